@@ -1,0 +1,5 @@
+#include "board/borrowing.h"
+void borrowFromTens() {}
+void borrowThroughHundreds() {}
+void borrowHundredForTens() {}
+void breakHundred() {}

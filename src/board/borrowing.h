@@ -1,0 +1,7 @@
+// The borrowing animations of tile mode.
+#pragma once
+
+void borrowFromTens();
+void borrowThroughHundreds();
+void borrowHundredForTens();
+void breakHundred();

@@ -1,0 +1,53 @@
+// A host without a window: virtual time that moves only when the program rests,
+// a settable wall clock, scripted input and a log of the sound.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+class HeadlessHost : public Host {
+ public:
+  // The wall clock starts at 2000-01-01 09:00:00.00.
+  HeadlessHost();
+
+  bool showsFrames() const override { return false; }
+  void present(const uint32_t*) override {}
+  bool nextInput(HostInput& input) override;
+  uint64_t nowMs() override { return nowMs_; }
+  void rest(bool waitingForInput) override;
+  void playSound(const SoundSegment& segment) override { sound_.push_back(segment); }
+  LocalTime localTime() override;
+
+  // Input that the program takes at its next poll point.
+  void type(const HostInput& input) { input_.push_back(input); }
+  void typeKey(HostKey key, char character = 0, bool graph = false);
+  void typeFunction(int n);
+  void typeText(const std::string& utf8);
+  void click(int row, int column);
+  bool inputPending() const { return !input_.empty(); }
+
+  // Sets the wall clock to this time now; it runs on with virtual time.
+  void setClock(const LocalTime& time);
+  const std::vector<SoundSegment>& soundLog() const { return sound_; }
+
+  // Called at every rest; `waitingForInput` true when the program waits for
+  // input with nothing in its buffer. The script driver hooks in here.
+  std::function<void(bool waitingForInput)> onRest;
+
+ private:
+  uint64_t nowMs_ = 0;
+  std::deque<HostInput> input_;
+  std::vector<SoundSegment> sound_;
+  int64_t clockBaseCentiseconds_ = 0;  // wall clock at virtual time 0
+};
+
+// The character layer's 25 rows as UTF-8 lines, trailing blanks dropped.
+std::string textLayerUtf8();
+// Writes the screen as shown, 640 x 400, as a PNG file; false on failure.
+bool writeScreenPng(const std::string& path);
+// Reads a PNG of 640 x 400 as 0xRRGGBBAA pixels; false on failure.
+bool readPng(const std::string& path, std::vector<uint32_t>& rgba, int& width, int& height);

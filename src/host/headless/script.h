@@ -1,0 +1,63 @@
+// A scripted run of the whole program on the headless host, from start-up, on
+// virtual time, in the current directory. The command line's --script FILE and
+// the scenario tests both use it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_host.h"
+
+struct ScriptStep {
+  enum class Kind { Clock, Key, Type, Click, Idle, Wait, Shot, Text, Sound, Check };
+  Kind kind = Kind::Idle;
+  int line = 0;                 // line of the script file, 0 when built in code
+  LocalTime time;               // Clock
+  std::vector<HostInput> keys;  // Key
+  std::string text;             // Type: the text; Shot, Text, Sound: the file
+  int row = 0, column = 0;      // Click
+  double seconds = 0;           // Wait
+  std::function<void()> check;  // Check: runs with the program held at this point
+};
+
+class Script {
+ public:
+  // Parses a script file's text; a bad line throws ScriptError.
+  static Script parse(const std::string& text);
+
+  Script& clock(const LocalTime& time);
+  // Keys as the script writes them, separated by blanks: a digit or letter,
+  // RET, ESC, BS, TAB, SPACE, UP, DOWN, LEFT, RIGHT, F1 to F10, GRPH+x.
+  Script& key(const std::string& keys);
+  Script& type(const std::string& utf8);
+  Script& click(int row, int column);
+  // Runs the program until it waits for input with nothing left in the buffer.
+  Script& idle();
+  Script& wait(double seconds);
+  Script& shot(const std::string& path);
+  Script& text(const std::string& path);
+  Script& sound(const std::string& path);
+  Script& check(std::function<void()> check);
+
+  const std::vector<ScriptStep>& steps() const { return steps_; }
+
+ private:
+  std::vector<ScriptStep> steps_;
+};
+
+struct ScriptError {
+  int line = 0;
+  std::string reason;
+};
+
+struct ScriptResult {
+  // 0: the script ran to its end or the program ended; 1: a run-time error;
+  // 2: a bad script line; 3: an idle that met no wait for input.
+  int status = 0;
+  std::string message;  // the run-time error's message, or what went wrong
+  bool programEnded = false;
+};
+
+// Starts the machine and the program on `host` and runs the script against it.
+ScriptResult runScript(const Script& script, HeadlessHost& host);

@@ -1,0 +1,72 @@
+// The one interface between the old machine and the computer it runs on.
+// A host shows frames, hands over input, tells time, rests, plays sound and
+// tells the local date and time. Nothing else of the host reaches the machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A key as the old keyboard knows it.
+enum class HostKey {
+  Character,  // a printable ASCII character, in HostInput::character
+  Return,
+  Escape,
+  Backspace,
+  Tab,
+  Up,
+  Down,
+  Left,
+  Right,
+  Function,  // f·1 to f·10, number in HostInput::function
+};
+
+struct HostInput {
+  enum class Kind {
+    Key,    // a key press
+    Text,   // text from the host's input method, UTF-8 in `text`
+    Click,  // a mouse click at dot (x, y) of the 640 x 400 screen
+    Quit,   // the user closed the window
+  };
+  Kind kind = Kind::Key;
+  HostKey key = HostKey::Character;
+  char character = 0;
+  int function = 0;
+  bool graph = false;  // GRPH held with the key
+  std::string text;
+  int x = 0;
+  int y = 0;
+};
+
+// One piece of the beeper's output: a square wave, or silence when frequency is 0.
+struct SoundSegment {
+  double startSeconds = 0;  // on the host's monotonic clock
+  double frequency = 0;
+  double lengthSeconds = 0;
+};
+
+struct LocalTime {
+  int year = 2000, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Whether present() wants frames at all; a host without a screen saves the composing.
+  virtual bool showsFrames() const = 0;
+  // Shows a composed frame: 640 x 400 pixels, 0xRRGGBBAA each, row by row.
+  virtual void present(const uint32_t* rgba) = 0;
+  // Takes the next pending input; false when none is waiting.
+  virtual bool nextInput(HostInput& input) = 0;
+  // Monotonic milliseconds since the host started.
+  virtual uint64_t nowMs() = 0;
+  // Gives time back to the host. With waitingForInput false this is the fixed
+  // slice of a pass (about 1 ms), which calibration and waiting rely on; with
+  // true the program is only waiting for input and the host may rest longer.
+  virtual void rest(bool waitingForInput) = 0;
+  // Queues one segment of sound; segments come in the order they are to sound.
+  virtual void playSound(const SoundSegment& segment) = 0;
+  // The local date and time of the wall clock.
+  virtual LocalTime localTime() = 0;
+};

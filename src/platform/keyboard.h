@@ -1,0 +1,36 @@
+// The keyboard buffer, never flushed: keys typed while the program is busy wait
+// their turn.
+#pragma once
+
+#include "platform/sjis.h"
+
+// Key texts of the special keys, as the keyboard reports them.
+namespace KeyText {
+inline const Text Return = "\r";
+inline const Text Escape = "\x1b";
+inline const Text Backspace = "\x08";
+inline const Text Tab = "\t";
+inline const Text Up = "\x1e";
+inline const Text Down = "\x1f";
+inline const Text Right = "\x1c";
+inline const Text Left = "\x1d";
+// f·1 to f·10 that no key event traps: a zero byte and the key's code.
+Text function(int n);
+}  // namespace KeyText
+
+struct KeyPress {
+  Text text;           // one character, or two for a special key
+  bool graph = false;  // GRPH held with it
+};
+
+// The next key, or the empty text when none is waiting. Never waits.
+Text readKey();
+// The next key press with its GRPH flag, for the forms layer; false when none.
+bool takeKeyPress(KeyPress& press);
+bool keyWaiting();
+// Puts a key press at the end of the buffer (the machine does this from host input).
+void pushKeyPress(const KeyPress& press);
+
+// Prints "? ", reads a line up to Return with echo and Backspace, and takes one
+// item from it; a line of more than one item is asked for again.
+Text inputLine();

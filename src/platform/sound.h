@@ -1,0 +1,27 @@
+// The beeper: one queue of segments filled by beep, tone and the music language.
+#pragma once
+
+#include <string_view>
+
+constexpr double ClockTicksPerSecond = 18.2;
+
+// One short beep; waits until the sound before it has ended.
+void beep();
+// A tone of `frequency` Hz for `ticks` clock ticks, queued behind what sounds.
+void tone(double frequency, double ticks);
+// Plays a string of the music language. In foreground mode it returns when the
+// queue has drained; in background mode at once. A bad command or value is the
+// run-time error "引数が有効範囲にありません".
+void playMusic(std::string_view commands);
+
+// The settings that persist from one string to the next.
+struct MusicSettings {
+  int tempo = 120;
+  int length = 4;
+  int octave = 4;
+  enum class Articulation { Normal, Legato, Staccato } articulation = Articulation::Normal;
+  bool background = false;
+};
+const MusicSettings& musicSettings();
+// Seconds on the host's clock at which the last queued segment ends.
+double soundQueueEnd();

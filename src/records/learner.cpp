@@ -1,0 +1,4 @@
+#include "records/learner.h"
+LearnerVariables Learner;
+void enterLearnerName() {}
+void enterLearner() {}

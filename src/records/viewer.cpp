@@ -1,0 +1,2 @@
+#include "records/viewer.h"
+void showWrongAnswers() {}

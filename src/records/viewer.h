@@ -1,0 +1,4 @@
+// The wrong-answer viewer behind the menu's second button.
+#pragma once
+
+void showWrongAnswers();

@@ -1,0 +1,3 @@
+#include "rewards/fireworks.h"
+void fireworksLeft() {}
+void fireworksRight() {}

@@ -1,0 +1,5 @@
+#include "rewards/tunes.h"
+void playWelcomeTune() {}
+void playOpeningTune() {}
+void playViewerTune() {}
+void playExitTune() {}

@@ -1,0 +1,6 @@
+// The speed form Sp_s (module SP_S).
+#pragma once
+
+#include "platform/forms.h"
+
+extern const FormDescription Sp_s;

@@ -1,0 +1,3 @@
+#include "tests/answer_entry.h"
+AnswerResult answerProblem() { return AnswerResult::Left; }
+void signalWrongAnswer() {}

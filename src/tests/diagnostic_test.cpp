@@ -1,0 +1,4 @@
+#include "tests/diagnostic_test.h"
+DiagnosticTestVariables DiagnosticTest;
+void runDiagnosticTest() {}
+void finishProblem() {}

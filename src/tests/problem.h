@@ -1,0 +1,32 @@
+// The current problem, shared by the judging, the board, the tile diagrams and
+// the wrong-answer file; and the random generator of the whole run.
+#pragma once
+
+#include <cstdint>
+
+struct ProblemVariables {
+  int16_t Minuend = 0;
+  int16_t Subtrahend = 0;
+  int16_t MinuendHundreds = 0;
+  int16_t MinuendTens = 0;
+  int16_t MinuendOnes = 0;
+  int16_t SubtrahendHundreds = 0;
+  int16_t SubtrahendTens = 0;
+  int16_t SubtrahendOnes = 0;
+};
+extern ProblemVariables Problem;
+
+// The 24-bit generator: one state for the whole run, 327680 at program start.
+struct RandomGenerator {
+  uint32_t State = 327680;
+};
+extern RandomGenerator Random;
+
+// The next draw, a number in [0, 1).
+float drawRandom();
+// Keeps bits 0 to 7 of the state; bits 8 to 23 become the exclusive or of the
+// two most significant 16-bit words of x as an IEEE 754 double.
+void seedRandom(double x);
+
+// Sets the six digits from Minuend and Subtrahend.
+void splitProblemDigits();

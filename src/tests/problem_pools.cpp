@@ -1,0 +1,4 @@
+#include "tests/problem_pools.h"
+PoolVariables Pools;
+void buildProblemPools() {}
+bool pickProblem() { return false; }

@@ -1,0 +1,2 @@
+#include "tests/representation.h"
+void representWrongAnswers() {}
