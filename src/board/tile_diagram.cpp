@@ -1,8 +1,98 @@
 #include "board/tile_diagram.h"
+
+#include "board/pace.h"
+#include "board/tile_shapes.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "tests/problem.h"
+
 TileVariables Tiles;
-void drawTileTable() {}
-void printPlaceHeadings() {}
-void printSubtrahendRow() {}
-Text toFullWidthDigit(const Text&) { return "   "; }
-void drawMinuendTiles() {}
-void splitTensFive() {}
+
+void filledBox(float x1, float y1, float x2, float y2, int colour) { line(x1, y1, x2, y2, colour, LineKind::FilledBox); }
+
+void plainLine(float x1, float y1, float x2, float y2, int colour) { line(x1, y1, x2, y2, colour, LineKind::Plain); }
+
+void drawTile(float x1, float y1, float x2, float y2, int fill) {
+  filledBox(x1, y1, x2, y2, fill);
+  line(x1, y1, x2, y2, 7, LineKind::Box);
+}
+
+void drawHundredsSquare(int k, int fill) {
+  const auto [ox, oy, u] = TileGeometry::current();
+  const auto shift = static_cast<float>(5 * k);
+  drawTile(ox - shift, oy + shift, ox - shift + 10 * u, oy + shift + 10 * u, fill);
+}
+
+void drawTensBar(int k) {
+  const auto [ox, oy, u] = TileGeometry::current();
+  drawTile(ox + static_cast<float>(13 + k) * u, oy, ox + static_cast<float>(14 + k) * u, oy + 10 * u);
+}
+
+void drawOnesTile(int k) {
+  const auto [ox, oy, u] = TileGeometry::current();
+  drawTile(ox + 28 * u, oy + static_cast<float>(10 - k) * u, ox + 29 * u, oy + static_cast<float>(9 - k) * u);
+}
+
+void drawTileTable() {
+  line(1, 155, 240, 183, 14, LineKind::Box);
+  for (const float x : {1.0F, 120.0F, 200.0F, 240.0F}) plainLine(x, 155, x, 380, 14);
+}
+
+void printPlaceHeadings() {
+  locate(11, 8);
+  printText("百"_sj + "          十"_sj + "      一"_sj, End::LineEnd);
+}
+
+Text toFullWidthDigit(const Text& digit) {
+  if (digit.empty()) return "   ";
+  return utf8ToSjis(std::string("０１２３４５６７８９").substr(static_cast<size_t>(digit[0] - '0') * 3, 3));
+}
+
+void printSubtrahendRow() {
+  locate(24, 3);
+  printText("－"_sj, End::LineEnd);
+  const Text text = numberText(Problem.Subtrahend);
+  Text hundreds, tens, ones;
+  if (text.size() == 4) {
+    hundreds = text.substr(1, 1);
+    tens = text.substr(2, 1);
+    ones = text.substr(3, 1);
+  } else if (text.size() == 3) {
+    tens = text.substr(1, 1);
+    ones = text.substr(2, 1);
+  } else {
+    ones = text.substr(1, 1);
+  }
+  locate(24, 9);
+  printText(toFullWidthDigit(hundreds), End::LineEnd);
+  locate(24, 20);
+  printText(toFullWidthDigit(tens), End::LineEnd);
+  locate(24, 29);
+  printText(toFullWidthDigit(ones), End::LineEnd);
+}
+
+void drawMinuendTiles() {
+  const auto [ox, oy, u] = TileGeometry::current();
+  Tiles.HundredsCursor = 0;
+  do {
+    drawHundredsSquare(Tiles.HundredsCursor);
+    if (Tiles.HundredsCursor > 4) drawHundredsSquare(Tiles.HundredsCursor, 2);
+    Tiles.HundredsCursor = static_cast<int16_t>(Tiles.HundredsCursor + 1);
+  } while (Tiles.HundredsCursor < Problem.MinuendHundreds);
+  for (int k = 0; k < Problem.MinuendTens; ++k) {
+    drawTensBar(k);
+    if (k >= 4) drawTile(ox + 13 * u, oy, ox + 18 * u, oy + 10 * u);
+  }
+  for (int k = 0; k < Problem.MinuendOnes; ++k) {
+    drawOnesTile(k);
+    if (k == 4) drawTile(ox + 28 * u, oy + 5 * u, ox + 29 * u, oy + 10 * u);
+  }
+}
+
+void splitTensFive() {
+  for (int k = 0; k <= 3; ++k) {
+    drawTensBar(k);
+    drawTileTable();
+  }
+  animationPause();
+}

@@ -16,7 +16,8 @@ using RecordBuffer = std::array<unsigned char, RecordLength>;
 void openChannel(int channel, const Text& name);
 // Length of the open file in bytes.
 int32_t channelLength(int channel);
-// Reads record k (from 1) into the channel's buffer.
+// Reads record k (from 1) into the channel's buffer; what lies past the end
+// of the file reads as zeros.
 void readRecord(int channel, int32_t record);
 // Writes the channel's buffer as record k; the file grows when k is past its end.
 // The record is on the disk when this returns.

@@ -14,7 +14,8 @@ inline const Text Up = "\x1e";
 inline const Text Down = "\x1f";
 inline const Text Right = "\x1c";
 inline const Text Left = "\x1d";
-// f·1 to f·10 that no key event traps: a zero byte and the key's code.
+// f·1 to f·10 that no key event traps: a zero byte and the key's code, 0x3B
+// for f·1 up to 0x44 for f·10. Any other number gives the empty text.
 Text function(int n);
 }  // namespace KeyText
 
@@ -28,7 +29,8 @@ Text readKey();
 // The next key press with its GRPH flag, for the forms layer; false when none.
 bool takeKeyPress(KeyPress& press);
 bool keyWaiting();
-// Puts a key press at the end of the buffer (the machine does this from host input).
+// Puts a key press at the end of the buffer (the machine does this from host
+// input); a press with an empty text names no key and is dropped.
 void pushKeyPress(const KeyPress& press);
 
 // Prints "? ", reads a line up to Return with echo and Backspace, and takes one

@@ -60,4 +60,7 @@ inline const char* const DiskFull = "ディスクの空き容量が不足です"
 inline const char* const BadRecordNumber = "レコード番号が無効です";
 inline const char* const WriteProtected = "ディスクが書き込み禁止です";
 inline const char* const FileAccess = "ファイルにアクセスできません";
+inline const char* const BadFileNumber = "ファイル番号が無効です";
+inline const char* const FileAlreadyOpen = "ファイルはすでにオープンされています";
+inline const char* const DivisionByZero = "ゼロで除算しました";
 }  // namespace RuntimeMessage

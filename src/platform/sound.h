@@ -7,7 +7,8 @@ constexpr double ClockTicksPerSecond = 18.2;
 
 // One short beep; waits until the sound before it has ended.
 void beep();
-// A tone of `frequency` Hz for `ticks` clock ticks, queued behind what sounds.
+// A tone of `frequency` Hz for `ticks` clock ticks, queued behind what sounds;
+// returns at once. Frequency 37 to 32767, or 0 for silence; 0 to 65535 ticks.
 void tone(double frequency, double ticks);
 // Plays a string of the music language. In foreground mode it returns when the
 // queue has drained; in background mode at once. A bad command or value is the

@@ -15,9 +15,16 @@ struct WrongAnswerRecord {
   int16_t subtrahend = 0;
 };
 
-// "HDATA" and "BAIKAI" with the learner field, as the file service is given them.
+// "HDATA" and "BAIKAI" with the learner field, as the file service is given
+// them: the whole trimmed field with a to z upper-cased; the folded 8 + 3 name
+// of the old disks when only a file of that name exists.
 Text wrongAnswerFileName();
 Text workFileName();
+// A name as the old disks knew it: a dot after the eighth byte (or before a
+// double-byte character that would cross it), at most three bytes after it.
+Text oldDiskName(const Text& name);
 
-// Appends the current problem with today's date to the learner's wrong-answer file.
-void appendWrongAnswer();
+// Appends the current problem with today's date to the learner's wrong-answer
+// file. When the file cannot be written it says so, waits for a key and returns
+// false; the records already written stay as they are.
+[[nodiscard]] bool appendWrongAnswer();

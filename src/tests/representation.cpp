@@ -1,2 +1,205 @@
 #include "tests/representation.h"
-void representWrongAnswers() {}
+
+#include <vector>
+
+#include "board/glyphs.h"
+#include "board/problem_board.h"
+#include "board/tile_diagram.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "records/file_failure.h"
+#include "records/learner.h"
+#include "records/wrong_answer_file.h"
+#include "records/wrong_answer_record.h"
+#include "rewards/fireworks.h"
+#include "rewards/tunes.h"
+#include "tests/answer_entry.h"
+#include "tests/diagnostic_test.h"
+#include "tests/problem.h"
+#include "timing/interval.h"
+
+namespace {
+
+// The values of one re-presentation; any number of records fits.
+struct Representation {
+  float ReplayMode = 0;
+  float RecordCount = 0;
+  std::vector<int16_t> PlaceList;  // entry k: the place of record k
+  std::vector<int16_t> PlaceMinuend;  // by place, from 1
+  std::vector<int16_t> PlaceSubtrahend;
+};
+
+void printLines(std::initializer_list<const char*> lines) {
+  for (const char* line : lines) printText(utf8ToSjis(line), End::LineEnd);
+}
+
+void chooseMode(Representation& run) {
+  printLines({"", "まちがった問題を再出題します。次の二つの", "", "モードのいずれかを選んで下さい。", "",
+              "****************************************************************", "",
+              "０）誤答データを白紙に戻し、再度誤答したもののみをデータとします", "",
+              "１）誤答データを保存し、再度誤答してものを付け加えます。", "", "",
+              "※　 なお、０）の場合、１以外のいずれのｷｰを押しても、このモードが", "", "   選択されます。", "",
+              "*****************************************************************", ""});
+  Text key;
+  while ((key = readKey()).empty()) idlePass();
+  run.ReplayMode = key == "1" ? 1 : 0;
+}
+
+void askForLearner() {
+  clearScreen();
+  printLines({"", "", "説明", "", "", "学習者の名前，または出席番号を入力して下さい。", "",
+              "その後，［ﾘﾀｰﾝ　ｷｰ］を押して下さい。", "", "", "ただし，最初に名前，または出席番号を入力していない場合は", "",
+              "［ﾘﾀｰﾝ　ｷｰ］のみでけっこうです。", "", "", ""});
+  enterLearner();
+}
+
+void reportNothingToPresent() {
+  printText("", End::LineEnd);
+  printText("誤答データ　なし"_sj, End::LineEnd);
+  locate(24, 50);
+  printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
+  while (readKey() != KeyText::Return) idlePass();
+}
+
+// The wrong-answer file is copied into the work file, each record with today's
+// date; in mode 0 the wrong-answer file is then removed.
+void copyToWorkFile(const Representation& run) {
+  for (int32_t k = 1; k <= static_cast<int32_t>(run.RecordCount); ++k) {
+    readRecord(WrongAnswerChannel, k);
+    WrongAnswerRecord record = recordFromBuffer(channelBuffer(WrongAnswerChannel));
+    record.date = dateText();
+    recordToBuffer(record, channelBuffer(WorkChannel));
+    writeRecord(WorkChannel, k);
+  }
+  closeChannel(WorkChannel);
+  closeChannel(WrongAnswerChannel);
+  if (run.ReplayMode != 1) deleteFile(wrongAnswerFileName());
+}
+
+// A random order of the n records, drawn without seeding; the numbers flicker
+// at row 4 while it is built.
+void buildPlaceList(Representation& run) {
+  const auto n = static_cast<int32_t>(run.RecordCount);
+  std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
+  while (static_cast<int32_t>(run.PlaceList.size()) < n) {
+    const int32_t place = 1 + integerPart(static_cast<double>(drawRandom()) * n);
+    locate(4, 1);
+    printNumber(place, End::LineEnd);
+    if (!taken[static_cast<size_t>(place)]) {
+      taken[static_cast<size_t>(place)] = true;
+      run.PlaceList.push_back(static_cast<int16_t>(place));
+    }
+  }
+}
+
+void readProblemsByPlace(Representation& run) {
+  const auto n = static_cast<size_t>(run.RecordCount);
+  run.PlaceMinuend.assign(n + 1, 0);
+  run.PlaceSubtrahend.assign(n + 1, 0);
+  openChannel(WorkChannel, workFileName());
+  for (size_t k = 1; k <= n; ++k) {
+    readRecord(WorkChannel, static_cast<int32_t>(k));
+    const WrongAnswerRecord record = recordFromBuffer(channelBuffer(WorkChannel));
+    const auto place = static_cast<size_t>(run.PlaceList[k - 1]);
+    run.PlaceMinuend[place] = record.minuend;
+    run.PlaceSubtrahend[place] = record.subtrahend;
+  }
+  closeChannel(WorkChannel);
+}
+
+void presentPlace(const Representation& run, size_t place) {
+  Glyphs.GlyphScale = 1.5F;
+  Problem.Minuend = run.PlaceMinuend[place];
+  Problem.Subtrahend = run.PlaceSubtrahend[place];
+  splitProblemDigits();
+  clearScreen();
+  printNumber(run.RecordCount + 1 - static_cast<float>(place), End::LineEnd);
+  drawProblem();
+  drawMinusAndBar();
+  setTextColour(7);
+  locate(17, 2);
+  printText("ﾘﾀｰﾝｷｰを押すと"_sj, End::LineEnd);
+  locate(19, 2);
+  printText("タイル図が出ます。"_sj, End::LineEnd);
+  locate(22, 3);
+  printText("終了→［ESC］ｷｰ"_sj, End::LineEnd);
+}
+
+// Leaving with ESC in mode 0 would leave the problems not yet completed only
+// in the work file, which nothing reads; they go back into the wrong-answer
+// file first. In both modes the work file then holds nothing that is not kept.
+void keepUnfinishedProblems(const Representation& run, size_t currentPlace) {
+  if (run.ReplayMode != 1) {
+    for (size_t place = currentPlace; place <= static_cast<size_t>(run.RecordCount); ++place) {
+      Problem.Minuend = run.PlaceMinuend[place];
+      Problem.Subtrahend = run.PlaceSubtrahend[place];
+      appendWrongAnswer();
+    }
+  }
+  fileStep([] { deleteFile(workFileName()); });
+}
+
+// Steps 9 onwards: the records, the problems and the finish.
+void presentRecords(Representation& run) {
+  clearScreen();
+  fileStep([&] {
+    openChannel(WrongAnswerChannel, wrongAnswerFileName());
+    run.RecordCount = static_cast<float>(channelLength(WrongAnswerChannel) / RecordLength);
+    if (run.RecordCount == 0) closeChannel(WrongAnswerChannel);
+  });
+  if (run.RecordCount == 0) {
+    reportNothingToPresent();
+    return;
+  }
+  fileStep([&] {
+    openChannel(WorkChannel, workFileName());
+    copyToWorkFile(run);
+  });
+  clearScreen();
+  printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
+  buildPlaceList(run);
+  fileStep([&] { readProblemsByPlace(run); });
+
+  for (size_t place = 1; place <= static_cast<size_t>(run.RecordCount); ++place) {
+    presentPlace(run, place);
+    if (answerProblem() == AnswerResult::Left) {
+      keepUnfinishedProblems(run, place);
+      return;
+    }
+    finishProblem();
+  }
+  fileStep([] { deleteFile(workFileName()); });
+  clearScreen();
+  fireworksLeft();
+  fireworksRight();
+  fireworksLeft();
+}
+
+}  // namespace
+
+void representWrongAnswers() {
+  Representation run;
+  loadDigitGlyphTable();
+  setDisplayMode(2);
+  clearScreen();
+  Tiles.TileOriginX = 50;
+  Tiles.TileOriginY = 200;
+  Tiles.TileUnit = 6;
+  calibrateDelay();
+  playOpeningTune();
+  startTone();
+  chooseMode(run);
+  askForLearner();
+  try {
+    presentRecords(run);
+  } catch (const FileFailure& failure) {
+    closeChannel(WrongAnswerChannel);
+    closeChannel(WorkChannel);
+    showFileFailure(failure);
+  }
+  clearScreen();
+}

@@ -1,0 +1,273 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_host.h"
+#include "host/headless/scratch_directory.h"
+#include "platform/machine.h"
+#include "platform/services_reset.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() { startMachine(host); }
+  ~FilesTest() override { resetFiles(); }
+
+  static Bytes fileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static void writeFile(const std::string& name, const Bytes& bytes) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Bytes 0, 1, 2, ... of the given count.
+  static Bytes counting(size_t count) {
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<unsigned char>(i);
+    return bytes;
+  }
+  static RecordBuffer record(unsigned char fill) {
+    RecordBuffer buffer;
+    buffer.fill(fill);
+    return buffer;
+  }
+  static std::string errorOf(const std::function<void()>& operation) {
+    try {
+      operation();
+    } catch (const RuntimeError& error) {
+      return error.what();
+    }
+    return "no error";
+  }
+
+  ScratchDirectory scratch;
+  HeadlessHost host;
+};
+
+TEST_F(FilesTest, OpenCreatesAnEmptyFile) {
+  EXPECT_FALSE(fileExists("HDATA"_sj));
+  openChannel(1, "HDATA"_sj);
+  EXPECT_TRUE(fileExists("HDATA"_sj));
+  EXPECT_EQ(channelLength(1), 0);
+  closeChannel(1);
+  EXPECT_TRUE(std::filesystem::is_regular_file("HDATA"));
+  EXPECT_EQ(std::filesystem::file_size("HDATA"), 0u);
+}
+
+TEST_F(FilesTest, RecordsAreWrittenAndReadByNumber) {
+  openChannel(2, "BAIKAI"_sj);
+  channelBuffer(2) = record('a');
+  writeRecord(2, 1);
+  channelBuffer(2) = record('b');
+  writeRecord(2, 2);
+  channelBuffer(2) = record('c');
+  writeRecord(2, 1);  // rewritten in place
+  closeChannel(2);
+
+  openChannel(2, "BAIKAI"_sj);
+  EXPECT_EQ(channelLength(2), 28);
+  readRecord(2, 2);
+  EXPECT_EQ(channelBuffer(2), record('b'));
+  readRecord(2, 1);
+  EXPECT_EQ(channelBuffer(2), record('c'));
+}
+
+TEST_F(FilesTest, ThirtyByteFileCountsTwoRecordsAndRecordThreeCoversBytes28To41) {
+  writeFile("HDATA12", counting(30));
+  openChannel(1, "HDATA12"_sj);
+  EXPECT_EQ(channelLength(1) / RecordLength, 2);
+  channelBuffer(1) = record(0xEE);
+  writeRecord(1, 3);
+  EXPECT_EQ(channelLength(1), 42);
+  closeChannel(1);
+
+  Bytes expected = counting(28);
+  expected.insert(expected.end(), RecordLength, 0xEE);
+  EXPECT_EQ(fileBytes("HDATA12"), expected);
+}
+
+TEST_F(FilesTest, WritePastTheEndGrowsTheFileWithZeros) {
+  openChannel(2, "BAIKAI"_sj);
+  channelBuffer(2) = record(7);
+  writeRecord(2, 4);
+  closeChannel(2);
+  Bytes expected(3 * RecordLength, 0);
+  expected.insert(expected.end(), RecordLength, 7);
+  EXPECT_EQ(fileBytes("BAIKAI"), expected);
+}
+
+TEST_F(FilesTest, ReadPastTheEndGivesZeros) {
+  writeFile("HDATA", counting(30));
+  openChannel(1, "HDATA"_sj);
+  channelBuffer(1) = record(0xFF);
+  readRecord(1, 3);  // the two bytes of the partial record, then nothing
+  RecordBuffer partial{};
+  partial[0] = 28;
+  partial[1] = 29;
+  EXPECT_EQ(channelBuffer(1), partial);
+  channelBuffer(1) = record(0xFF);
+  readRecord(1, 100);
+  EXPECT_EQ(channelBuffer(1), RecordBuffer{});
+  EXPECT_EQ(channelLength(1), 30);  // reading never grows a file
+}
+
+TEST_F(FilesTest, BadRecordNumbersAreRefused) {
+  openChannel(1, "HDATA"_sj);
+  EXPECT_EQ(errorOf([] { readRecord(1, 0); }), RuntimeMessage::BadRecordNumber);
+  EXPECT_EQ(errorOf([] { readRecord(1, -5); }), RuntimeMessage::BadRecordNumber);
+  EXPECT_EQ(errorOf([] { writeRecord(1, 0); }), RuntimeMessage::BadRecordNumber);
+  // A record whose end lies past what a 32-bit length can tell.
+  EXPECT_EQ(errorOf([] { writeRecord(1, INT32_MAX / RecordLength + 1); }), RuntimeMessage::BadRecordNumber);
+  EXPECT_EQ(channelLength(1), 0);
+}
+
+TEST_F(FilesTest, ChannelMisuseIsAnError) {
+  EXPECT_EQ(errorOf([] { openChannel(0, "A"_sj); }), RuntimeMessage::BadFileNumber);
+  EXPECT_EQ(errorOf([] { openChannel(3, "A"_sj); }), RuntimeMessage::BadFileNumber);
+  EXPECT_EQ(errorOf([] { channelLength(1); }), RuntimeMessage::BadFileNumber);
+  EXPECT_EQ(errorOf([] { readRecord(2, 1); }), RuntimeMessage::BadFileNumber);
+  EXPECT_EQ(errorOf([] { writeRecord(2, 1); }), RuntimeMessage::BadFileNumber);
+  closeChannel(1);  // closing a closed channel does nothing
+
+  openChannel(1, "HDATA"_sj);
+  EXPECT_EQ(errorOf([] { openChannel(1, "BAIKAI"_sj); }), RuntimeMessage::FileAlreadyOpen);
+  EXPECT_EQ(errorOf([] { openChannel(2, "HDATA"_sj); }), RuntimeMessage::FileAlreadyOpen);
+  EXPECT_EQ(errorOf([] { deleteFile("HDATA"_sj); }), RuntimeMessage::FileAlreadyOpen);
+  EXPECT_TRUE(fileExists("HDATA"_sj));
+  EXPECT_EQ(errorOf([] { channelLength(2); }), RuntimeMessage::BadFileNumber);  // the refused open left it closed
+}
+
+TEST_F(FilesTest, NamesThatCannotBeFileNamesAreRefused) {
+  const Text cases[] = {
+      "", ".", "..", "A/B", "../HDATA", "A\\B", "HD\tATA", "HDATA\n", Text("HD\0TA", 5), "A\x7F",
+      "HDATA\x82",  // a lead byte with no second byte
+  };
+  for (const Text& name : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(errorOf([&] { openChannel(1, name); }), RuntimeMessage::BadFileName);
+    EXPECT_EQ(errorOf([&] { deleteFile(name); }), RuntimeMessage::BadFileName);
+    EXPECT_FALSE(fileExists(name));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+  EXPECT_FALSE(fileExists(".."_sj));  // a folder is no file
+}
+
+TEST_F(FilesTest, JapaneseNamesReachTheDiskInUtf8) {
+  // ソ and 表 have 0x5C, the byte of the backslash, as their second byte.
+  const char* const cases[] = {"HDATAたろう", "HDATAﾀﾛｳ", "HDATAソウタ", "BAIKAI表", "HDATA山田　花子"};
+  for (const char* utf8 : cases) {
+    SCOPED_TRACE(utf8);
+    const Text name = utf8ToSjis(utf8);
+    openChannel(1, name);
+    channelBuffer(1) = record('x');
+    writeRecord(1, 1);
+    closeChannel(1);
+    EXPECT_EQ(std::filesystem::file_size(std::filesystem::u8path(utf8)), 14u);
+    EXPECT_TRUE(fileExists(name));
+  }
+}
+
+TEST_F(FilesTest, DeleteRemovesTheFileAndAMissingFileIsAnError) {
+  writeFile("BAIKAI12", counting(14));
+  deleteFile("BAIKAI12"_sj);
+  EXPECT_FALSE(std::filesystem::exists("BAIKAI12"));
+  EXPECT_EQ(errorOf([] { deleteFile("BAIKAI12"_sj); }), RuntimeMessage::FileNotFound);
+  std::filesystem::create_directory("HDATA");
+  EXPECT_EQ(errorOf([] { deleteFile("HDATA"_sj); }), RuntimeMessage::FileAccess);
+  EXPECT_TRUE(std::filesystem::is_directory("HDATA"));
+}
+
+TEST_F(FilesTest, OpenFileIsLockedUntilClosed) {
+  openChannel(1, "HDATA"_sj);
+  const int other = ::open("HDATA", O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  closeChannel(1);
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  ::close(other);
+}
+
+TEST_F(FilesTest, FileHeldElsewhereIsWaitedForThenReported) {
+  writeFile("HDATA", counting(14));
+  const int other = ::open("HDATA", O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errorOf([] { openChannel(1, "HDATA"_sj); }), RuntimeMessage::FileAccess);
+  EXPECT_GE(nowSeconds(), 10);  // it waited, passing, before giving up
+  EXPECT_EQ(errorOf([] { channelLength(1); }), RuntimeMessage::BadFileNumber);
+
+  // Let go while it waits: the open goes through.
+  host.onRest = [&](bool) {
+    if (nowSeconds() > 10.5) ::flock(other, LOCK_UN);
+  };
+  openChannel(1, "HDATA"_sj);
+  EXPECT_EQ(channelLength(1), 14);
+  ::close(other);
+}
+
+TEST_F(FilesTest, ShortWriteIsNeverSuccess) {
+  // A file size limit lets the second record be written only in part.
+  struct rlimit previous {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  openChannel(1, "HDATA"_sj);
+  writeRecord(1, 1);
+  struct rlimit limit = previous;
+  limit.rlim_cur = 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string message = errorOf([] { writeRecord(1, 2); });
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_EQ(message, RuntimeMessage::DiskFull);
+  EXPECT_EQ(channelLength(1) / RecordLength, 1);  // the partial record is no record
+}
+
+TEST_F(FilesTest, WriteProtectedFileCanBeReadButNotWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+  writeFile("HDATA", counting(14));
+  ::chmod("HDATA", 0444);
+  openChannel(1, "HDATA"_sj);
+  readRecord(1, 1);
+  EXPECT_EQ(channelBuffer(1)[13], 13);
+  EXPECT_EQ(errorOf([] { writeRecord(1, 2); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(fileBytes("HDATA"), counting(14));
+}
+
+TEST_F(FilesTest, ReadOnlyFolderRefusesANewFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+  ::chmod(".", 0555);
+  const std::string message = errorOf([] { openChannel(1, "HDATA"_sj); });
+  ::chmod(".", 0755);
+  EXPECT_EQ(message, RuntimeMessage::FileAccess);
+  EXPECT_FALSE(std::filesystem::exists("HDATA"));
+}
+
+TEST_F(FilesTest, StartingTheMachineClosesChannelsAndKeepsTheirRecords) {
+  openChannel(1, "HDATA"_sj);
+  channelBuffer(1) = record(3);
+  writeRecord(1, 1);
+  startMachine(host);
+  EXPECT_EQ(channelBuffer(1), RecordBuffer{});
+  openChannel(1, "HDATA"_sj);  // no longer open, nor locked
+  readRecord(1, 1);
+  EXPECT_EQ(channelBuffer(1), record(3));
+}
+
+}  // namespace

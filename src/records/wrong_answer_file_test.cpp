@@ -1,0 +1,158 @@
+#include "records/wrong_answer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/screen.h"
+#include "records/learner.h"
+#include "tests/problem.h"
+#include "tests/test_machine.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes fileBytes(const std::string& utf8Name) {
+  std::ifstream in(utf8Name, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& utf8Name, const Bytes& bytes) {
+  std::ofstream out(utf8Name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void setLearner(const Text& item) { Learner.LearnerName = learnerField(item); }
+
+Bytes recordBytes(const std::string& date, int16_t minuend, int16_t subtrahend) {
+  Bytes bytes(date.begin(), date.end());
+  for (const int16_t value : {minuend, subtrahend}) {
+    bytes.push_back(static_cast<unsigned char>(static_cast<uint16_t>(value) & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(static_cast<uint16_t>(value) >> 8));
+  }
+  return bytes;
+}
+
+TEST(OldDiskName, FoldsLongNamesToEightAndThree) {
+  struct Case {
+    Text name, folded;
+  };
+  const Case cases[] = {
+      {"HDATA", "HDATA"},
+      {"HDATA12", "HDATA12"},
+      {"HDATATAR", "HDATATAR"},
+      {"HDATATARO", "HDATATAR.O"},
+      {"HDATAABCDEFGHIJKL", "HDATAABC.DEF"},
+      {"BAIKAITARO", "BAIKAITA.RO"},
+      // A double-byte character that would cross the eighth byte goes after the dot.
+      {"HDATA太郎"_sj, "HDATA太.郎"_sj},
+      {"HDATAAB太郎"_sj, "HDATAAB.太"_sj},
+      {"HDATAﾀﾛｳﾀﾛｳ"_sj, "HDATAﾀﾛｳ.ﾀﾛｳ"_sj},
+  };
+  for (const Case& c : cases) EXPECT_EQ(oldDiskName(c.name), c.folded) << sjisToUtf8(c.name);
+}
+
+class WrongAnswerFile : public TestMachine {
+ protected:
+  WrongAnswerFile() {
+    Problem.Minuend = 764;
+    Problem.Subtrahend = 647;
+  }
+};
+
+TEST_F(WrongAnswerFile, NamesAreTheWholeTrimmedFieldInUpperCase) {
+  struct Case {
+    Text item;
+    Text wrongAnswerFile, workFile;
+  };
+  const Case cases[] = {
+      {"", "HDATA", "BAIKAI"},
+      {"12", "HDATA12", "BAIKAI12"},
+      {"taro", "HDATATARO", "BAIKAITARO"},
+      {"Taro Yamada", "HDATATARO YAMADA", "BAIKAITARO YAMADA"},
+      {"ﾀﾛｳ"_sj, "HDATAﾀﾛｳ"_sj, "BAIKAIﾀﾛｳ"_sj},
+      // The second byte of ツ is "c": it is not a letter and stays.
+      {"ツ"_sj, "HDATA"_sj + "ツ"_sj, "BAIKAI"_sj + "ツ"_sj},
+      // A field cut inside a kanji ends the name before that half.
+      {"A一二三四五六"_sj, "HDATAA一二三四五"_sj, "BAIKAIA一二三四五"_sj},
+  };
+  for (const Case& c : cases) {
+    setLearner(c.item);
+    EXPECT_EQ(wrongAnswerFileName(), c.wrongAnswerFile) << sjisToUtf8(c.item);
+    EXPECT_EQ(workFileName(), c.workFile) << sjisToUtf8(c.item);
+  }
+  Learner = {};  // never set: all zero
+  EXPECT_EQ(wrongAnswerFileName(), "HDATA");
+  EXPECT_EQ(workFileName(), "BAIKAI");
+}
+
+TEST_F(WrongAnswerFile, AnOldDisksFileIsUsedOnlyWhenTheFullNameHasNone) {
+  setLearner("taro");
+  writeFile("HDATATAR.O", recordBytes("1995-04-01", 500, 123));
+  EXPECT_EQ(wrongAnswerFileName(), "HDATATAR.O");
+  ASSERT_TRUE(appendWrongAnswer());
+  EXPECT_EQ(fileBytes("HDATATAR.O").size(), 28u);
+  EXPECT_FALSE(std::filesystem::exists("HDATATARO"));
+
+  writeFile("HDATATARO", {});
+  EXPECT_EQ(wrongAnswerFileName(), "HDATATARO");
+}
+
+TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
+  setLearner("12");
+  ASSERT_TRUE(appendWrongAnswer());
+  Problem.Minuend = -2;  // written as it stands, whatever it holds
+  Problem.Subtrahend = 999;
+  ASSERT_TRUE(appendWrongAnswer());
+  Bytes expected = recordBytes("2000-01-01", 764, 647);
+  const Bytes second = recordBytes("2000-01-01", -2, 999);
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(fileBytes("HDATA12"), expected);
+  EXPECT_EQ(expected[10], 0xFC);  // 764 = 0x02FC, low byte first
+  EXPECT_EQ(expected[14 + 10], 0xFE);
+}
+
+TEST_F(WrongAnswerFile, APartialRecordAtTheEndIsCovered) {
+  Bytes thirty(30);
+  for (size_t i = 0; i < thirty.size(); ++i) thirty[i] = static_cast<unsigned char>(0xA0 + i);
+  writeFile("HDATA", thirty);
+  ASSERT_TRUE(appendWrongAnswer());
+  Bytes expected(thirty.begin(), thirty.begin() + 28);
+  const Bytes record = recordBytes("2000-01-01", 764, 647);
+  expected.insert(expected.end(), record.begin(), record.end());
+  EXPECT_EQ(fileBytes("HDATA"), expected);
+}
+
+TEST_F(WrongAnswerFile, TheHostNameIsUtf8) {
+  setLearner("太郎"_sj);
+  ASSERT_TRUE(appendWrongAnswer());
+  EXPECT_EQ(fileBytes("HDATA太郎").size(), 14u);
+}
+
+TEST_F(WrongAnswerFile, AFailedWriteIsShownAndLeavesTheChannelFree) {
+  std::filesystem::create_directory("HDATA");  // nothing can open it as a file
+  setDisplayMode(2);
+  typeKeys("5");  // keys typed ahead do not dismiss the message
+  std::string message;
+  host.onRest = [&](bool waitingForInput) {
+    if (!waitingForInput) return;
+    if (!message.empty()) throw OutOfInput{};
+    message = textLayerUtf8();
+    host.typeKey(HostKey::Return);
+  };
+  EXPECT_FALSE(appendWrongAnswer());
+  EXPECT_NE(message.find("誤答ファイルを読み書きできませんでした。"), std::string::npos) << message;
+  EXPECT_NE(message.find("ファイルにアクセスできません"), std::string::npos) << message;
+
+  std::filesystem::remove("HDATA");
+  ASSERT_TRUE(appendWrongAnswer());
+  EXPECT_EQ(fileBytes("HDATA").size(), 14u);
+}
+
+}  // namespace
