@@ -6,7 +6,7 @@ constexpr int AnimationStepMs = 5;
 // The pause of the animations, the empty loop of 5001 passes.
 constexpr int AnimationPauseMs = 500;
 // One burst of the fireworks.
-constexpr int FireworksBurstMs = 4;
+constexpr int FireworksBurstMs = 5;
 
 // After one step of a moving block.
 void animationStep();

@@ -1,6 +1,24 @@
 #include "shell/program.h"
 
+#include "board/glyphs.h"
+#include "board/tile_diagram.h"
 #include "platform/forms.h"
+#include "records/learner.h"
 #include "shell/main_menu.h"
-void resetProgram() {}
+#include "tests/diagnostic_test.h"
+#include "tests/problem.h"
+#include "tests/problem_pools.h"
+#include "timing/interval.h"
+
+void resetProgram() {
+  Timing = {};
+  Problem = {};
+  Random = {};
+  Pools = {};
+  DiagnosticTest = {};
+  Learner = {};
+  Glyphs = {};
+  Tiles = {};
+}
+
 void runProgram() { runForms(Brelix); }

@@ -1,9 +1,14 @@
 // The column-by-column answer entry and its judging.
 #pragma once
 
+#include "board/problem_board.h"
+
 enum class AnswerResult { Completed, Left };
 
-// Ones, tens, hundreds; Return switches to tile mode, ESC leaves.
+// Ones, tens, hundreds; Return switches to tile mode, ESC leaves. A wrong-answer
+// file that cannot be written also leaves, after its message.
 AnswerResult answerProblem();
 // The wrong-digit signal: 37 bells, a point less, a low tone.
 void signalWrongAnswer();
+// The digit the current problem expects in a column of the answer row.
+int expectedDigit(AnswerPlace place);

@@ -1,4 +1,125 @@
 #include "tests/diagnostic_test.h"
+
+#include "board/glyphs.h"
+#include "board/problem_board.h"
+#include "board/tile_diagram.h"
+#include "platform/events.h"
+#include "platform/numbers.h"
+#include "platform/screen.h"
+#include "platform/sound.h"
+#include "rewards/fireworks.h"
+#include "rewards/tunes.h"
+#include "tests/answer_entry.h"
+#include "tests/problem_pools.h"
+#include "timing/interval.h"
+
 DiagnosticTestVariables DiagnosticTest;
-void runDiagnosticTest() {}
-void finishProblem() {}
+
+namespace {
+constexpr int SlowDownKey = 1;
+constexpr int SpeedUpKey = 6;
+constexpr float ProblemLimit = 100;  // the hundredth problem is never shown
+constexpr float RewardScore = 80;
+
+void setUpTest() {
+  loadDigitGlyphTable();
+  setDisplayMode(2);
+  clearScreen();
+  Tiles.TileOriginX = 50;
+  Tiles.TileOriginY = 200;
+  Tiles.TileUnit = 6;
+  Pools.MinuendCursor = 0;
+  Pools.SubtrahendCursor = 0;
+  calibrateDelay();
+  playOpeningTune();
+  startTone();
+  setTextColour(7);
+  clearScreen();
+  printText("", End::LineEnd);
+  printText("", End::LineEnd);
+  printText("問題作成中!"_sj, End::LineEnd);
+  DiagnosticTest.ScoreAdjust = 0;
+  buildProblemPools();
+  onKey(SlowDownKey, onSlowDownKey);
+  onKey(SpeedUpKey, onSpeedUpKey);
+}
+
+void showScoreLine() {
+  const float count = DiagnosticTest.ProblemCount;
+  if (count == 0) return;
+  int64_t right = DiagnosticTest.ScoreAdjust + static_cast<int64_t>(count);
+  if (right < 0) right = 0;
+  // Done as the old run time did it, so that 53 right of 100 scores 52 as it always has.
+  DiagnosticTest.Score =
+      static_cast<float>(extendedFloorOfQuotientTimes(right, static_cast<int64_t>(count), 100));
+  locate(1, 21);
+  printNumber(DiagnosticTest.Score, End::Continue);
+  printText(" 点"_sj, End::LineEnd);
+}
+
+void disarmIntervalKeys() {
+  disableKey(SlowDownKey);
+  disableKey(SpeedUpKey);
+}
+
+enum class ProblemOutcome { Answered, Left, TestOver };
+
+// Picks, shows and has answered one problem.
+
+ProblemOutcome presentProblem() {
+  enableKey(SlowDownKey);
+  enableKey(SpeedUpKey);
+  Glyphs.GlyphScale = 1.5f;
+  if (!pickProblem()) return ProblemOutcome::TestOver;
+  clearScreen();
+  startTone();
+  showScoreLine();
+  DiagnosticTest.ProblemCount += 1;
+  if (DiagnosticTest.ProblemCount >= ProblemLimit) return ProblemOutcome::TestOver;
+  printNumber(DiagnosticTest.ProblemCount, End::LineEnd);
+  drawProblem();
+  drawMinusAndBar();
+  setTextColour(7);
+  locate(17, 2);
+  printText("ﾘﾀｰﾝｷ-を押すと"_sj, End::LineEnd);
+  locate(19, 2);
+  printText("タイル図が出ます。"_sj, End::LineEnd);
+  locate(22, 3);
+  printText("終了→［ESC］ｷｰ"_sj, End::LineEnd);
+  if (answerProblem() == AnswerResult::Left) return ProblemOutcome::Left;
+  finishProblem();
+  return ProblemOutcome::Answered;
+}
+
+void showFinalScore() {
+  disarmIntervalKeys();
+  clearScreen();
+  showScoreLine();
+  waitSeconds(5);
+  if (DiagnosticTest.Score >= RewardScore) {
+    fireworksLeft();
+    fireworksRight();
+    fireworksLeft();
+  }
+}
+}  // namespace
+
+void runDiagnosticTest() {
+  DiagnosticTest = DiagnosticTestVariables{};
+  setUpTest();
+  ProblemOutcome outcome;
+  do {
+    outcome = presentProblem();
+  } while (outcome == ProblemOutcome::Answered);
+  if (outcome == ProblemOutcome::TestOver) showFinalScore();
+  disarmIntervalKeys();
+  clearScreen();
+  Pools = PoolVariables{};  // the pools live only as long as the test
+}
+
+void finishProblem() {
+  drawCompletionCircles();
+  tone(1400, 5);
+  tone(1115, 10);
+  waitSeconds(static_cast<float>(Timing.SpeedOffset + 5));
+}

@@ -30,3 +30,25 @@ void seedRandom(double x);
 
 // Sets the six digits from Minuend and Subtrahend.
 void splitProblemDigits();
+
+// How each column of the current problem borrows; the judging and the tile
+// animations go by these.
+enum class OnesCase {
+  NoBorrow,         // s1 <= m1
+  BorrowFromTens,   // s1 > m1, m10 > 0
+  BorrowAcrossZero  // s1 > m1, m10 = 0
+};
+enum class TensCase {
+  NoBorrow,              // nothing borrowed anywhere
+  LentToOnes,            // lent one to the ones, s10 < m10
+  BorrowFromHundreds,    // s1 <= m1, s10 > m10
+  LentThenBorrow,        // lent one to the ones, m10 > 0, s10 >= m10
+  ZeroPassedBorrowOn     // m10 = 0 and the ones borrowed through it
+};
+enum class HundredsCase {
+  NoBorrow,   // (m mod 100) >= (s mod 100)
+  LentToTens  // (m mod 100) < (s mod 100)
+};
+OnesCase onesCase();
+TensCase tensCase();
+HundredsCase hundredsCase();

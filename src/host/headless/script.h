@@ -60,4 +60,8 @@ struct ScriptResult {
 };
 
 // Starts the machine and the program on `host` and runs the script against it.
+// Clock steps at the head of the script set the clock the program starts with.
+// When the program ends (or stops on a run-time error) before the script does,
+// the shot, text, sound and check steps left still run, so that a script can
+// record what the program left behind; the rest are passed over.
 ScriptResult runScript(const Script& script, HeadlessHost& host);

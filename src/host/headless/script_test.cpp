@@ -1,0 +1,279 @@
+// The scripted headless run: reading script files, running their steps against
+// the whole program, the way a run ends, and the velkora command itself.
+#include "host/headless/script.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/headless/scratch_directory.h"
+#include "platform/clock.h"
+#include "platform/events.h"
+#include "platform/forms.h"
+#include "platform/machine.h"
+
+namespace {
+
+struct KeyCase {
+  const char* token;
+  HostKey key;
+  char character;
+  bool graph;
+  int function;
+};
+
+TEST(Script, ReadsEveryKeyName) {
+  const KeyCase cases[] = {
+      {"7", HostKey::Character, '7', false, 0},     {"a", HostKey::Character, 'a', false, 0},
+      {"Z", HostKey::Character, 'Z', false, 0},     {"RET", HostKey::Return, 0, false, 0},
+      {"ESC", HostKey::Escape, 0, false, 0},        {"BS", HostKey::Backspace, 0, false, 0},
+      {"TAB", HostKey::Tab, 0, false, 0},           {"SPACE", HostKey::Character, ' ', false, 0},
+      {"UP", HostKey::Up, 0, false, 0},             {"DOWN", HostKey::Down, 0, false, 0},
+      {"LEFT", HostKey::Left, 0, false, 0},         {"RIGHT", HostKey::Right, 0, false, 0},
+      {"F1", HostKey::Function, 0, false, 1},       {"F10", HostKey::Function, 0, false, 10},
+      {"GRPH+E", HostKey::Character, 'E', true, 0}, {"GRPH+3", HostKey::Character, '3', true, 0},
+  };
+  std::string line = "key";
+  for (const KeyCase& c : cases) line += std::string(" ") + c.token;
+  const Script script = Script::parse(line + "\n");
+  ASSERT_EQ(script.steps().size(), 1u);
+  const std::vector<HostInput>& keys = script.steps()[0].keys;
+  ASSERT_EQ(keys.size(), std::size(cases));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(cases[i].token);
+    EXPECT_EQ(keys[i].kind, HostInput::Kind::Key);
+    EXPECT_EQ(keys[i].key, cases[i].key);
+    EXPECT_EQ(keys[i].character, cases[i].character);
+    EXPECT_EQ(keys[i].graph, cases[i].graph);
+    EXPECT_EQ(keys[i].function, cases[i].function);
+  }
+}
+
+TEST(Script, ReadsEveryCommandAndSkipsComments) {
+  const Script script = Script::parse(
+      "# the menu picture\n"
+      "\n"
+      "clock 2024-02-29 23:59:59.99\n"
+      "   idle   # until the menu waits\n"
+      "type 名前 and more\n"
+      "click 25 80\n"
+      "wait 1.5\n"
+      "shot menu.png\n"
+      "text menu.txt\n"
+      "sound menu.sound\n");
+  const std::vector<ScriptStep>& steps = script.steps();
+  ASSERT_EQ(steps.size(), 8u);
+  using K = ScriptStep::Kind;
+  EXPECT_EQ(steps[0].kind, K::Clock);
+  EXPECT_EQ(steps[0].line, 3);
+  EXPECT_EQ(steps[0].time.day, 29);
+  EXPECT_EQ(steps[0].time.hundredths, 99);
+  EXPECT_EQ(steps[1].kind, K::Idle);
+  EXPECT_EQ(steps[1].line, 4);
+  EXPECT_EQ(steps[2].text, "名前 and more");
+  EXPECT_EQ(steps[3].row, 25);
+  EXPECT_EQ(steps[3].column, 80);
+  EXPECT_DOUBLE_EQ(steps[4].seconds, 1.5);
+  EXPECT_EQ(steps[5].kind, K::Shot);
+  EXPECT_EQ(steps[5].text, "menu.png");
+  EXPECT_EQ(steps[6].kind, K::Text);
+  EXPECT_EQ(steps[7].kind, K::Sound);
+  EXPECT_EQ(steps[7].line, 10);
+}
+
+TEST(Script, BadLineGivesItsNumberAndReason) {
+  const char* badLines[] = {
+      "jump 3",
+      "key",
+      "key RETURN",
+      "key F11",
+      "key F0",
+      "key GRPH+",
+      "click 0 5",
+      "click 26 1",
+      "click 3",
+      "click 3 x",
+      "wait -1",
+      "wait soon",
+      "wait 99999999999",
+      "idle now",
+      "type",
+      "shot",
+      "clock 2024-02-30 10:00:00.00",
+      "clock 2023-02-29 10:00:00.00",
+      "clock 2024-13-01 10:00:00.00",
+      "clock 2024-01-01 24:00:00.00",
+      "clock yesterday",
+  };
+  for (const char* bad : badLines) {
+    SCOPED_TRACE(bad);
+    try {
+      Script::parse(std::string("idle\n# a comment\n") + bad + "\nidle\n");
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& error) {
+      EXPECT_EQ(error.line, 3);
+      EXPECT_FALSE(error.reason.empty());
+    }
+  }
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Script, RunsToItsEndAndWritesWhatItWasAskedFor) {
+  ScratchDirectory folder;
+  HeadlessHost host;
+  double before = 0, after = 0;
+  const ScriptResult result = runScript(Script()
+                                            .idle()
+                                            .check([&] { before = nowSeconds(); })
+                                            .wait(2.5)
+                                            .check([&] { after = nowSeconds(); })
+                                            .shot("menu.png")
+                                            .text("menu.txt")
+                                            .sound("menu.sound"),
+                                        host);
+  EXPECT_EQ(result.status, 0) << result.message;
+  EXPECT_FALSE(result.programEnded);
+  EXPECT_NEAR(after - before, 2.5, 0.002);
+  std::vector<uint32_t> rgba;
+  int width = 0, height = 0;
+  ASSERT_TRUE(readPng("menu.png", rgba, width, height));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 400);
+  EXPECT_NE(fileText("menu.txt").find("Velkora Ver2.0"), std::string::npos);
+  // One segment a line: start, frequency, length; the log begins with the welcome tune.
+  std::istringstream sound(fileText("menu.sound"));
+  size_t lines = 0;
+  for (double start, frequency, length; sound >> start >> frequency >> length; ++lines) {
+    EXPECT_GE(start, 0);
+    EXPECT_GT(length, 0);
+  }
+  EXPECT_EQ(lines, host.soundLog().size());
+  EXPECT_GT(lines, 0u);
+}
+
+TEST(Script, ClockBeforeAnyStepIsTheClockAtStartUp) {
+  ScratchDirectory folder;
+  HeadlessHost host;
+  const ScriptResult result = runScript(Script()
+                                            .clock(LocalTime{2024, 5, 6, 7, 8, 9, 0})
+                                            .idle()
+                                            .check([] {
+                                              EXPECT_EQ(dateText(), "2024-05-06");
+                                              EXPECT_EQ(timeText(), "07:08:09");
+                                            })
+                                            .wait(61)
+                                            .check([] { EXPECT_EQ(timeText(), "07:09:10"); }),
+                                        host);
+  EXPECT_EQ(result.status, 0) << result.message;
+}
+
+TEST(Script, StepsAfterTheEndStillRecord) {
+  ScratchDirectory folder;
+  HeadlessHost host;
+  const ScriptResult result = runScript(Script::parse("idle\nkey GRPH+E\nidle\nkey 1\nsound end.sound\n"), host);
+  EXPECT_EQ(result.status, 0) << result.message;
+  EXPECT_TRUE(result.programEnded);
+  std::istringstream sound(fileText("end.sound"));
+  size_t lines = 0;
+  for (std::string line; std::getline(sound, line);) ++lines;
+  EXPECT_EQ(lines, host.soundLog().size());
+}
+
+// A handler that keeps the program busy for ever, never waiting for input.
+void spinForEver() {
+  for (;;) pass();
+}
+
+TEST(Script, IdleThatNeverComesStopsWithStatus3) {
+  ScratchDirectory folder;
+  HeadlessHost host;
+  const ScriptResult result = runScript(Script()
+                                            .idle()
+                                            .check([] {
+                                              onTimer(1, spinForEver);
+                                              enableTimer();
+                                            })
+                                            .wait(2)
+                                            .idle(),
+                                        host);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.message.find("3600"), std::string::npos);
+  EXPECT_GE(nowSeconds(), 3600);
+}
+
+TEST(Script, RunTimeErrorStopsWithStatus1AndShowsItsMessage) {
+  ScratchDirectory folder;
+  HeadlessHost host;
+  const ScriptResult result = runScript(
+      Script().idle().check([] { setScreenSetting(5, 16); }).idle().text("error.txt"), host);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.message, RuntimeMessage::IllegalArgument);
+  EXPECT_NE(fileText("error.txt").find(RuntimeMessage::IllegalArgument), std::string::npos);
+}
+
+TEST(Script, FileThatCannotBeWrittenStopsWithStatus2) {
+  ScratchDirectory folder;
+  HeadlessHost host;
+  const ScriptResult result = runScript(Script::parse("idle\n\nshot no/such/folder/menu.png\nidle\n"), host);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.message.find("line 3"), std::string::npos) << result.message;
+}
+
+// The velkora command, run as a user runs it.
+struct CommandRun {
+  int status = -1;
+  std::string output;  // standard output and standard error together
+};
+
+CommandRun runVelkora(const std::string& arguments) {
+  CommandRun run;
+  const std::string command = std::string("'") + VELKORA_BINARY + "' " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
+  const int wait = pclose(pipe);
+  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  return run;
+}
+
+TEST(VelkoraCommand, AnswersHelpVersionAndUnknownOptions) {
+  const CommandRun help = runVelkora("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--headless --script FILE"), std::string::npos);
+  const CommandRun version = runVelkora("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.output.find("2.0"), std::string::npos);
+  const CommandRun unknown = runVelkora("--fast");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.output.find("Usage"), std::string::npos);
+}
+
+TEST(VelkoraCommand, RunsAScriptInTheCurrentFolder) {
+  ScratchDirectory folder;
+  std::ofstream("menu.script") << "idle\ntext menu.txt\nkey GRPH+E\nidle\n";
+  const CommandRun run = runVelkora("--headless --script menu.script");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(fileText("menu.txt").find("Velkora Ver2.0"), std::string::npos);
+
+  std::ofstream("bad.script") << "idle\nkey RETURN\n";
+  const CommandRun bad = runVelkora("--headless --script bad.script");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.output.find("line 2"), std::string::npos) << bad.output;
+
+  const CommandRun missing = runVelkora("--headless --script none.script");
+  EXPECT_EQ(missing.status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "host/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+bool SegmentRing::push(const SoundSegment& segment) {
+  const size_t written = written_.load(std::memory_order_relaxed);
+  if (written - read_.load(std::memory_order_acquire) == Capacity) return false;
+  slots_[written % Capacity] = segment;
+  written_.store(written + 1, std::memory_order_release);
+  return true;
+}
+
+bool SegmentRing::pop(SoundSegment& segment) {
+  const size_t read = read_.load(std::memory_order_relaxed);
+  if (read == written_.load(std::memory_order_acquire)) return false;
+  segment = slots_[read % Capacity];
+  read_.store(read + 1, std::memory_order_release);
+  return true;
+}
+
+void SquareWave::render(SegmentRing& ring, double startSeconds, float* samples, int count) {
+  for (int i = 0; i < count; ++i) {
+    const double now = startSeconds + static_cast<double>(i) / sampleRate_;
+    // Segments that have ended by now, or were queued too late to sound at
+    // all, give way to the next.
+    while (!hasCurrent_ || now >= current_.startSeconds + current_.lengthSeconds) {
+      if (!ring.pop(current_)) {
+        hasCurrent_ = false;
+        break;
+      }
+      hasCurrent_ = true;
+      phase_ = 0;
+    }
+    float sample = 0;
+    if (hasCurrent_ && now >= current_.startSeconds && current_.frequency > 0) {
+      sample = static_cast<float>(phase_ < 0.5 ? volume_ : -volume_);
+      phase_ += current_.frequency / sampleRate_;
+      phase_ -= std::floor(phase_);
+    }
+    samples[i] = sample;
+  }
+}
+
+SdlAudio::SdlAudio(uint64_t hostStartTicks) : hostStartTicks_(hostStartTicks) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  SDL_AudioSpec wanted{};
+  wanted.freq = 44100;
+  wanted.format = AUDIO_F32SYS;
+  wanted.channels = 1;
+  wanted.samples = 512;
+  wanted.callback = &SdlAudio::callback;
+  wanted.userdata = this;
+  SDL_AudioSpec obtained{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  sampleRate_ = obtained.freq;
+  wave_ = SquareWave(sampleRate_, 0.15);
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+SdlAudio::~SdlAudio() {
+  if (device_ == 0) return;
+  SDL_CloseAudioDevice(device_);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::queue(const SoundSegment& segment) {
+  if (device_ != 0) ring_.push(segment);
+}
+
+void SdlAudio::callback(void* self, uint8_t* stream, int length) {
+  static_cast<SdlAudio*>(self)->fill(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)));
+}
+
+// Runs on the audio thread. Its own cursor moves on by the samples it renders,
+// so notes keep their lengths exactly; it follows the host's clock again only
+// when the two have drifted apart noticeably.
+void SdlAudio::fill(float* samples, int count) {
+  constexpr double MaximumDriftSeconds = 0.05;
+  const double hostNow = static_cast<double>(SDL_GetTicks64() - hostStartTicks_) / 1000.0;
+  if (cursorSeconds_ < 0 || std::fabs(cursorSeconds_ - hostNow) > MaximumDriftSeconds) cursorSeconds_ = hostNow;
+  wave_.render(ring_, cursorSeconds_, samples, count);
+  cursorSeconds_ += static_cast<double>(count) / sampleRate_;
+}

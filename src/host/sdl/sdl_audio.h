@@ -1,0 +1,63 @@
+// The beeper on the sound card: segments played as a square wave at their start
+// times. The machine's thread queues segments; SDL's audio thread reads them from
+// a lock-free single-producer single-consumer ring and touches nothing else.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/host.h"
+
+// A fixed ring of segments for one producer and one consumer thread.
+class SegmentRing {
+ public:
+  static constexpr size_t Capacity = 4096;
+  // False when the ring is full; the segment is then not queued.
+  bool push(const SoundSegment& segment);
+  bool pop(SoundSegment& segment);
+
+ private:
+  std::array<SoundSegment, Capacity> slots_{};
+  std::atomic<size_t> written_{0};
+  std::atomic<size_t> read_{0};
+};
+
+// Renders segments into samples; owned by the audio thread once playing.
+class SquareWave {
+ public:
+  SquareWave(int sampleRate, double volume) : sampleRate_(sampleRate), volume_(volume) {}
+  // Fills `count` samples that start at `startSeconds` on the host's clock.
+  void render(SegmentRing& ring, double startSeconds, float* samples, int count);
+
+ private:
+  int sampleRate_;
+  double volume_;
+  SoundSegment current_{};
+  bool hasCurrent_ = false;
+  double phase_ = 0;  // 0 to 1 within one period
+};
+
+class SdlAudio {
+ public:
+  // Opens the default device; without one the program runs silent.
+  explicit SdlAudio(uint64_t hostStartTicks);
+  ~SdlAudio();
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  bool playing() const { return device_ != 0; }
+  void queue(const SoundSegment& segment);
+
+ private:
+  static void callback(void* self, uint8_t* stream, int length);
+  void fill(float* samples, int count);
+
+  uint64_t hostStartTicks_;
+  uint32_t device_ = 0;
+  int sampleRate_ = 44100;
+  SegmentRing ring_;
+  SquareWave wave_{44100, 0.15};
+  double cursorSeconds_ = -1;  // the host time of the next sample rendered
+};

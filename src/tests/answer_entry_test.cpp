@@ -1,0 +1,159 @@
+#include "tests/answer_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "board/glyphs.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "tests/diagnostic_test.h"
+#include "tests/problem.h"
+#include "tests/test_machine.h"
+
+namespace {
+
+// Dots of the digit colour inside a glyph of the answer row.
+int answerInk(AnswerPlace place) {
+  const int x = place == AnswerPlace::Ones ? 540 : place == AnswerPlace::Tens ? 420 : 300;
+  int ink = 0;
+  for (int y = 280; y < 360; ++y)
+    for (int dx = 0; dx < 60; ++dx) ink += pixel(x + dx, y) == 10;
+  return ink;
+}
+
+size_t recordsOnDisk() {
+  std::error_code absent;
+  const auto size = std::filesystem::file_size("HDATA", absent);
+  return absent ? 0 : size / 14;
+}
+
+class AnswerEntry : public TestMachine {
+ protected:
+  AnswerEntry() {
+    setDisplayMode(2);
+    loadDigitGlyphTable();
+    Glyphs.GlyphScale = 1.5f;
+  }
+  void pose(int16_t minuend, int16_t subtrahend) {
+    Problem.Minuend = minuend;
+    Problem.Subtrahend = subtrahend;
+    splitProblemDigits();
+  }
+  AnswerResult answer(const std::string& keys) {
+    typeKeys(keys);
+    return answerProblem();
+  }
+};
+
+TEST_F(AnswerEntry, RightDigitsCompleteTheProblemAtNoCost) {
+  struct Case {
+    int16_t m, s;
+    const char* keys;  // ones, tens, hundreds
+    bool tensShown, hundredsShown;
+  };
+  const Case cases[] = {
+      {764, 647, "711", true, true},
+      {120, 110, "010", true, false},   // no hundreds digit for a difference below 100
+      {105, 100, "500", false, false},  // the tens zero is drawn, then removed
+      {999, 100, "998", true, true},
+      {120, 110, "a1 ", true, false},   // keys that are no digits count as 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m) + " - " + std::to_string(c.s) + " with " + c.keys);
+    clearScreen();
+    DiagnosticTest.ScoreAdjust = 0;
+    pose(c.m, c.s);
+    EXPECT_EQ(answer(c.keys), AnswerResult::Completed);
+    EXPECT_EQ(DiagnosticTest.ScoreAdjust, 0);
+    EXPECT_EQ(recordsOnDisk(), 0u);
+    EXPECT_GT(answerInk(AnswerPlace::Ones), 0);
+    EXPECT_EQ(answerInk(AnswerPlace::Tens) > 0, c.tensShown);
+    EXPECT_EQ(answerInk(AnswerPlace::Hundreds) > 0, c.hundredsShown);
+    EXPECT_FALSE(keyWaiting());
+  }
+}
+
+TEST_F(AnswerEntry, EveryWrongDigitAndEveryReturnCostsAPointAndARecord) {
+  struct Case {
+    const char* keys;
+    int cost;
+  };
+  const Case cases[] = {
+      {"227511", 3},          // two wrong ones, one wrong tens
+      {"x711", 1},            // a letter is a 0, and 0 is wrong here
+      {"\r711", 1},           // the tile diagram
+      {"7\r7\r711", 2},       // Return again in tile mode starts over at the ones
+      {"55\r711", 3},         // two wrong ones, then the tile diagram
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::filesystem::remove("HDATA");
+    DiagnosticTest.ScoreAdjust = 0;
+    pose(764, 647);
+    EXPECT_EQ(answer(c.keys), AnswerResult::Completed);
+    EXPECT_EQ(DiagnosticTest.ScoreAdjust, -c.cost);
+    EXPECT_EQ(recordsOnDisk(), static_cast<size_t>(c.cost));
+  }
+}
+
+TEST_F(AnswerEntry, EscapeLeavesAtOnceWithoutARecord) {
+  pose(764, 647);
+  EXPECT_EQ(answer("7\x1b" "11"), AnswerResult::Left);
+  EXPECT_EQ(DiagnosticTest.ScoreAdjust, 0);
+  EXPECT_FALSE(std::filesystem::exists("HDATA"));
+  EXPECT_TRUE(keyWaiting());  // the keys after ESC stay for whoever reads next
+}
+
+TEST_F(AnswerEntry, OnlyTheOnesPanelIsDrawnAgainAfterAWrongDigit) {
+  struct Case {
+    const char* keys;
+    int panelColour;  // of the panel on the screen when the keys run out
+  };
+  const Case cases[] = {{"5", 14}, {"7", 11}, {"75", 11}, {"71", 7}, {"715", 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    pose(764, 647);
+    EXPECT_THROW(answer(c.keys), OutOfInput);
+    EXPECT_EQ(pixel(44, 14), c.panelColour);
+  }
+}
+
+TEST_F(AnswerEntry, TheTileDiagramRemovesTheHintsAndTheAnswerSoFar) {
+  pose(764, 647);
+  for (const auto& [row, column, text] : {std::tuple{17, 2, "ﾘﾀｰﾝｷ-を押すと"}, {19, 2, "タイル図が出ます。"},
+                                           {22, 3, "終了→［ESC］ｷｰ"}}) {
+    locate(row, column);
+    printText(utf8ToSjis(text), End::LineEnd);
+  }
+  EXPECT_THROW(answer("7\r"), OutOfInput);
+  for (const int row : {15, 17, 19, 22}) EXPECT_EQ(textRow(row).substr(0, 24), Text(24, ' ')) << row;
+  EXPECT_EQ(answerInk(AnswerPlace::Ones), 0);
+}
+
+TEST_F(AnswerEntry, TheWrongDigitSignalIs37BellsAndALowTone) {
+  const size_t before = host.soundLog().size();
+  signalWrongAnswer();
+  const auto& log = host.soundLog();
+  ASSERT_EQ(log.size() - before, 38u);
+  for (size_t i = before + 1; i + 1 < log.size(); ++i) {
+    EXPECT_EQ(log[i].frequency, log[before].frequency);  // the bell, 37 times one after another
+    EXPECT_EQ(log[i].lengthSeconds, log[before].lengthSeconds);
+  }
+  EXPECT_EQ(log.back().frequency, 98);
+  EXPECT_NEAR(log.back().lengthSeconds, 12 / 18.2, 1e-9);
+  EXPECT_EQ(DiagnosticTest.ScoreAdjust, -1);
+}
+
+TEST_F(AnswerEntry, AFileThatCannotBeWrittenEndsTheProblem) {
+  std::filesystem::create_directory("HDATA");
+  pose(764, 647);
+  typeKeys("5");
+  host.onRest = [&](bool waitingForInput) {
+    if (waitingForInput) host.typeKey(HostKey::Return);  // the pupil acknowledges the message
+  };
+  EXPECT_EQ(answerProblem(), AnswerResult::Left);
+}
+
+}  // namespace

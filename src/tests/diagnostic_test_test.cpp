@@ -1,0 +1,275 @@
+// Whole diagnostic tests played from the menu on the headless host.
+#include "tests/diagnostic_test.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/headless/scratch_directory.h"
+#include "host/headless/script.h"
+#include "platform/screen.h"
+#include "records/learner.h"
+#include "tests/problem.h"
+#include "timing/interval.h"
+
+namespace {
+
+// What the pupil saw when a problem waited for its first key.
+struct Seen {
+  int minuend = 0, subtrahend = 0;
+  std::string row1, row2;
+  uint64_t atMs = 0;
+};
+
+// The right keys for the current problem, ones first.
+std::string rightAnswer() {
+  const int d = Problem.Minuend - Problem.Subtrahend;
+  return {static_cast<char>('0' + d % 10), static_cast<char>('0' + d / 10 % 10), static_cast<char>('0' + d / 100)};
+}
+
+std::string utf8Row(int row) {
+  std::string text = sjisToUtf8(textRow(row));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+size_t recordsIn(const std::string& name) {
+  std::error_code absent;
+  const auto size = std::filesystem::file_size(name, absent);
+  return absent ? 0 : size / 14;
+}
+
+class DiagnosticScenario : public ::testing::Test {
+ protected:
+  // Keys of a problem's answer: digits and letters, '\r' Return, '\x1b' ESC,
+  // '\x01' f·1 and '\x06' f·6.
+  void typeKeys(const std::string& keys) {
+    for (const char c : keys) {
+      if (c == '\r') host.typeKey(HostKey::Return);
+      else if (c == '\x1b') host.typeKey(HostKey::Escape);
+      else if (c == '\x01' || c == '\x06') host.typeFunction(c);
+      else host.typeKey(HostKey::Character, c);
+    }
+  }
+
+  // Starts a test from the menu so that its pools are built at the given
+  // seconds of the clock: the calibration before them takes one second.
+  void startTestAt(int seconds) {
+    script.idle().key("GRPH+1").wait(0.7).clock(LocalTime{2000, 1, 1, 9, 0, seconds, 0});
+  }
+
+  // Each problem, as it waits for its first key, gets the keys `answer` gives
+  // for it (by its index from 0); the test's end brings the menu back.
+  void answerProblems(size_t count, std::function<std::string(size_t)> answer) {
+    for (size_t i = 0; i < count; ++i) {
+      script.idle().check([this, answer] {
+        if (displayKind() == ScreenKind::Forms) {
+          menuBack = true;
+          return;
+        }
+        seen.push_back({Problem.Minuend, Problem.Subtrahend, utf8Row(1), utf8Row(2), host.nowMs()});
+        typeKeys(answer(seen.size() - 1));
+      });
+    }
+  }
+
+  void play() {
+    const ScriptResult result = runScript(script, host);
+    ASSERT_EQ(result.status, 0) << result.message;
+  }
+
+  std::vector<std::pair<int, int>> problems(size_t count) const {
+    std::vector<std::pair<int, int>> list;
+    for (size_t i = 0; i < count && i < seen.size(); ++i) list.emplace_back(seen[i].minuend, seen[i].subtrahend);
+    return list;
+  }
+
+  ScratchDirectory scratch;
+  HeadlessHost host;
+  Script script;
+  std::vector<Seen> seen;
+  bool menuBack = false;
+};
+
+TEST_F(DiagnosticScenario, APupilWhoNeverErrsAnswers99ProblemsAndScores100) {
+  startTestAt(0);
+  answerProblems(100, [](size_t) { return rightAnswer(); });
+  play();
+  ASSERT_EQ(seen.size(), 99u);
+  EXPECT_TRUE(menuBack);
+  EXPECT_EQ(problems(5), (std::vector<std::pair<int, int>>{{764, 647}, {357, 241}, {106, 103}, {707, 560}, {536, 214}}));
+  EXPECT_EQ(seen[0].row1, " 1");
+  EXPECT_EQ(seen[1].row1, std::string(20, ' ') + " 100  点");
+  EXPECT_EQ(seen[1].row2.substr(0, 4), " 2  ");
+  EXPECT_EQ(seen[98].row2.substr(0, 4), " 99 ");
+  EXPECT_EQ(DiagnosticTest.ProblemCount, 100);  // the hundredth was counted, not shown
+  EXPECT_EQ(DiagnosticTest.Score, 100);
+  EXPECT_FALSE(std::filesystem::exists("HDATA"));
+}
+
+TEST_F(DiagnosticScenario, EachWrongDigitAndEachReturnCostsAPointAndWritesARecord) {
+  startTestAt(0);
+  // 764 - 647 = 117: a wrong ones digit, a wrong tens digit, then the tile diagram.
+  answerProblems(100, [](size_t i) { return i == 0 ? "571" "3\r" + rightAnswer() : rightAnswer(); });
+  play();
+  ASSERT_EQ(seen.size(), 99u);
+  EXPECT_EQ(DiagnosticTest.ScoreAdjust, -3);
+  EXPECT_EQ(DiagnosticTest.Score, 97);
+  EXPECT_EQ(seen[1].row1, std::string(20, ' ') + " 0  点");  // 1 + (-3) right of 1: no less than 0
+  ASSERT_EQ(recordsIn("HDATA"), 3u);
+  std::ifstream file("HDATA", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(bytes.substr(14 * k, 14), std::string("2000-01-01\xFC\x02\x87\x02", 14));
+}
+
+TEST_F(DiagnosticScenario, EightyPointsBringTheFireworksAndSeventyNineDoNot) {
+  struct Case {
+    size_t wrongDigits;
+    float score;
+    bool fireworks;
+  };
+  for (const Case& c : {Case{20, 80, true}, Case{21, 79, false}}) {
+    SCOPED_TRACE(c.wrongDigits);
+    Script run;
+    HeadlessHost fresh;
+    run.idle().key("GRPH+1").wait(0.7).clock(LocalTime{2000, 1, 1, 9, 0, 0, 0});
+    uint64_t lastAnswerAt = 0, menuAt = 0;
+    for (size_t i = 0; i < 99; ++i) {
+      run.idle().check([&, i] {
+        // 764 - 647: a 5 in the ones is wrong.
+        const std::string keys = (i == 0 ? std::string(c.wrongDigits, '5') : "") + rightAnswer();
+        for (const char key : keys) fresh.typeKey(HostKey::Character, key);
+        lastAnswerAt = fresh.nowMs();
+      });
+    }
+    run.idle().check([&] { menuAt = fresh.nowMs(); });
+    const ScriptResult result = runScript(run, fresh);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(DiagnosticTest.Score, c.score);
+    // The interval and the score take ten seconds; the fireworks take several more.
+    EXPECT_EQ(menuAt - lastAnswerAt > 12000, c.fireworks) << menuAt - lastAnswerAt;
+  }
+}
+
+TEST_F(DiagnosticScenario, AtSecondsFourTheTestEndsAfterTwoProblems) {
+  startTestAt(4);
+  answerProblems(2, [](size_t i) { return i == 0 ? "x" + rightAnswer() : rightAnswer(); });
+  std::string finalRow;
+  script.wait(7).check([&] { finalRow = utf8Row(1); }).idle().check([&] { menuBack = displayKind() == ScreenKind::Forms; });
+  play();
+  EXPECT_EQ(seen.size(), 2u);
+  EXPECT_EQ(finalRow, std::string(20, ' ') + " 50  点");  // one right of two
+  EXPECT_EQ(DiagnosticTest.Score, 50);
+  EXPECT_TRUE(menuBack);
+  EXPECT_EQ(recordsIn("HDATA"), 1u);
+}
+
+TEST_F(DiagnosticScenario, AtSecondsThirtyTheSubtrahendsRunOutAfter69Problems) {
+  startTestAt(30);
+  answerProblems(70, [](size_t) { return rightAnswer(); });
+  play();
+  EXPECT_EQ(seen.size(), 69u);
+  EXPECT_TRUE(menuBack);
+  EXPECT_EQ(problems(3), (std::vector<std::pair<int, int>>{{480, 272}, {803, 488}, {987, 420}}));
+  EXPECT_EQ(DiagnosticTest.ProblemCount, 69);
+  EXPECT_EQ(DiagnosticTest.Score, 100);
+}
+
+TEST_F(DiagnosticScenario, TheBoardStandsAtItsPlacesInItsColours) {
+  startTestAt(0);
+  std::vector<std::string> rows;
+  std::vector<int> dots;
+  script.idle().check([&] {
+    for (const int row : {1, 17, 19, 22}) rows.push_back(utf8Row(row));
+    // minus sign, bar, ones panel, and the ink of the minuend's hundreds 7 and the subtrahend's ones 7
+    for (const auto& [x, y] : {std::pair{265, 182}, {435, 255}, {44, 14}, {330, 55}, {570, 155}})
+      dots.push_back(pixel(x, y));
+  });
+  play();
+  EXPECT_EQ(rows, (std::vector<std::string>{" 1", " ﾘﾀｰﾝｷ-を押すと", " タイル図が出ます。", "  終了→［ESC］ｷｰ"}));
+  EXPECT_EQ(dots, (std::vector<int>{2, 2, 14, 10, 10}));
+}
+
+TEST_F(DiagnosticScenario, KeysTypedAheadAreTakenByTheNextProblem) {
+  startTestAt(0);
+  // 764 - 647 and 357 - 241 answered at once, before the second problem is shown.
+  answerProblems(2, [](size_t i) { return i == 0 ? rightAnswer() + "611" : rightAnswer(); });
+  play();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].minuend, 106);
+}
+
+TEST_F(DiagnosticScenario, FOneLengthensTheNextIntervalAndEscLeavesWithNoScoreAndNoRecord) {
+  startTestAt(0);
+  std::string status;
+  uint64_t escAt = 0, menuAt = 0;
+  // The first interval also waits for the opening tune; the second and third are compared.
+  answerProblems(2, [](size_t) { return rightAnswer(); });
+  script.idle().check([&] {
+    seen.push_back({Problem.Minuend, Problem.Subtrahend, "", "", host.nowMs()});
+    typeKeys("\x01");
+  });
+  script.idle().check([&] {
+    status = utf8Row(1);
+    typeKeys(rightAnswer());
+  });
+  script.idle().check([&] {
+    seen.push_back({Problem.Minuend, Problem.Subtrahend, "", "", host.nowMs()});
+    escAt = host.nowMs();
+    typeKeys("\x1b");
+  });
+  script.idle().check([&] {
+    menuAt = host.nowMs();
+    menuBack = displayKind() == ScreenKind::Forms;
+    typeKeys("\x01");  // the menu takes no notice of f·1
+  });
+  script.idle();
+  play();
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[3].minuend, 707);
+  EXPECT_EQ(status.rfind(" 6 秒間隔に修正", 0), 0u) << status;
+  const auto interval = [&](size_t i) { return static_cast<double>(seen[i + 1].atMs - seen[i].atMs); };
+  EXPECT_NEAR(interval(2) - interval(1), 1000, 30);
+  EXPECT_TRUE(menuBack);
+  EXPECT_LT(menuAt - escAt, 1000u);  // no final score and no five-second wait
+  EXPECT_EQ(Timing.SpeedOffset, 1);
+  EXPECT_FALSE(std::filesystem::exists("HDATA"));
+}
+
+TEST_F(DiagnosticScenario, WrongAnswersGoToTheFileOfTheLearnerEntered) {
+  struct Case {
+    const char* typed;
+    const char* oldFile;  // a file of the old disks already there, or nullptr
+    const char* written;
+  };
+  const Case cases[] = {
+      {"taro", nullptr, "HDATATARO"},
+      {"taro", "HDATATAR.O", "HDATATAR.O"},
+      {"12", nullptr, "HDATA12"},
+      {"太郎", nullptr, "HDATA太郎"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScratchDirectory folder;
+    if (c.oldFile) std::ofstream(c.oldFile, std::ios::binary) << std::string(14, 'x');
+    HeadlessHost fresh;
+    Script run;
+    run.idle().key("GRPH+N").idle().type(c.typed).key("RET").idle().key("GRPH+1").idle();
+    run.check([&fresh] {
+      const std::string wrong(1, static_cast<char>('0' + (rightAnswer()[0] - '0' + 1) % 10));
+      fresh.typeKey(HostKey::Character, wrong[0]);
+      fresh.typeKey(HostKey::Escape);
+    });
+    run.idle();
+    const ScriptResult result = runScript(run, fresh);
+    ASSERT_EQ(result.status, 0) << result.message;
+    EXPECT_EQ(recordsIn(c.written), c.oldFile ? 2u : 1u);
+  }
+}
+
+}  // namespace

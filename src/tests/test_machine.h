@@ -1,0 +1,41 @@
+// For tests of the drill's routines: the machine started on a headless host in
+// a scratch folder, the program's variables as at program start, and typed
+// input that runs out loudly instead of waiting for ever.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/headless/headless_host.h"
+#include "host/headless/scratch_directory.h"
+#include "platform/machine.h"
+#include "platform/services_reset.h"
+#include "shell/program.h"
+
+// Thrown from the host when the program waits for a key that nobody will type.
+struct OutOfInput {};
+
+class TestMachine : public ::testing::Test {
+ protected:
+  TestMachine() {
+    startMachine(host);
+    resetProgram();
+    host.onRest = [](bool waitingForInput) {
+      if (waitingForInput) throw OutOfInput{};
+    };
+  }
+  ~TestMachine() override { resetFiles(); }
+
+  // Keys as a pupil types them: digits, letters and blanks, "\r" for Return, "\x1b" for ESC.
+  void typeKeys(const std::string& keys) {
+    for (const char c : keys) {
+      if (c == '\r') host.typeKey(HostKey::Return);
+      else if (c == '\x1b') host.typeKey(HostKey::Escape);
+      else host.typeKey(HostKey::Character, c);
+    }
+  }
+
+  ScratchDirectory scratch;
+  HeadlessHost host;
+};
