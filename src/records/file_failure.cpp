@@ -1,7 +1,9 @@
 #include "records/file_failure.h"
 
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "records/wrong_answer_file.h"
 
 void showFileFailure(const FileFailure& failure) {
   clearScreen();
@@ -13,6 +15,11 @@ void showFileFailure(const FileFailure& failure) {
   printText("それまでの記録は残っています。先生に知らせてください。"_sj, End::LineEnd);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
-  while (readKey() != "\r") idlePass();
+  while (readKey() != KeyText::Return) idlePass();
   clearScreen();
+}
+
+void closeFileChannels() {
+  closeChannel(WrongAnswerChannel);
+  closeChannel(WorkChannel);
 }

@@ -11,15 +11,21 @@ struct FileFailure {
   std::string message;  // the run time's message, UTF-8
 };
 
-// Runs a file step; a run-time error of the file service becomes a FileFailure.
-template <typename Step>
-void fileStep(Step step) {
-  try {
-    step();
-  } catch (const RuntimeError& error) {
-    throw FileFailure{error.what()};
-  }
-}
-
 // Shows the failure on a cleared screen and waits for Return.
 void showFileFailure(const FileFailure& failure);
+// Closes both file channels, so that the next activity can open its files again.
+void closeFileChannels();
+
+// Runs a file step. When the file service fails, the channels are closed, the
+// failure is shown and false is returned; the caller then leaves its activity.
+template <typename Step>
+bool fileStep(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const RuntimeError& error) {
+    closeFileChannels();
+    showFileFailure(FileFailure{error.what()});
+    return false;
+  }
+}

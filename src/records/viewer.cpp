@@ -17,7 +17,8 @@
 
 namespace {
 
-// One screen holds three columns of twenty entries, rows 4 to 23.
+// One screen holds three columns of twenty entries, rows 4 to 23; a longer
+// file is shown in pages of sixty, Space turning the page.
 constexpr int EntriesPerPage = 60;
 constexpr int EntriesPerColumn = 20;
 
@@ -29,9 +30,8 @@ void printExplanation() {
     printText(utf8ToSjis(line), End::LineEnd);
 }
 
-std::vector<WrongAnswerRecord> readAllRecords() {
-  std::vector<WrongAnswerRecord> records;
-  fileStep([&] {
+bool readAllRecords(std::vector<WrongAnswerRecord>& records) {
+  return fileStep([&] {
     openChannel(WrongAnswerChannel, wrongAnswerFileName());
     const int32_t count = channelLength(WrongAnswerChannel) / RecordLength;
     for (int32_t k = 1; k <= count; ++k) {
@@ -40,18 +40,31 @@ std::vector<WrongAnswerRecord> readAllRecords() {
     }
     closeChannel(WrongAnswerChannel);
   });
-  return records;
 }
 
+// Record numbers of four and five digits keep the entry five columns wide.
+Text numberPicture(int number) {
+  if (number < 1000) return "###･･"_sj;
+  if (number < 10000) return "####･"_sj;
+  return "#####";
+}
+
+// An entry ends at column 80: what lies beyond (the blank after the
+// subtrahend in the third column) would land on the next row's first entry.
 void printEntry(int number, const WrongAnswerRecord& record, int indexOnPage) {
   static constexpr int ColumnStarts[] = {1, 28, 56};
   const int column = (indexOnPage - 1) / EntriesPerColumn;
   locate(3 + indexOnPage - column * EntriesPerColumn, ColumnStarts[column]);
-  printUsing("###･･"_sj, number, End::Continue);
+  printUsing(numberPicture(number), number, End::Continue);
   printText(record.date, End::Continue);
-  printNumber(record.minuend, End::Continue);
-  printText("-", End::Continue);
-  printNumber(record.subtrahend, End::LineEnd);
+  const Text problem = numberItem(record.minuend) + "-" + numberItem(record.subtrahend);
+  printText(problem.substr(0, static_cast<size_t>(std::max(0, TextColumns + 1 - cursorColumn()))), End::Continue);
+}
+
+void printPageLine(int page, int pages) {
+  locate(24, 1);
+  printText(numberText(page + 1).substr(1) + "/" + numberText(pages).substr(1) + "ページ　"_sj, End::Continue);
+  printText(page + 1 < pages ? "次のページ→ｽﾍﾟｰｽ･ｷｰ"_sj : "最初のページ→ｽﾍﾟｰｽ･ｷｰ"_sj, End::Continue);
 }
 
 void showPage(const std::vector<WrongAnswerRecord>& records, int page, int pages) {
@@ -62,11 +75,7 @@ void showPage(const std::vector<WrongAnswerRecord>& records, int page, int pages
   const int first = page * EntriesPerPage;
   const int last = std::min<int>(first + EntriesPerPage, static_cast<int>(records.size()));
   for (int i = first; i < last; ++i) printEntry(i + 1, records[static_cast<size_t>(i)], i - first + 1);
-  if (pages > 1) {
-    locate(24, 1);
-    printText(numberText(page + 1).substr(1) + "/" + numberText(pages).substr(1) + "ページ　次のページ→ｽﾍﾟｰｽ･ｷｰ"_sj,
-              End::Continue);
-  }
+  if (pages > 1) printPageLine(page, pages);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
 }
@@ -79,12 +88,7 @@ void showWrongAnswers() {
   printExplanation();
   enterLearner();
   std::vector<WrongAnswerRecord> records;
-  try {
-    records = readAllRecords();
-  } catch (const FileFailure& failure) {
-    showFileFailure(failure);
-    return;
-  }
+  if (!readAllRecords(records)) return;
   const int pages = std::max<int>(1, (static_cast<int>(records.size()) + EntriesPerPage - 1) / EntriesPerPage);
   int page = 0;
   showPage(records, page, pages);

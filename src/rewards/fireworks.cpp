@@ -8,19 +8,26 @@
 
 namespace {
 
+constexpr float Pi = 3.14159F;
+
 // The two modules draw the same rosette around their own centre.
 struct Rosette {
   float centreX;
   float centreY;
 
-  float polarX(float r, float theta) const { return static_cast<float>(centreX + r * std::cos(theta)); }
-  float polarY(float r, float theta) const { return static_cast<float>(centreY - r * std::sin(theta)); }
+  // Worked out in the run time's wider precision, stored as single precision.
+  float polarX(float r, float theta) const {
+    return static_cast<float>(centreX + static_cast<double>(r) * std::cos(static_cast<double>(theta)));
+  }
+  float polarY(float r, float theta) const {
+    return static_cast<float>(centreY - static_cast<double>(r) * std::sin(static_cast<double>(theta)));
+  }
 
   // A stem, three circles around the burst point and the fill of the smallest.
   void burst(float r, float a, float colour) const {
     const int c = roundHalfEven(colour);
-    // The angle as the old run time formed it: extended precision, stored as single.
-    const auto theta = static_cast<float>(static_cast<double>(a) * 3.14159 / 180.0);
+    // Pi as the program writes it, the single-precision 3.14159.
+    const auto theta = static_cast<float>(static_cast<double>(a) * static_cast<double>(Pi) / 180.0);
     line(centreX, centreY, polarX(30, theta), polarY(30, theta), c, LineKind::Plain);
     circle(polarX(r, theta), polarY(r, theta), r / 10, c);
     circle(polarX(r, theta), polarY(r, theta), r / 20, c);

@@ -28,9 +28,11 @@ namespace {
 struct Representation {
   float ReplayMode = 0;
   float RecordCount = 0;
-  std::vector<int16_t> PlaceList;  // entry k: the place of record k
-  std::vector<int16_t> PlaceMinuend;  // by place, from 1
+  std::vector<WrongAnswerRecord> Records;  // as read from the wrong-answer file, dates and all
+  std::vector<int32_t> PlaceList;          // entry k: the place of record k
+  std::vector<int16_t> PlaceMinuend;       // by place, from 1
   std::vector<int16_t> PlaceSubtrahend;
+  size_t CompletedPlaces = 0;
 };
 
 void printLines(std::initializer_list<const char*> lines) {
@@ -65,14 +67,22 @@ void reportNothingToPresent() {
   while (readKey() != KeyText::Return) idlePass();
 }
 
+void countRecords(Representation& run) {
+  openChannel(WrongAnswerChannel, wrongAnswerFileName());
+  run.RecordCount = static_cast<float>(channelLength(WrongAnswerChannel) / RecordLength);
+  if (run.RecordCount == 0) closeChannel(WrongAnswerChannel);
+}
+
 // The wrong-answer file is copied into the work file, each record with today's
 // date; in mode 0 the wrong-answer file is then removed.
-void copyToWorkFile(const Representation& run) {
+void copyToWorkFile(Representation& run) {
+  openChannel(WorkChannel, workFileName());
   for (int32_t k = 1; k <= static_cast<int32_t>(run.RecordCount); ++k) {
     readRecord(WrongAnswerChannel, k);
-    WrongAnswerRecord record = recordFromBuffer(channelBuffer(WrongAnswerChannel));
-    record.date = dateText();
-    recordToBuffer(record, channelBuffer(WorkChannel));
+    run.Records.push_back(recordFromBuffer(channelBuffer(WrongAnswerChannel)));
+    WrongAnswerRecord copy = run.Records.back();
+    copy.date = dateText();
+    recordToBuffer(copy, channelBuffer(WorkChannel));
     writeRecord(WorkChannel, k);
   }
   closeChannel(WorkChannel);
@@ -91,7 +101,7 @@ void buildPlaceList(Representation& run) {
     printNumber(place, End::LineEnd);
     if (!taken[static_cast<size_t>(place)]) {
       taken[static_cast<size_t>(place)] = true;
-      run.PlaceList.push_back(static_cast<int16_t>(place));
+      run.PlaceList.push_back(place);
     }
   }
 }
@@ -129,49 +139,56 @@ void presentPlace(const Representation& run, size_t place) {
   printText("終了→［ESC］ｷｰ"_sj, End::LineEnd);
 }
 
-// Leaving with ESC in mode 0 would leave the problems not yet completed only
-// in the work file, which nothing reads; they go back into the wrong-answer
-// file first. In both modes the work file then holds nothing that is not kept.
-void keepUnfinishedProblems(const Representation& run, size_t currentPlace) {
-  if (run.ReplayMode != 1) {
-    for (size_t place = currentPlace; place <= static_cast<size_t>(run.RecordCount); ++place) {
-      Problem.Minuend = run.PlaceMinuend[place];
-      Problem.Subtrahend = run.PlaceSubtrahend[place];
-      appendWrongAnswer();
-    }
+// Puts the records of the problems not yet completed back at the end of the
+// wrong-answer file, with the dates they were answered wrongly on.
+void restoreUnfinishedRecords(const Representation& run) {
+  openChannel(WrongAnswerChannel, wrongAnswerFileName());
+  int32_t count = channelLength(WrongAnswerChannel) / RecordLength;
+  for (size_t k = 1; k <= run.Records.size(); ++k) {
+    const bool completed = k <= run.PlaceList.size() && static_cast<size_t>(run.PlaceList[k - 1]) <= run.CompletedPlaces;
+    if (completed) continue;
+    recordToBuffer(run.Records[k - 1], channelBuffer(WrongAnswerChannel));
+    writeRecord(WrongAnswerChannel, ++count);
   }
+  closeChannel(WrongAnswerChannel);
+}
+
+// Leaving before the last problem is completed (ESC, or a file that failed).
+// In mode 0 the problems not yet completed would be left only in the work file,
+// which nothing reads: they go back into the wrong-answer file first. The work
+// file goes once nothing lives only there.
+void leaveEarly(const Representation& run) {
+  if (run.ReplayMode != 1 && !fileStep([&] { restoreUnfinishedRecords(run); })) return;
   fileStep([] { deleteFile(workFileName()); });
 }
 
-// Steps 9 onwards: the records, the problems and the finish.
+// Steps from the opening of the wrong-answer file to the fireworks.
 void presentRecords(Representation& run) {
   clearScreen();
-  fileStep([&] {
-    openChannel(WrongAnswerChannel, wrongAnswerFileName());
-    run.RecordCount = static_cast<float>(channelLength(WrongAnswerChannel) / RecordLength);
-    if (run.RecordCount == 0) closeChannel(WrongAnswerChannel);
-  });
+  if (!fileStep([&] { countRecords(run); })) return;
   if (run.RecordCount == 0) {
     reportNothingToPresent();
     return;
   }
-  fileStep([&] {
-    openChannel(WorkChannel, workFileName());
-    copyToWorkFile(run);
-  });
+  // A copy that fails leaves the wrong-answer file as it was: it goes last.
+  if (!fileStep([&] { copyToWorkFile(run); })) return;
   clearScreen();
   printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
   buildPlaceList(run);
-  fileStep([&] { readProblemsByPlace(run); });
-
+  if (!fileStep([&] { readProblemsByPlace(run); })) {
+    leaveEarly(run);
+    return;
+  }
   for (size_t place = 1; place <= static_cast<size_t>(run.RecordCount); ++place) {
     presentPlace(run, place);
     if (answerProblem() == AnswerResult::Left) {
-      keepUnfinishedProblems(run, place);
+      leaveEarly(run);
       return;
     }
     finishProblem();
+    run.CompletedPlaces = place;
   }
+  // A work file that cannot be removed holds nothing that is not kept elsewhere.
   fileStep([] { deleteFile(workFileName()); });
   clearScreen();
   fireworksLeft();
@@ -194,12 +211,6 @@ void representWrongAnswers() {
   startTone();
   chooseMode(run);
   askForLearner();
-  try {
-    presentRecords(run);
-  } catch (const FileFailure& failure) {
-    closeChannel(WrongAnswerChannel);
-    closeChannel(WorkChannel);
-    showFileFailure(failure);
-  }
+  presentRecords(run);
   clearScreen();
 }

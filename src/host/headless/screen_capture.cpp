@@ -33,12 +33,36 @@ uint8_t paletteIndex(uint32_t colour) {
   return 0;
 }
 
+// The half-width font draws lines at some control codes (the forms' frames);
+// in text they read as the box-drawing characters they show.
+std::string rowUtf8(const Text& sjis) {
+  std::string line;
+  size_t start = 0;
+  for (size_t i = 0; i <= sjis.size(); ++i) {
+    const bool control = i < sjis.size() && static_cast<unsigned char>(sjis[i]) < 0x20;
+    if (i < sjis.size() && !control) continue;
+    line += sjisToUtf8(sjis.substr(start, i - start));
+    start = i + 1;
+    if (!control) continue;
+    switch (sjis[i]) {
+      case 0x0b: line += "┘"; break;
+      case 0x0c: line += "┐"; break;
+      case 0x0d: line += "┌"; break;
+      case 0x0e: line += "└"; break;
+      case 0x0f: line += "┼"; break;
+      case 0x12: line += "─"; break;
+      default: line += ' ';
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string textLayerUtf8() {
   std::string out;
   for (int row = 1; row <= TextRows; ++row) {
-    std::string line = sjisToUtf8(textRow(row));
+    std::string line = rowUtf8(textRow(row));
     line.erase(line.find_last_not_of(' ') + 1);
     out += line;
     out += '\n';

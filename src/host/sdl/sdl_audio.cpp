@@ -49,7 +49,7 @@ SdlAudio::SdlAudio(uint64_t hostStartTicks) : hostStartTicks_(hostStartTicks) {
   wanted.freq = 44100;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = 512;
+  wanted.samples = 1024;
   wanted.callback = &SdlAudio::callback;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "host/sdl/sdl_audio.h"
 #include "platform/screen.h"
@@ -50,7 +51,6 @@ int keypadDigit(SDL_Scancode code) {
 SdlHost::SdlHost() {
   // The native framebuffer: no OpenGL context, little memory, few threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("no display to open a window on (") + SDL_GetError() + ")");
@@ -85,6 +85,7 @@ void SdlHost::present(const uint32_t* rgba) {
   SDL_ConvertPixels(ScreenWidth, ScreenHeight, SDL_PIXELFORMAT_RGBA8888, rgba, ScreenWidth * 4,
                     frame_->format->format, frame_->pixels, frame_->pitch);
   showFrame();
+  lastActivityTicks_ = SDL_GetTicks64();
 }
 
 // Scales the last frame into the window: by the largest whole factor that fits,
@@ -115,16 +116,24 @@ void SdlHost::showFrame() {
   SDL_UpdateWindowSurface(window_);
 }
 
+// Back from full screen the window takes its old size again, also where no
+// window manager restores it.
 void SdlHost::toggleFullScreen() {
   fullScreen_ = !fullScreen_;
-  SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (fullScreen_) {
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+  }
   showFrame();
 }
 
 // Poll points come often, so the window system is asked for news only now and
 // then; rest() asks at every rest anyway.
 bool SdlHost::nextInput(HostInput& input) {
-  constexpr uint64_t PumpIntervalMs = 5;
+  constexpr uint64_t PumpIntervalMs = 16;
   const uint64_t now = SDL_GetTicks64();
   if (now - lastPumpTicks_ >= PumpIntervalMs) {
     SDL_PumpEvents();
@@ -134,6 +143,7 @@ bool SdlHost::nextInput(HostInput& input) {
   while (pending_.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     translate(event);
   if (pending_.empty()) return false;
+  lastActivityTicks_ = SDL_GetTicks64();
   input = pending_.front();
   pending_.pop_front();
   return true;
@@ -242,14 +252,34 @@ void SdlHost::translateClick(int x, int y) {
 
 uint64_t SdlHost::nowMs() { return SDL_GetTicks64() - startTicks_; }
 
+// While the program waits for input, the process sleeps until an event comes:
+// in short naps just after input or a new frame, so that a frame held back by
+// the frame rate follows soon, and in longer ones once all is quiet, so that
+// a menu left open costs next to nothing.
 void SdlHost::rest(bool waitingForInput) {
+  constexpr uint64_t LivelyMs = 250;
+  constexpr int ShortNapMs = 10;
+  constexpr int LongNapMs = 50;
   if (waitingForInput) {
-    SDL_WaitEventTimeout(nullptr, 10);
-  } else {
-    SDL_Delay(1);
+    const bool lively = SDL_GetTicks64() - lastActivityTicks_ < LivelyMs;
+    SDL_WaitEventTimeout(nullptr, lively ? ShortNapMs : LongNapMs);
     SDL_PumpEvents();
+    lastPumpTicks_ = SDL_GetTicks64();
+  } else {
+    restOneSlice();
   }
-  lastPumpTicks_ = SDL_GetTicks64();
+}
+
+// The slices of the busy loops are kept on a schedule of their own, so that a
+// pass lasts one slice on average however long the sleep itself overshoots:
+// the calibration then counts the same passes a second that the wait uses,
+// and the process sleeps between them.
+void SdlHost::restOneSlice() {
+  constexpr auto Slice = std::chrono::milliseconds(5);
+  const auto now = std::chrono::steady_clock::now();
+  if (nextSliceEnd_ < now - Slice || nextSliceEnd_ > now + Slice) nextSliceEnd_ = now;  // fallen behind, or the first
+  nextSliceEnd_ += Slice;
+  std::this_thread::sleep_until(nextSliceEnd_);
 }
 
 void SdlHost::playSound(const SoundSegment& segment) { audio_->queue(segment); }

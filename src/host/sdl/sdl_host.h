@@ -3,6 +3,7 @@
 // sound card. Drawn on SDL's software framebuffer, so it needs no GPU.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,16 +42,20 @@ class SdlHost : public Host {
   void translateClick(int x, int y);
   void toggleFullScreen();
   void showFrame();
+  void restOneSlice();
 
   SDL_Window* window_ = nullptr;
   SDL_Surface* frame_ = nullptr;  // the last frame, in the window's pixel format
   Placement placement_;           // where the frame stands in the window
   bool fullScreen_ = false;
+  int windowedWidth_ = 0, windowedHeight_ = 0;  // the window's size before full screen
   // A key taken from its key event (GRPH with a key, a keypad digit): the text
   // event that may follow it is the same key and is dropped.
   bool dropNextText_ = false;
   std::deque<HostInput> pending_;
   uint64_t startTicks_ = 0;
   uint64_t lastPumpTicks_ = 0;
+  uint64_t lastActivityTicks_ = 0;  // the last input or frame
+  std::chrono::steady_clock::time_point nextSliceEnd_;
   std::unique_ptr<SdlAudio> audio_;
 };
