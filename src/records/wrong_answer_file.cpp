@@ -72,21 +72,11 @@ Text oldDiskName(const Text& name) {
 }
 
 bool appendWrongAnswer() {
-  try {
+  return fileStep([] {
     openChannel(WrongAnswerChannel, wrongAnswerFileName());
-    try {
-      const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
-      recordToBuffer({dateText(), Problem.Minuend, Problem.Subtrahend},
-                     channelBuffer(WrongAnswerChannel));
-      writeRecord(WrongAnswerChannel, records + 1);
-    } catch (const RuntimeError&) {
-      closeChannel(WrongAnswerChannel);
-      throw;
-    }
+    const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
+    recordToBuffer({dateText(), Problem.Minuend, Problem.Subtrahend}, channelBuffer(WrongAnswerChannel));
+    writeRecord(WrongAnswerChannel, records + 1);
     closeChannel(WrongAnswerChannel);
-    return true;
-  } catch (const RuntimeError& error) {
-    showFileFailure(FileFailure{error.what()});
-    return false;
-  }
+  });
 }
