@@ -23,7 +23,7 @@ enum class HostKey {
 struct HostInput {
   enum class Kind {
     Key,    // a key press
-    Text,   // text from the host's input method, UTF-8 in `text`
+    Typed,  // text from the host's input method, UTF-8 in `text`
     Click,  // a mouse click at dot (x, y) of the 640 x 400 screen
     Quit,   // the user closed the window
   };

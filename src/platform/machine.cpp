@@ -32,7 +32,7 @@ void takeHostInput() {
         if (input.x >= 0 && input.x < ScreenWidth && input.y >= 0 && input.y < ScreenHeight)
           Core.clicks.push_back({input.y / 16 + 1, input.x / 8 + 1});
         break;
-      case HostInput::Kind::Text: {
+      case HostInput::Kind::Typed: {
         // Each character of the input method's text is one key of the buffer.
         const Text sjis = utf8ToSjis(input.text);
         for (size_t i = 0; i < sjis.size();) {

@@ -22,17 +22,9 @@ constexpr float ProblemLimit = 100;  // the hundredth problem is never shown
 constexpr float RewardScore = 80;
 
 void setUpTest() {
-  loadDigitGlyphTable();
-  setDisplayMode(2);
-  clearScreen();
-  Tiles.TileOriginX = 50;
-  Tiles.TileOriginY = 200;
-  Tiles.TileUnit = 6;
   Pools.MinuendCursor = 0;
   Pools.SubtrahendCursor = 0;
-  calibrateDelay();
-  playOpeningTune();
-  startTone();
+  startBoardActivity();
   setTextColour(7);
   clearScreen();
   printText("", End::LineEnd);
@@ -103,6 +95,18 @@ void showFinalScore() {
   }
 }
 }  // namespace
+
+void startBoardActivity() {
+  loadDigitGlyphTable();
+  setDisplayMode(2);
+  clearScreen();
+  Tiles.TileOriginX = 50;
+  Tiles.TileOriginY = 200;
+  Tiles.TileUnit = 6;
+  calibrateDelay();
+  playOpeningTune();
+  startTone();
+}
 
 void runDiagnosticTest() {
   DiagnosticTest = DiagnosticTestVariables{};

@@ -11,5 +11,8 @@ struct DiagnosticTestVariables {
 extern DiagnosticTestVariables DiagnosticTest;
 
 void runDiagnosticTest();
+// The start both tests share: the glyphs, the graphics screen, the tile
+// geometry, the calibrated delay, the opening tune and the start tone.
+void startBoardActivity();
 // After every completed problem: the circles, two tones, the question interval.
 void finishProblem();

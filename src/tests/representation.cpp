@@ -4,7 +4,6 @@
 
 #include "board/glyphs.h"
 #include "board/problem_board.h"
-#include "board/tile_diagram.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -16,11 +15,9 @@
 #include "records/wrong_answer_file.h"
 #include "records/wrong_answer_record.h"
 #include "rewards/fireworks.h"
-#include "rewards/tunes.h"
 #include "tests/answer_entry.h"
 #include "tests/diagnostic_test.h"
 #include "tests/problem.h"
-#include "timing/interval.h"
 
 namespace {
 
@@ -200,15 +197,7 @@ void presentRecords(Representation& run) {
 
 void representWrongAnswers() {
   Representation run;
-  loadDigitGlyphTable();
-  setDisplayMode(2);
-  clearScreen();
-  Tiles.TileOriginX = 50;
-  Tiles.TileOriginY = 200;
-  Tiles.TileUnit = 6;
-  calibrateDelay();
-  playOpeningTune();
-  startTone();
+  startBoardActivity();
   chooseMode(run);
   askForLearner();
   presentRecords(run);

@@ -84,7 +84,7 @@ void HeadlessHost::typeFunction(int n) {
 
 void HeadlessHost::typeText(const std::string& utf8) {
   HostInput input;
-  input.kind = HostInput::Kind::Text;
+  input.kind = HostInput::Kind::Typed;
   input.text = utf8;
   type(input);
 }

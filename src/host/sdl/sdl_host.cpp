@@ -221,7 +221,7 @@ void SdlHost::translateText(const char* utf8) {
   const auto flushOther = [&] {
     if (other.empty()) return;
     HostInput input;
-    input.kind = HostInput::Kind::Text;
+    input.kind = HostInput::Kind::Typed;
     input.text = other;
     pending_.push_back(input);
     other.clear();
