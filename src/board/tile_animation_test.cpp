@@ -7,7 +7,7 @@
 // The stored pictures live in src/board/testdata/tiles/. After a deliberate
 // change to the tile drawing, remake them all with
 //
-//     VELKORA_UPDATE_IMAGES=1 build/debug/velkora_tests --gtest_filter='TileAnimation*'
+//     VELKORA_UPDATE_IMAGES=1 build/debug/velkora_tests --gtest_filter='Problems/TileAnimation.*'
 //
 // (the tests then write the pictures instead of comparing them), and look at
 // every changed picture before keeping it. On a mismatch the test writes the
@@ -17,12 +17,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "board/pace.h"
+#include "board/take_away.h"
 #include "board/tile_diagram.h"
 #include "host/headless/headless_host.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/screen.h"
 #include "shell/scenario_support.h"
 #include "tests/problem.h"
@@ -40,26 +45,40 @@ std::string storedImagePath(const std::string& name) {
   return std::string(VELKORA_SOURCE_DIR) + "/src/board/testdata/tiles/" + name + ".png";
 }
 
-// Compares the screen as shown with the stored picture, or stores it.
-void expectScreenMatches(const std::string& name) {
+// The part of the screen a comparison looks at.
+struct Area {
+  int left = 0, top = 0, right = ScreenWidth, bottom = ScreenHeight;
+};
+constexpr Area WholeScreen{};
+// The tile table with its headings and the subtrahend row.
+constexpr Area TileTable{0, 150, 250, ScreenHeight};
+
+enum class Stored { Compare, Remake };
+
+// Compares the screen as shown with the stored picture; `Remake` stores it
+// instead when the pictures are being remade.
+void expectScreenMatches(const std::string& name, const Area& area = WholeScreen, Stored stored = Stored::Compare) {
   const std::string path = storedImagePath(name);
-  if (updatingImages()) {
+  if (stored == Stored::Remake && updatingImages()) {
     ASSERT_TRUE(writeScreenPng(path)) << path;
     return;
   }
-  std::vector<uint32_t> stored;
+  std::vector<uint32_t> picture;
   int width = 0, height = 0;
-  ASSERT_TRUE(readPng(path, stored, width, height)) << "no stored picture " << path
+  ASSERT_TRUE(readPng(path, picture, width, height)) << "no stored picture " << path
                                                     << "; make it with VELKORA_UPDATE_IMAGES=1";
   ASSERT_EQ(width, ScreenWidth);
   ASSERT_EQ(height, ScreenHeight);
   std::vector<uint32_t> shown(static_cast<size_t>(ScreenWidth * ScreenHeight));
   composeFrame(shown.data());
   int differing = 0, firstX = -1, firstY = -1;
-  for (int i = 0; i < ScreenWidth * ScreenHeight; ++i)
-    if (shown[static_cast<size_t>(i)] != stored[static_cast<size_t>(i)] && differing++ == 0) {
-      firstX = i % ScreenWidth;
-      firstY = i / ScreenWidth;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const auto i = static_cast<size_t>(y * ScreenWidth + x);
+      if (shown[i] != picture[i] && differing++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
     }
   if (differing == 0) return;
   const std::string actual = ::testing::TempDir() + name + "_actual.png";
@@ -68,28 +87,35 @@ void expectScreenMatches(const std::string& name) {
                 << ", " << firstY << "); the screen is in " << actual;
 }
 
-// Items along a scan line: runs of tile dots (fill or outline), each item one
-// unit long plus the closing outline.
+// A stretch of dots along a scan line.
 struct Run {
   int start, length;
 };
 
 bool tileDot(int colour) { return colour == 9 || colour == 7 || colour == 2; }
+bool outlineDot(int colour) { return colour == 7; }
 
-std::vector<Run> runs(int x, int y, int dx, int dy, int steps) {
+std::vector<Run> runs(int x, int y, int dx, int dy, int steps, bool (*belongs)(int colour)) {
   std::vector<Run> found;
   for (int i = 0; i < steps; ++i, x += dx, y += dy) {
-    const bool on = tileDot(pixel(x, y));
-    if (on && (found.empty() || found.back().start + found.back().length != i)) found.push_back({i, 0});
-    if (on) ++found.back().length;
+    if (!belongs(pixel(x, y))) continue;
+    if (found.empty() || found.back().start + found.back().length != i) found.push_back({i, 0});
+    ++found.back().length;
   }
   return found;
 }
 
-// Items of one unit each along a scan line; a run of n items is n units and one dot long.
+// Items one unit long along a scan line: a run of n of them spans n units and
+// the closing outline, or one dot more where a slide stopped a dot short of
+// the outline. Any other length is an item cut or left behind in part.
 int unitsAlong(int x, int y, int dx, int dy, int steps) {
   int units = 0;
-  for (const Run& run : runs(x, y, dx, dy, steps)) units += (run.length - 1 + Unit / 2) / Unit;
+  for (const Run& run : runs(x, y, dx, dy, steps, tileDot)) {
+    const int whole = (run.length - 1) / Unit;
+    EXPECT_LE(run.length - 1 - whole * Unit, 1)
+        << "a run of " << run.length << " dots from (" << x + dx * run.start << ", " << y + dy * run.start << ")";
+    units += whole;
+  }
   return units;
 }
 
@@ -102,18 +128,9 @@ struct TileCount {
 TileCount countTiles(int minuendHundreds) {
   TileCount count;
   // Square k shows its top edge at y oy + 5k, and the front square its bottom
-  // edge too; x = ox + 5 crosses every square and no edge of one.
-  const std::vector<Run> edges = [] {
-    std::vector<Run> found;
-    int y = 190;
-    for (int i = 0; y + i < ScreenHeight; ++i) {
-      const bool on = pixel(OriginX + 5, y + i) == 7;
-      if (on && (found.empty() || found.back().start + found.back().length != i)) found.push_back({i, 0});
-      if (on) ++found.back().length;
-    }
-    return found;
-  }();
-  count.hundreds = edges.empty() ? 0 : static_cast<int>(edges.size()) - 1;
+  // edge too; x = ox + 5 crosses every square and no side of one.
+  const auto edges = static_cast<int>(runs(OriginX + 5, 190, 0, 1, ScreenHeight - 190, outlineDot).size());
+  count.hundreds = edges == 0 ? 0 : edges - 1;
   // The minuend's bars and the new tens row, each scanned across its middle.
   const int newRow = 5 * (minuendHundreds - 1) + 10 * Unit + 5;
   for (const int y : {OriginY + 5 * Unit, OriginY + newRow + 5 * Unit})
@@ -185,7 +202,7 @@ TEST_P(TileAnimation, LeavesTheDifferenceInEveryColumn) {
       .idle()
       .check([&] {
         SCOPED_TRACE(name + " tile diagram");
-        expectScreenMatches(name + "_0_diagram");
+        expectScreenMatches(name + "_0_diagram", WholeScreen, Stored::Remake);
         expectTiles({mH, mT, mO}, mH);
         EXPECT_EQ(Tiles.HundredsCursor, mH);
       })
@@ -193,7 +210,7 @@ TEST_P(TileAnimation, LeavesTheDifferenceInEveryColumn) {
       .idle()
       .check([&] {
         SCOPED_TRACE(name + " after the ones");
-        expectScreenMatches(name + "_1_ones");
+        expectScreenMatches(name + "_1_ones", WholeScreen, Stored::Remake);
         // A ten borrowed across a zero comes from a broken hundred, whose other
         // nine tens stay in the new tens row.
         const bool acrossZero = onesBorrow && mT == 0;
@@ -203,14 +220,14 @@ TEST_P(TileAnimation, LeavesTheDifferenceInEveryColumn) {
       .idle()
       .check([&] {
         SCOPED_TRACE(name + " after the tens");
-        expectScreenMatches(name + "_2_tens");
+        expectScreenMatches(name + "_2_tens", WholeScreen, Stored::Remake);
         expectTiles({mH - (tensBorrow ? 1 : 0), dT, dO}, mH);
       })
       .key(std::to_string(dH));
   auto done = std::make_shared<bool>(false);
   atTheCircles(script, done, [&] {
     SCOPED_TRACE(name + " after the hundreds");
-    expectScreenMatches(name + "_3_hundreds");
+    expectScreenMatches(name + "_3_hundreds", WholeScreen, Stored::Remake);
     expectTiles({dH, dT, dO}, mH);
   });
   const ScriptResult result = scenario.run(script);
@@ -228,5 +245,88 @@ INSTANTIATE_TEST_SUITE_P(Problems, TileAnimation,
                                            TileCase{735, 200}, TileCase{935, 200}, TileCase{135, 50},
                                            TileCase{235, 150}),
                          [](const ::testing::TestParamInfo<TileCase>& info) { return caseName(info.param); });
+
+// A host that wants frames, as the window does, and counts them.
+class FrameCountingHost : public HeadlessHost {
+ public:
+  bool showsFrames() const override { return true; }
+  void present(const uint32_t*) override { ++frames; }
+  int frames = 0;
+};
+
+// Return again, after some columns are done, draws the diagram anew: the tiles
+// that the animations brought in are gone and the minuend alone shows, and
+// the replay ends on the same picture as a single request.
+TEST(TileAnimationAgain, ASecondRequestShowsTheMinuendAlone) {
+  struct Again {
+    TileCase problem;
+    const char* doneBefore;  // right digits typed before the second Return
+  };
+  const Again cases[] = {
+      {{352, 7}, "5"},      // a ten borrowed into the ones stands in the new ones column
+      {{405, 8}, "7"},      // a hundred broken across the zero: new tens row and ones column
+      {{612, 190}, "2 2"},  // a hundred broken for the tens: what is left of the new tens row
+      {{745, 80}, "5 6"},
+  };
+  for (const Again& again : cases) {
+    const TileCase c = again.problem;
+    const std::string name = caseName(c);
+    SCOPED_TRACE(name);
+    const int d = c.minuend - c.subtrahend;
+    Scenario scenario;
+    writeWrongAnswerFile(c.minuend, c.subtrahend);
+    Script script;
+    toTheBoard(script).key("RET").idle().key(again.doneBefore).idle().key("RET").idle().check([&] {
+      expectScreenMatches(name + "_0_diagram", TileTable);
+      EXPECT_EQ(Tiles.HundredsCursor, c.minuend / 100);
+    });
+    script.key(std::to_string(d % 10) + " " + std::to_string(d / 10 % 10) + " " + std::to_string(d / 100));
+    auto done = std::make_shared<bool>(false);
+    atTheCircles(script, done, [&] { expectScreenMatches(name + "_3_hundreds"); });
+    const ScriptResult result = scenario.run(script);
+    EXPECT_EQ(result.status, 0) << result.message;
+    EXPECT_TRUE(*done) << "the problem was never completed";
+  }
+}
+
+TEST(TilePace, ASlideOfFourHundredStepsLastsAboutTwoSecondsAndIsShownAsItMoves) {
+  FrameCountingHost host;
+  startMachine(host);
+  setDisplayMode(2);
+  Tiles = TileVariables{OriginX, OriginY, Unit, 0};
+  // 305 - 98: all nine bars of the new tens row slide 400 dots down, with no pause.
+  Problem.Minuend = 305;
+  Problem.Subtrahend = 98;
+  splitProblemDigits();
+  const uint64_t start = host.nowMs();
+  takeAwayTensAfterDoubleBorrow();
+  const uint64_t lasted = host.nowMs() - start;
+  EXPECT_GE(lasted, 400u * AnimationStepMs);
+  EXPECT_LE(lasted, 400u * AnimationStepMs + 100);
+  // About sixty frames a second while it moves.
+  EXPECT_GE(host.frames, 100);
+  EXPECT_LE(host.frames, 130);
+}
+
+TEST(TilePace, KeysTypedDuringAnAnimationAreTakenAfterIt) {
+  // 352 - 7: the ones borrow from the tens, an animation of about three seconds.
+  const TileCase c{352, 7};
+  Scenario scenario;
+  writeWrongAnswerFile(c.minuend, c.subtrahend);
+  bool waitingInBuffer = false;
+  Script script;
+  toTheBoard(script).key("RET").idle().key("5").wait(0.5).key("4 3").wait(0.2).check([&] {
+    waitingInBuffer = keyWaiting();
+  });
+  auto done = std::make_shared<bool>(false);
+  atTheCircles(script, done, [&] {
+    expectScreenMatches(caseName(c) + "_3_hundreds");
+    expectTiles({3, 4, 5}, 3);
+  });
+  const ScriptResult result = scenario.run(script);
+  EXPECT_EQ(result.status, 0) << result.message;
+  EXPECT_TRUE(waitingInBuffer) << "the tens and hundreds digits should wait while the ones animate";
+  EXPECT_TRUE(*done) << "the problem was never completed";
+}
 
 }  // namespace

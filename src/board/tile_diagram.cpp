@@ -1,5 +1,7 @@
 #include "board/tile_diagram.h"
 
+#include <utility>
+
 #include "board/pace.h"
 #include "board/tile_shapes.h"
 #include "platform/numbers.h"
@@ -71,8 +73,21 @@ void printSubtrahendRow() {
   printText(toFullWidthDigit(ones), End::LineEnd);
 }
 
+namespace {
+
+// Below the heading row, inside the table's lines.
+void clearTableBody() {
+  for (const auto& [left, right] : {std::pair{2.0F, 119.0F}, {121.0F, 199.0F}, {201.0F, 239.0F}})
+    filledBox(left, 184, right, ScreenHeight - 1, 0);
+}
+
+}  // namespace
+
 void drawMinuendTiles() {
   const auto [ox, oy, u] = TileGeometry::current();
+  // A second request in the same problem finds the tiles that the animations
+  // brought in still standing; the minuend alone must show.
+  clearTableBody();
   Tiles.HundredsCursor = 0;
   do {
     drawHundredsSquare(Tiles.HundredsCursor);
