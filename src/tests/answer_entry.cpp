@@ -176,7 +176,7 @@ AnswerResult answerProblem() {
     const Text key = readAnswerKey();
     if (key == KeyText::Escape) return AnswerResult::Left;
     if (key == KeyText::Return) {
-      if (!requestTiles()) return AnswerResult::Left;
+      if (!requestTiles()) return AnswerResult::Failed;
       mode = AnswerMode::Tile;
       place = AnswerPlace::Ones;
       continue;
@@ -184,7 +184,7 @@ AnswerResult answerProblem() {
     const double value = textValue(key);
     if (value != expectedDigit(place)) {
       signalWrongAnswer();
-      if (!appendWrongAnswer()) return AnswerResult::Left;
+      if (!appendWrongAnswer()) return AnswerResult::Failed;
       continue;
     }
     if (!succeed(place, mode, static_cast<int>(value))) return AnswerResult::Completed;

@@ -3,7 +3,8 @@
 
 #include "board/problem_board.h"
 
-enum class AnswerResult { Completed, Left };
+// Failed: a learner's file could not be written; its message has been shown.
+enum class AnswerResult { Completed, Left, Failed };
 
 // Ones, tens, hundreds; Return switches to tile mode, ESC leaves. A wrong-answer
 // file that cannot be written also leaves, after its message.

@@ -153,7 +153,7 @@ TEST_F(AnswerEntry, AFileThatCannotBeWrittenEndsTheProblem) {
   host.onRest = [&](bool waitingForInput) {
     if (waitingForInput) host.typeKey(HostKey::Return);  // the pupil acknowledges the message
   };
-  EXPECT_EQ(answerProblem(), AnswerResult::Left);
+  EXPECT_EQ(answerProblem(), AnswerResult::Failed);
 }
 
 }  // namespace

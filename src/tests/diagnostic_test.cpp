@@ -78,7 +78,7 @@ ProblemOutcome presentProblem() {
   printText("タイル図が出ます。"_sj, End::LineEnd);
   locate(22, 3);
   printText("終了→［ESC］ｷｰ"_sj, End::LineEnd);
-  if (answerProblem() == AnswerResult::Left) return ProblemOutcome::Left;
+  if (answerProblem() != AnswerResult::Completed) return ProblemOutcome::Left;
   finishProblem();
   return ProblemOutcome::Answered;
 }

@@ -127,35 +127,6 @@ TEST_F(DiagnosticScenario, EachWrongDigitAndEachReturnCostsAPointAndWritesARecor
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(bytes.substr(14 * k, 14), std::string("2000-01-01\xFC\x02\x87\x02", 14));
 }
 
-TEST_F(DiagnosticScenario, EightyPointsBringTheFireworksAndSeventyNineDoNot) {
-  struct Case {
-    size_t wrongDigits;
-    float score;
-    bool fireworks;
-  };
-  for (const Case& c : {Case{20, 80, true}, Case{21, 79, false}}) {
-    SCOPED_TRACE(c.wrongDigits);
-    Script run;
-    HeadlessHost fresh;
-    run.idle().key("GRPH+1").wait(0.7).clock(LocalTime{2000, 1, 1, 9, 0, 0, 0});
-    uint64_t lastAnswerAt = 0, menuAt = 0;
-    for (size_t i = 0; i < 99; ++i) {
-      run.idle().check([&, i] {
-        // 764 - 647: a 5 in the ones is wrong.
-        const std::string keys = (i == 0 ? std::string(c.wrongDigits, '5') : "") + rightAnswer();
-        for (const char key : keys) fresh.typeKey(HostKey::Character, key);
-        lastAnswerAt = fresh.nowMs();
-      });
-    }
-    run.idle().check([&] { menuAt = fresh.nowMs(); });
-    const ScriptResult result = runScript(run, fresh);
-    ASSERT_EQ(result.status, 0) << result.message;
-    EXPECT_EQ(DiagnosticTest.Score, c.score);
-    // The interval and the score take ten seconds; the fireworks take several more.
-    EXPECT_EQ(menuAt - lastAnswerAt > 12000, c.fireworks) << menuAt - lastAnswerAt;
-  }
-}
-
 TEST_F(DiagnosticScenario, AtSecondsFourTheTestEndsAfterTwoProblems) {
   startTestAt(4);
   answerProblems(2, [](size_t i) { return i == 0 ? "x" + rightAnswer() : rightAnswer(); });

@@ -1,5 +1,7 @@
 #include "tests/problem.h"
 
+#include "platform/numbers.h"
+
 #include <cstring>
 
 ProblemVariables Problem;
@@ -26,9 +28,10 @@ void seedRandom(double x) {
 }
 
 namespace {
+// Floors, not truncation, also for a record of another program holding a negative number.
 void splitNumber(int16_t number, int16_t& hundreds, int16_t& tens, int16_t& ones) {
-  ones = static_cast<int16_t>(number - 10 * (number / 10));
-  hundreds = static_cast<int16_t>(number / 100);
+  ones = static_cast<int16_t>(number - 10 * integerPart(number / 10.0));
+  hundreds = static_cast<int16_t>(integerPart(number / 100.0));
   tens = static_cast<int16_t>((number - 100 * hundreds - ones) / 10);
 }
 }  // namespace

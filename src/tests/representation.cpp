@@ -159,6 +159,19 @@ void leaveEarly(const Representation& run) {
   fileStep([] { deleteFile(workFileName()); });
 }
 
+// The same without a message: when the program ends under the re-presentation
+// (the window was closed) nobody is there to read one, and after a file that
+// failed in the answer entry its message has been shown already. A failure here
+// leaves the work file, so nothing is lost.
+void leaveQuietly(const Representation& run) {
+  try {
+    if (run.ReplayMode != 1) restoreUnfinishedRecords(run);
+    deleteFile(workFileName());
+  } catch (const RuntimeError&) {
+    closeFileChannels();
+  }
+}
+
 // Steps from the opening of the wrong-answer file to the fireworks.
 void presentRecords(Representation& run) {
   clearScreen();
@@ -169,21 +182,32 @@ void presentRecords(Representation& run) {
   }
   // A copy that fails leaves the wrong-answer file as it was: it goes last.
   if (!fileStep([&] { copyToWorkFile(run); })) return;
-  clearScreen();
-  printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
-  buildPlaceList(run);
-  if (!fileStep([&] { readProblemsByPlace(run); })) {
-    leaveEarly(run);
-    return;
-  }
-  for (size_t place = 1; place <= static_cast<size_t>(run.RecordCount); ++place) {
-    presentPlace(run, place);
-    if (answerProblem() == AnswerResult::Left) {
+  try {
+    clearScreen();
+    printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj,
+              End::LineEnd);
+    buildPlaceList(run);
+    if (!fileStep([&] { readProblemsByPlace(run); })) {
       leaveEarly(run);
       return;
     }
-    finishProblem();
-    run.CompletedPlaces = place;
+    for (size_t place = 1; place <= static_cast<size_t>(run.RecordCount); ++place) {
+      presentPlace(run, place);
+      const AnswerResult result = answerProblem();
+      if (result == AnswerResult::Left) {
+        leaveEarly(run);
+        return;
+      }
+      if (result == AnswerResult::Failed) {
+        leaveQuietly(run);
+        return;
+      }
+      run.CompletedPlaces = place;
+      finishProblem();
+    }
+  } catch (const ProgramEnd&) {
+    leaveQuietly(run);
+    throw;
   }
   // A work file that cannot be removed holds nothing that is not kept elsewhere.
   fileStep([] { deleteFile(workFileName()); });

@@ -269,6 +269,33 @@ INSTANTIATE_TEST_SUITE_P(Representation, EscLeaving, testing::Values("0", "1"),
                            return std::string("Mode") + info.param;
                          });
 
+// Closing the window is not ESC, but in mode 0 it must lose nothing either.
+TEST_F(RepresentationScenario, ClosingTheWindowInModeZeroKeepsTheProblemsNotCompleted) {
+  const Problems file = {{764, 647}, {520, 136}, {903, 458}};
+  const std::string old = oldRecords(file);
+  writeFile("HDATA", old);
+  start("0");
+  answerProblems(2, [this](size_t i) {
+    if (i == 1) {
+      HostInput close;
+      close.kind = HostInput::Kind::Quit;
+      host().type(close);
+      return std::string();
+    }
+    return rightAnswer();
+  });
+  script.wait(1);
+  const ScriptResult result = scenario.run(script);
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_TRUE(result.programEnded);
+
+  std::string kept;
+  for (size_t k = 0; k < file.size(); ++k)
+    if (file[k] != seen[0].problem) kept += old.substr(14 * k, 14);
+  EXPECT_EQ(readFile("HDATA"), kept);
+  EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+}
+
 // A wrong-answer file that is missing, empty or holds only part of a record.
 class NothingToPresent : public RepresentationScenario, public testing::WithParamInterface<int> {};
 
