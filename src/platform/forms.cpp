@@ -341,14 +341,30 @@ void moveFocus(FormState& state, int step) {
   redraw();
 }
 
-// GRPH with a key: the button or menu title whose access key it is.
-void chooseByAccessKey(FormState& state, const Text& key) {
+// The button or menu title of the form whose access key `key` is; 0 when none.
+int controlWithAccessKey(const FormState& state, const Text& key) {
   const Text folded = foldCase(key);
   for (int n = 1; n <= static_cast<int>(state.form->controls.size()); ++n) {
     const ControlKind kind = controlOf(state, n).kind;
     if (kind != ControlKind::CommandButton && kind != ControlKind::MenuTitle) continue;
-    if (accessKeyOf(textOf(state, n)) != folded) continue;
-    if (kind == ControlKind::CommandButton && state.focus != n) {
+    if (accessKeyOf(textOf(state, n)) == folded) return n;
+  }
+  return 0;
+}
+
+// GRPH with a key chooses the control whose access key it is: on the active
+// form first, else on the nearest visible form behind it that has one, which
+// then becomes active, as a click on it would make it.
+void chooseByAccessKey(const Text& key) {
+  for (auto at = Layer.shown.rbegin(); at != Layer.shown.rend(); ++at) {
+    FormState& state = **at;
+    const int n = controlWithAccessKey(state, key);
+    if (n == 0) continue;
+    if (&state != activeForm()) {
+      bringToFront(state);
+      redraw();
+    }
+    if (controlOf(state, n).kind == ControlKind::CommandButton && state.focus != n) {
       state.focus = n;
       redraw();
     }
@@ -382,7 +398,7 @@ void deliverKey(const KeyPress& press) {
   FormState* state = activeForm();
   if (!state || press.text.empty()) return;
   if (press.graph) {
-    chooseByAccessKey(*state, press.text);
+    chooseByAccessKey(press.text);
     return;
   }
   const Text& key = press.text;

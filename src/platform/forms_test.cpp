@@ -300,11 +300,13 @@ TEST_F(FormsTest, AHiddenFormShownAgainKeepsItsText) {
 TEST_F(FormsTest, ATextBoxTakesNoMoreThanItsFieldHolds) {
   showForm(Note);
   setControlText(Note, 1, "");
-  for (int i = 0; i < 15; ++i) host.typeKey(HostKey::Character, static_cast<char>('a' + i));
+  for (int i = 0; i < 15; ++i) {
+    host.typeKey(HostKey::Character, static_cast<char>('a' + i));
+    if (i == 0) host.typeKey(HostKey::Return);
+  }
   runUntilIdle(Note);
+  // Return in the text box types nothing and clicks nothing.
   EXPECT_EQ(controlText(Note, 1), "abcdefghijk");
-  // Return in the text box clicks nothing; the keys went to the text box, not
-  // to the buttons.
   EXPECT_TRUE(Log.clicks.empty());
 }
 
@@ -329,6 +331,19 @@ TEST_F(FormsTest, TheLastShownFormIsActiveAndAClickMakesAnotherActive) {
   runRounds(Note, {[](HeadlessHost& h) { h.click(MenuInnerTop + 4, MenuInnerLeft + 6); },
                    [](HeadlessHost& h) { h.typeKey(HostKey::Character, '1', true); }});
   EXPECT_EQ(Log.clicks, (std::vector<std::string>{"ComK_GF", "comK_SIN"}));
+  EXPECT_TRUE(formVisible(Note));
+}
+
+TEST_F(FormsTest, AnAccessKeyTheActiveFormLacksChoosesOnTheFormBehindIt) {
+  showForm(Menu);
+  showForm(Note);
+  runRounds(Note, {[](HeadlessHost& h) { h.typeKey(HostKey::Character, '1', true); },  // the note's own
+                   [](HeadlessHost& h) { h.typeKey(HostKey::Character, 'x', true); },  // no form's
+                   [](HeadlessHost& h) { h.typeKey(HostKey::Character, 'e', true); },  // the menu's only
+                   [](HeadlessHost& h) { h.typeKey(HostKey::Character, '1', true); }});
+  // GRPH+E made the menu active, as a click on it does: GRPH+1 is then the menu's.
+  EXPECT_EQ(Log.clicks, (std::vector<std::string>{"Ok", "ComEND", "comK_SIN"}));
+  EXPECT_EQ(focusedControl(Menu), 2);
   EXPECT_TRUE(formVisible(Note));
 }
 

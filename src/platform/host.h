@@ -38,10 +38,13 @@ struct HostInput {
 };
 
 // One piece of the beeper's output: a square wave, or silence when frequency is 0.
+// A bell segment has a timeline of its own: while it lasts it takes over the
+// speaker from the other segments, which keep their times.
 struct SoundSegment {
   double startSeconds = 0;  // on the host's monotonic clock
   double frequency = 0;
   double lengthSeconds = 0;
+  bool bell = false;
 };
 
 struct LocalTime {
@@ -65,7 +68,9 @@ class Host {
   // slice of a pass (about 1 ms), which calibration and waiting rely on; with
   // true the program is only waiting for input and the host may rest longer.
   virtual void rest(bool waitingForInput) = 0;
-  // Queues one segment of sound; segments come in the order they are to sound.
+  // Queues one segment of sound. Segments other than bells come in the order
+  // they are to sound, each starting no earlier than the one before it ended;
+  // bells come in their own order, each starting when it is queued.
   virtual void playSound(const SoundSegment& segment) = 0;
   // The local date and time of the wall clock.
   virtual LocalTime localTime() = 0;

@@ -27,7 +27,8 @@ constexpr int HighestNoteNumber = 84;  // N1 is C of octave 0, N84 is B of octav
 
 struct SoundState {
   MusicSettings settings;
-  double queueEnd = 0;  // host seconds at which the last queued segment ends
+  double queueEnd = 0;  // host seconds at which the last queued tone or note ends
+  double bellEnd = 0;   // host seconds at which the last bell ends
 };
 
 SoundState Sound;
@@ -35,7 +36,8 @@ SoundState Sound;
 void queueSegment(double frequency, double seconds) {
   if (seconds <= 0) return;
   SoundSegment segment;
-  segment.startSeconds = std::max(nowSeconds(), Sound.queueEnd);
+  // A tone that finds the queue empty still lets a bell that sounds end first.
+  segment.startSeconds = std::max({nowSeconds(), Sound.queueEnd, Sound.bellEnd});
   segment.frequency = frequency;
   segment.lengthSeconds = seconds;
   Sound.queueEnd = segment.startSeconds + seconds;
@@ -49,7 +51,8 @@ void waitUntilQueueDrained() {
 [[noreturn]] void badMusic() { runtimeError(RuntimeMessage::IllegalArgument); }
 
 // Frequency of a semitone 0..11 of an octave: the top octave's frequency halved
-// once per octave below it, each halving rounded to the nearest Hz, halves up.
+// once per octave below it, each halving of an odd number rounding its half up
+// (4435 / 2 gives 2218, not 2217).
 int noteFrequency(int octave, int semitone) {
   int frequency = TopOctaveFrequencies[static_cast<size_t>(semitone)];
   for (int o = octave; o < HighestOctave; ++o) frequency = (frequency + 1) / 2;
@@ -202,9 +205,18 @@ const MusicSettings& musicSettings() { return Sound.settings; }
 
 double soundQueueEnd() { return Sound.queueEnd; }
 
+// The bell keeps a time of its own: it waits only for a bell still sounding,
+// then starts at once, over whatever tones or music sound; their queue and its
+// times stay as they are.
 void beep() {
-  waitUntilQueueDrained();
-  queueSegment(BeepFrequency, BeepSeconds);
+  while (nowSeconds() < Sound.bellEnd) pass();
+  SoundSegment segment;
+  segment.startSeconds = nowSeconds();
+  segment.frequency = BeepFrequency;
+  segment.lengthSeconds = BeepSeconds;
+  segment.bell = true;
+  Sound.bellEnd = segment.startSeconds + BeepSeconds;
+  machineHost().playSound(segment);
 }
 
 void tone(double frequency, double ticks) {

@@ -1,11 +1,14 @@
-// The beeper: one queue of segments filled by beep, tone and the music language.
+// The beeper: one queue of segments filled by tone and the music language, and
+// the bell of beep, which sounds over that queue for its short length.
 #pragma once
 
 #include <string_view>
 
 constexpr double ClockTicksPerSecond = 18.2;
 
-// One short beep; waits until the sound before it has ended.
+// One short beep. It waits only until a beep still sounding has ended, so beeps
+// in a row sound one after the other; tones and music do not hold it up, and it
+// sounds over them without moving them.
 void beep();
 // A tone of `frequency` Hz for `ticks` clock ticks, queued behind what sounds;
 // returns at once. Frequency 37 to 32767, or 0 for silence; 0 to 65535 ticks.
@@ -24,5 +27,6 @@ struct MusicSettings {
   bool background = false;
 };
 const MusicSettings& musicSettings();
-// Seconds on the host's clock at which the last queued segment ends.
+// Seconds on the host's clock at which the last queued tone or note ends; bells
+// are not counted.
 double soundQueueEnd();

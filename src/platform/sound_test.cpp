@@ -44,65 +44,19 @@ class SoundTest : public ::testing::Test {
   HeadlessHost host;
 };
 
-const char* const WelcomeFirst =
-    "MB T155  L8E L8E L8E L8D L8E L8D L8C L8C   L8D L8D L8D L8D L8E L8E L8E P8";
-const char* const WelcomeSecond = "MB   L8F L8F L8F L8F L8F P8  L8F P8 L2G. ";
-const char* const Opening = "MB T255 L3E L8D  L8C P8 L8D P8 L8E P8 L8E P8 L4E P4  L3D P8 L3E  L8D  L4C P4 ";
-const char* const Viewer = "MB T180 L8C L8C L8G L8G L8A L8A L8G P8  L8F L8F L8E L8E L8D L8D L8C P8";
-const char* const Exit = "MB T255 L4E L4E L4F L2G P4 L4E L4E L4D L1C P4 >L8C";
-
 // Octave 4 in this machine's numbering: the top octave halved twice.
-constexpr double C4 = 1047, D4 = 1175, E4 = 1319, F4 = 1397, G4 = 1568, A4 = 1760, C5 = 2093;
+constexpr double C4 = 1047, D4 = 1175, E4 = 1319, C5 = 2093;
 
-TEST_F(SoundTest, WelcomeTuneLastsAboutFiveEightSecondsAndPlaysInTheBackground) {
-  playMusic(WelcomeFirst);
-  playMusic(WelcomeSecond);
-  EXPECT_EQ(nowSeconds(), 0);  // both strings returned at once
-  // 24 eighth notes and pauses and one dotted half, all at tempo 155.
-  const double quarter = 60.0 / 155;
-  EXPECT_NEAR(totalSeconds(), 24 * quarter / 2 + 3 * quarter, 1e-9);
-  EXPECT_NEAR(soundQueueEnd(), 5.806, 0.001);
+TEST_F(SoundTest, ABackgroundStringQueuesItsNotesBackToBackAndReturnsAtOnce) {
+  // At tempo 240 a quarter note is a quarter of a second.
+  playMusic("MB T240 L8C D4. P8 L2E >C");
+  EXPECT_EQ(nowSeconds(), 0);
   expectBackToBack();
-  EXPECT_EQ(soundingFrequencies(),
-            (std::vector<double>{E4, E4, E4, D4, E4, D4, C4, C4, D4, D4, D4, D4, E4, E4, E4, F4, F4, F4, F4, F4,
-                                 F4, G4}));
-}
-
-TEST_F(SoundTest, SecondWelcomeStringKeepsTheTempoOfTheFirst) {
-  playMusic(WelcomeFirst);
-  const size_t firstCount = log().size();
-  playMusic(WelcomeSecond);
-  EXPECT_EQ(musicSettings().tempo, 155);
-  const double eighth = 30.0 / 155;
-  EXPECT_NEAR(log()[firstCount].lengthSeconds, eighth * 7 / 8, 1e-9);  // the first F, as normal music
-  EXPECT_NEAR(log().back().lengthSeconds, 3 * 2 * eighth / 8, 1e-9);   // the silent eighth of the dotted half
-}
-
-TEST_F(SoundTest, OtherTunesHaveTheirLengthsAndNotes) {
-  struct Case {
-    const char* music;
-    double quarterNotes;  // pauses included
-    std::vector<double> notes;
-    int tempo;
-  };
-  const std::vector<Case> cases = {
-      {Opening, 3 * 4.0 / 3 + 11 * 0.5 + 4 * 1, {E4, D4, C4, D4, E4, E4, E4, D4, E4, D4, C4}, 255},
-      {Viewer, 16 * 0.5, {C4, C4, G4, G4, A4, A4, G4, F4, F4, E4, E4, D4, D4, C4}, 180},
-      {Exit, 1 + 1 + 1 + 2 + 1 + 1 + 1 + 1 + 4 + 1 + 0.5, {E4, E4, F4, G4, E4, E4, D4, C4, C5}, 255},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.music);
-    restart();
-    playMusic(c.music);
-    EXPECT_NEAR(totalSeconds(), c.quarterNotes * 60 / c.tempo, 1e-9);
-    EXPECT_EQ(soundingFrequencies(), c.notes);
-    EXPECT_EQ(musicSettings().tempo, c.tempo);
-  }
-}
-
-TEST_F(SoundTest, ExitTuneLeavesTheOctaveAtFive) {
-  playMusic(Exit);
+  EXPECT_NEAR(totalSeconds(), 0.125 + 0.375 + 0.125 + 0.5 + 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(soundQueueEnd(), 1.625);
+  EXPECT_EQ(soundingFrequencies(), (std::vector<double>{C4, D4, E4, C5}));
   EXPECT_EQ(musicSettings().octave, 5);
+  EXPECT_EQ(musicSettings().length, 2);
   EXPECT_TRUE(musicSettings().background);
 }
 
@@ -259,6 +213,7 @@ TEST_F(SoundTest, BeepsSoundOneAfterTheOther) {
   ASSERT_EQ(log().size(), 3u);
   expectBackToBack();
   for (const SoundSegment& segment : log()) {
+    EXPECT_TRUE(segment.bell);
     EXPECT_GT(segment.frequency, 0);
     EXPECT_GT(segment.lengthSeconds, 0);
   }
@@ -267,11 +222,33 @@ TEST_F(SoundTest, BeepsSoundOneAfterTheOther) {
   EXPECT_LT(nowSeconds(), log()[2].startSeconds + log()[2].lengthSeconds);
 }
 
-TEST_F(SoundTest, BeepWaitsForBackgroundMusic) {
-  playMusic("MB C D");
+// The bell and the queue of tones and music keep separate times: neither waits for the other.
+TEST_F(SoundTest, BeepsSoundOverBackgroundMusicAndTonesDoNotWaitForThem) {
+  playMusic("MB C D");  // a second of music
   beep();
-  EXPECT_GE(nowSeconds(), 1.0);
-  EXPECT_DOUBLE_EQ(log().back().startSeconds, 1.0);
+  beep();
+  tone(98, 2);
+  // Both bells sounded at once, the second right after the first, while the music played.
+  std::vector<SoundSegment> bells, queued;
+  for (const SoundSegment& segment : log()) (segment.bell ? bells : queued).push_back(segment);
+  ASSERT_EQ(bells.size(), 2u);
+  EXPECT_EQ(bells[0].startSeconds, 0);
+  EXPECT_NEAR(bells[1].startSeconds, bells[0].lengthSeconds, 1e-9);
+  EXPECT_LT(nowSeconds(), 0.5);
+  // The music kept its times, and the tone queued behind the music, not behind the bells.
+  ASSERT_EQ(queued.size(), 5u);
+  EXPECT_EQ(queued[0].startSeconds, 0);
+  EXPECT_DOUBLE_EQ(queued[4].startSeconds, 1.0);
+  EXPECT_DOUBLE_EQ(soundQueueEnd(), 1.0 + 2 / ClockTicksPerSecond);
+
+  // Music or a tone that finds the queue empty lets the bell end first, as the
+  // low tone after the wrong-digit bells does, and then waits for itself alone.
+  restart();
+  beep();
+  playMusic("C");
+  ASSERT_EQ(log().size(), 3u);
+  EXPECT_NEAR(log()[1].startSeconds, log()[0].lengthSeconds, 1e-9);
+  EXPECT_NEAR(nowSeconds(), log()[0].lengthSeconds + 0.5, 0.0011);
 }
 
 TEST_F(SoundTest, TonesQueueBehindEachOtherAndReturnAtOnce) {

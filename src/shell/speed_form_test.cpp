@@ -138,6 +138,25 @@ TEST(SpeedForm, TypedTextChangesNothingUntilTheNextClick) {
   EXPECT_EQ(result.status, 0) << result.message;
 }
 
+TEST(SpeedForm, TheMenuBehindItTakesItsOwnAccessKeys) {
+  Scenario scenario;
+  // GRPH+1 is the speed form's own; GRPH+E only the menu has.
+  const ScriptResult result = scenario.run(Script()
+                                               .idle()
+                                               .key("GRPH+S")
+                                               .idle()
+                                               .key("GRPH+1")
+                                               .idle()
+                                               .check([] {
+                                                 EXPECT_TRUE(formVisible(Sp_s));
+                                                 expectText1Shows(" 6秒間隔");
+                                               })
+                                               .key("GRPH+E")
+                                               .idle());
+  EXPECT_EQ(result.status, 0) << result.message;
+  EXPECT_TRUE(result.programEnded);
+}
+
 TEST(SpeedForm, ButtonsAnswerReturnAndTheMouseAlike) {
   Scenario scenario;
   // The focus starts on ComDWN; ComUP is next in the tab order; ComUP stands at

@@ -179,7 +179,8 @@ TEST_F(DiagnosticScenario, FOneLengthensTheNextIntervalAndEscLeavesWithNoScoreAn
   startTestAt(0);
   std::string status;
   uint64_t escAt = 0, menuAt = 0;
-  // The first interval also waits for the opening tune; the second and third are compared.
+  // The bells of the first problem sound over the opening tune without waiting
+  // for it, so the first interval is as long as the second; f·1 lengthens the third.
   answerProblems(2, [](size_t) { return rightAnswer(); });
   script.idle().check([&] {
     seen.push_back({Problem.Minuend, Problem.Subtrahend, "", "", host.nowMs()});
@@ -205,6 +206,7 @@ TEST_F(DiagnosticScenario, FOneLengthensTheNextIntervalAndEscLeavesWithNoScoreAn
   EXPECT_EQ(seen[3].minuend, 707);
   EXPECT_EQ(status.rfind(" 6 秒間隔に修正", 0), 0u) << status;
   const auto interval = [&](size_t i) { return static_cast<double>(seen[i + 1].atMs - seen[i].atMs); };
+  EXPECT_NEAR(interval(1), interval(0), 30);
   EXPECT_NEAR(interval(2) - interval(1), 1000, 30);
   EXPECT_TRUE(menuBack);
   EXPECT_LT(menuAt - escAt, 1000u);  // no final score and no five-second wait

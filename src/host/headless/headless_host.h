@@ -32,6 +32,8 @@ class HeadlessHost : public Host {
 
   // Sets the wall clock to this time now; it runs on with virtual time.
   void setClock(const LocalTime& time);
+  // Every segment in the order it was queued, at the time it starts to sound;
+  // a bell, which sounds over the music, may start before music logged ahead of it.
   const std::vector<SoundSegment>& soundLog() const { return sound_; }
 
   // Called at every rest; `waitingForInput` true when the program waits for

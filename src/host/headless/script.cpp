@@ -132,6 +132,7 @@ bool writeFile(const std::string& path, const std::string& content) {
   return !out.fail();
 }
 
+// One segment a line, "start frequency length", bells like the rest.
 std::string soundLogText(const std::vector<SoundSegment>& log) {
   std::string text;
   char buffer[96];

@@ -20,26 +20,34 @@ bool SegmentRing::pop(SoundSegment& segment) {
   return true;
 }
 
-void SquareWave::render(SegmentRing& ring, double startSeconds, float* samples, int count) {
+bool SquareWave::Voice::coversTime(SegmentRing& ring, double now) {
+  // Segments that have ended by now, or were queued too late to sound at all,
+  // give way to the next.
+  while (!hasCurrent || now >= current.startSeconds + current.lengthSeconds) {
+    if (!ring.pop(current)) {
+      hasCurrent = false;
+      return false;
+    }
+    hasCurrent = true;
+    phase = 0;
+  }
+  return now >= current.startSeconds;
+}
+
+float SquareWave::nextSample(Voice& voice) {
+  if (voice.current.frequency <= 0) return 0;
+  const auto sample = static_cast<float>(voice.phase < 0.5 ? volume_ : -volume_);
+  voice.phase += voice.current.frequency / sampleRate_;
+  voice.phase -= std::floor(voice.phase);
+  return sample;
+}
+
+void SquareWave::render(SegmentRing& music, SegmentRing& bells, double startSeconds, float* samples, int count) {
   for (int i = 0; i < count; ++i) {
     const double now = startSeconds + static_cast<double>(i) / sampleRate_;
-    // Segments that have ended by now, or were queued too late to sound at
-    // all, give way to the next.
-    while (!hasCurrent_ || now >= current_.startSeconds + current_.lengthSeconds) {
-      if (!ring.pop(current_)) {
-        hasCurrent_ = false;
-        break;
-      }
-      hasCurrent_ = true;
-      phase_ = 0;
-    }
-    float sample = 0;
-    if (hasCurrent_ && now >= current_.startSeconds && current_.frequency > 0) {
-      sample = static_cast<float>(phase_ < 0.5 ? volume_ : -volume_);
-      phase_ += current_.frequency / sampleRate_;
-      phase_ -= std::floor(phase_);
-    }
-    samples[i] = sample;
+    const bool bellSounds = bell_.coversTime(bells, now);
+    const bool musicSounds = music_.coversTime(music, now);
+    samples[i] = bellSounds ? nextSample(bell_) : musicSounds ? nextSample(music_) : 0.0f;
   }
 }
 
@@ -70,7 +78,7 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::queue(const SoundSegment& segment) {
-  if (device_ != 0) ring_.push(segment);
+  if (device_ != 0) (segment.bell ? bells_ : music_).push(segment);
 }
 
 void SdlAudio::callback(void* self, uint8_t* stream, int length) {
@@ -84,6 +92,6 @@ void SdlAudio::fill(float* samples, int count) {
   constexpr double MaximumDriftSeconds = 0.05;
   const double hostNow = static_cast<double>(SDL_GetTicks64() - hostStartTicks_) / 1000.0;
   if (cursorSeconds_ < 0 || std::fabs(cursorSeconds_ - hostNow) > MaximumDriftSeconds) cursorSeconds_ = hostNow;
-  wave_.render(ring_, cursorSeconds_, samples, count);
+  wave_.render(music_, bells_, cursorSeconds_, samples, count);
   cursorSeconds_ += static_cast<double>(count) / sampleRate_;
 }

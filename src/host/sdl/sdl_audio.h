@@ -1,6 +1,8 @@
 // The beeper on the sound card: segments played as a square wave at their start
 // times. The machine's thread queues segments; SDL's audio thread reads them from
-// a lock-free single-producer single-consumer ring and touches nothing else.
+// two lock-free single-producer single-consumer rings, one for tones and music
+// and one for bells, and touches nothing else. A bell sounds instead of the
+// music while it lasts; the music's segments keep their times.
 #pragma once
 
 #include <array>
@@ -28,15 +30,25 @@ class SegmentRing {
 class SquareWave {
  public:
   SquareWave(int sampleRate, double volume) : sampleRate_(sampleRate), volume_(volume) {}
-  // Fills `count` samples that start at `startSeconds` on the host's clock.
-  void render(SegmentRing& ring, double startSeconds, float* samples, int count);
+  // Fills `count` samples that start at `startSeconds` on the host's clock:
+  // the bell that sounds at a sample, else the music.
+  void render(SegmentRing& music, SegmentRing& bells, double startSeconds, float* samples, int count);
 
  private:
+  // One timeline of segments, taken from its ring in turn.
+  struct Voice {
+    SoundSegment current{};
+    bool hasCurrent = false;
+    double phase = 0;  // 0 to 1 within one period
+    // Gives up the segments that have ended by `now`; true when the one left has begun.
+    bool coversTime(SegmentRing& ring, double now);
+  };
+  float nextSample(Voice& voice);
+
   int sampleRate_;
   double volume_;
-  SoundSegment current_{};
-  bool hasCurrent_ = false;
-  double phase_ = 0;  // 0 to 1 within one period
+  Voice music_;
+  Voice bell_;
 };
 
 class SdlAudio {
@@ -57,7 +69,8 @@ class SdlAudio {
   uint64_t hostStartTicks_;
   uint32_t device_ = 0;
   int sampleRate_ = 44100;
-  SegmentRing ring_;
+  SegmentRing music_;
+  SegmentRing bells_;
   SquareWave wave_{44100, 0.15};
   double cursorSeconds_ = -1;  // the host time of the next sample rendered
 };

@@ -1,0 +1,99 @@
+// The square wave of the SDL host: a bell sounds instead of the music while it
+// lasts, and the music goes on by its own times underneath.
+#include "host/sdl/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+// At 1024 samples a second, 128 Hz changes sign every 4 samples, 64 Hz every
+// 8 and 256 Hz every 2; every time below is a whole number of samples.
+constexpr int SampleRate = 1024;
+
+SoundSegment segment(double start, double frequency, double length, bool bell = false) {
+  SoundSegment s;
+  s.startSeconds = start;
+  s.frequency = frequency;
+  s.lengthSeconds = length;
+  s.bell = bell;
+  return s;
+}
+
+struct Rendered {
+  std::vector<float> samples;
+
+  // The lengths of the runs of one sign that lie wholly inside samples
+  // [from, to); {0} when the stretch is silent throughout.
+  std::set<int> halfPeriods(int from, int to) const {
+    std::set<int> runs;
+    bool silent = true;
+    int runStart = -1;
+    for (int i = from; i < to; ++i) {
+      const float s = samples[static_cast<size_t>(i)];
+      if (s != 0) silent = false;
+      if (i > from && (s > 0) != (samples[static_cast<size_t>(i - 1)] > 0)) {
+        if (runStart >= 0) runs.insert(i - runStart);
+        runStart = i;
+      }
+    }
+    if (silent) return {0};
+    return runs;
+  }
+};
+
+Rendered render(const std::vector<SoundSegment>& segments, double seconds) {
+  auto music = std::make_unique<SegmentRing>();
+  auto bells = std::make_unique<SegmentRing>();
+  for (const SoundSegment& s : segments) EXPECT_TRUE((s.bell ? *bells : *music).push(s));
+  SquareWave wave(SampleRate, 0.5);
+  Rendered out;
+  out.samples.resize(static_cast<size_t>(seconds * SampleRate));
+  // In blocks, as the audio callback asks for them.
+  constexpr int Block = 100;
+  for (size_t at = 0; at < out.samples.size(); at += Block) {
+    const int count = static_cast<int>(std::min<size_t>(Block, out.samples.size() - at));
+    wave.render(*music, *bells, static_cast<double>(at) / SampleRate, out.samples.data() + at, count);
+  }
+  return out;
+}
+
+using Runs = std::set<int>;
+
+TEST(SquareWave, ABellSoundsOverTheMusicWhichKeepsItsTimes) {
+  // 128 Hz for samples 0 to 320, then 64 Hz to 640; a bell from 288 to 352.
+  const Rendered r = render(
+      {segment(0, 128, 0.3125), segment(0.3125, 64, 0.3125), segment(0.28125, 256, 0.0625, true)}, 0.75);
+  EXPECT_EQ(r.halfPeriods(8, 286), Runs{4});
+  EXPECT_EQ(r.halfPeriods(290, 350), Runs{2});
+  // The second note began under the bell; it is heard when the bell ends, and ends on time.
+  EXPECT_EQ(r.halfPeriods(354, 638), Runs{8});
+  EXPECT_EQ(r.halfPeriods(642, 768), Runs{0});
+}
+
+TEST(SquareWave, BellsFollowEachOtherOverARest) {
+  // A rest for samples 0 to 512; bells from 128 to 192, 192 to 256 and 384 to 448.
+  const Rendered r = render({segment(0, 0, 0.5), segment(0.125, 256, 0.0625, true),
+                             segment(0.1875, 256, 0.0625, true), segment(0.375, 256, 0.0625, true)},
+                            0.625);
+  EXPECT_EQ(r.halfPeriods(0, 126), Runs{0});
+  EXPECT_EQ(r.halfPeriods(130, 254), Runs{2});
+  EXPECT_EQ(r.halfPeriods(258, 382), Runs{0});
+  EXPECT_EQ(r.halfPeriods(386, 446), Runs{2});
+  EXPECT_EQ(r.halfPeriods(450, 640), Runs{0});
+}
+
+TEST(SquareWave, ABellAfterTheMusicHasEndedLeavesSilenceBehind) {
+  // 128 Hz for samples 0 to 128; a bell from 256 to 320.
+  const Rendered r = render({segment(0, 128, 0.125), segment(0.25, 256, 0.0625, true)}, 0.5);
+  EXPECT_EQ(r.halfPeriods(8, 126), Runs{4});
+  EXPECT_EQ(r.halfPeriods(130, 254), Runs{0});
+  EXPECT_EQ(r.halfPeriods(258, 318), Runs{2});
+  EXPECT_EQ(r.halfPeriods(322, 512), Runs{0});
+}
+
+}  // namespace
