@@ -105,3 +105,13 @@ void drawCompletionCircles() {
 }
 
 void startTone() { tone(2000, 2); }
+
+void printInstructionLines(const Text& returnKeyLine) {
+  setTextColour(7);
+  locate(17, 2);
+  printText(returnKeyLine, End::LineEnd);
+  locate(19, 2);
+  printText("タイル図が出ます。"_sj, End::LineEnd);
+  locate(22, 3);
+  printText("終了→［ESC］ｷｰ"_sj, End::LineEnd);
+}

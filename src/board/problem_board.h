@@ -2,6 +2,8 @@
 // answer row, the borrow marks and the completion circles.
 #pragma once
 
+#include "platform/sjis.h"
+
 enum class AnswerPlace { Ones, Tens, Hundreds };
 
 void drawProblem();
@@ -14,5 +16,8 @@ void markTensBorrow();
 void markHundredsBorrow();
 void markDoubleBorrow();
 void drawCompletionCircles();
+// The three lines under the board in text colour 7: `returnKeyLine` (each test
+// writes it its own way), that the tile diagram comes, and how to leave.
+void printInstructionLines(const Text& returnKeyLine);
 // 2000 Hz for 2 clock ticks.
 void startTone();

@@ -71,13 +71,8 @@ ProblemOutcome presentProblem() {
   printNumber(DiagnosticTest.ProblemCount, End::LineEnd);
   drawProblem();
   drawMinusAndBar();
-  setTextColour(7);
-  locate(17, 2);
-  printText("ﾘﾀｰﾝｷ-を押すと"_sj, End::LineEnd);
-  locate(19, 2);
-  printText("タイル図が出ます。"_sj, End::LineEnd);
-  locate(22, 3);
-  printText("終了→［ESC］ｷｰ"_sj, End::LineEnd);
+  // This test has always written its long sound mark as a hyphen.
+  printInstructionLines("ﾘﾀｰﾝｷ-を押すと"_sj);
   if (answerProblem() != AnswerResult::Completed) return ProblemOutcome::Left;
   finishProblem();
   return ProblemOutcome::Answered;

@@ -127,13 +127,7 @@ void presentPlace(const Representation& run, size_t place) {
   printNumber(run.RecordCount + 1 - static_cast<float>(place), End::LineEnd);
   drawProblem();
   drawMinusAndBar();
-  setTextColour(7);
-  locate(17, 2);
-  printText("ﾘﾀｰﾝｷｰを押すと"_sj, End::LineEnd);
-  locate(19, 2);
-  printText("タイル図が出ます。"_sj, End::LineEnd);
-  locate(22, 3);
-  printText("終了→［ESC］ｷｰ"_sj, End::LineEnd);
+  printInstructionLines("ﾘﾀｰﾝｷｰを押すと"_sj);
 }
 
 // Puts the records of the problems not yet completed back at the end of the
