@@ -34,13 +34,13 @@ std::string digitsOfSingle(double magnitude) {
   while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
 
   if (exponent >= -2 && exponent < SingleDigits) {
-    if (exponent < 0) return "." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
+    if (exponent < 0) return std::string(".").append(static_cast<size_t>(-exponent - 1), '0').append(mantissa);
     const size_t whole = static_cast<size_t>(exponent) + 1;
     if (mantissa.size() <= whole) return mantissa + std::string(whole - mantissa.size(), '0');
     return mantissa.substr(0, whole) + "." + mantissa.substr(whole);
   }
   std::string out = mantissa.substr(0, 1);
-  if (mantissa.size() > 1) out += "." + mantissa.substr(1);
+  if (mantissa.size() > 1) out.append(".").append(mantissa, 1, std::string::npos);
   char tail[16];
   std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
   return out + tail;
