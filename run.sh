@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds Velkora and opens its window.
+# Builds Velkora and opens its window. The pupils' files are kept in the folder
+# this is started from.
 set -euo pipefail
-cd "$(dirname "$0")"
+here="$(pwd)"
+top="$(cd "$(dirname "$0")" && pwd)"
+cd "$top"
 tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome
 cmake --preset release >/dev/null
 cmake --build --preset release --target velkora -j "$(nproc)"
-exec build/release/velkora "$@"
+cd "$here"
+exec "$top/build/release/velkora" "$@"
