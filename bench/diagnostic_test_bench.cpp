@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
-#include "host/headless/script.h"
-#include "tests/diagnostic_test.h"
-#include "tests/problem.h"
+#include "test_support/scenario.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void BM_WholeTestAnsweredRight(benchmark::State& state) {
           host.typeKey(HostKey::Character, static_cast<char>('0' + digit));
       });
     }
-    const ScriptResult result = runScript(script, host);
+    const ScriptResult result = runDrill(script, host);
     if (result.status != 0 || DiagnosticTest.Score != 100) state.SkipWithError("the test did not end with 100");
     state.counters["virtual_s"] = static_cast<double>(host.nowMs()) / 1000.0;
   }

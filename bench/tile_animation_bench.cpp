@@ -10,7 +10,7 @@
 #include "host/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
-#include "tests/problem.h"
+#include "drill/problem.h"
 
 namespace {
 

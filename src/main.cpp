@@ -48,7 +48,7 @@ int runHeadless(const std::string& path) {
     return 2;
   }
   HeadlessHost host;
-  const ScriptResult result = runScript(script, host);
+  const ScriptResult result = runScript(script, host, ScriptedProgram{resetProgram, runProgram});
   // A run-time error has already shown its message on standard error.
   if (result.status >= 2) std::cerr << "velkora: " << path << ": " << result.message << "\n";
   return result.status;

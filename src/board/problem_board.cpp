@@ -4,7 +4,7 @@
 #include "platform/screen.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
-#include "tests/problem.h"
+#include "drill/problem.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
-#include "tests/problem.h"
+#include "drill/problem.h"
 
 namespace {
 

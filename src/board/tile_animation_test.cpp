@@ -29,8 +29,8 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
-#include "shell/scenario_support.h"
-#include "tests/problem.h"
+#include "test_support/scenario.h"
+#include "drill/problem.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "board/tile_shapes.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
-#include "tests/problem.h"
+#include "drill/problem.h"
 
 TileVariables Tiles;
 

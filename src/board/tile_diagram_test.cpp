@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/screen.h"
-#include "tests/problem.h"
-#include "tests/test_machine.h"
+#include "drill/problem.h"
+#include "test_support/test_machine.h"
 
 namespace {
 

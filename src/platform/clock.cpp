@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/machine.h"
+#include "platform/run_time.h"
 
 Text timeText() {
   const LocalTime now = machineHost().localTime();

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/machine.h"
+#include "platform/run_time.h"
 #include "platform/services_reset.h"
 
 namespace {

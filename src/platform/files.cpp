@@ -9,7 +9,7 @@
 #include <climits>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/run_time.h"
 #include "platform/services_reset.h"
 
 namespace {

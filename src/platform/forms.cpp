@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/keyboard.h"
-#include "platform/machine.h"
+#include "platform/run_time.h"
 #include "platform/screen.h"
 #include "platform/services_reset.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/run_time.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/screen_state.h"

@@ -3,13 +3,14 @@
 #include <deque>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/run_time.h"
 #include "platform/screen.h"
 #include "platform/services_reset.h"
 
 namespace {
 
 std::deque<KeyPress> Buffer;
+std::deque<CellClick> Clicks;
 
 // The old line editor's limit: keys beyond it are not taken into the line.
 constexpr size_t LineLimit = 255;
@@ -125,7 +126,10 @@ Text function(int n) {
 }
 }  // namespace KeyText
 
-void resetKeyboard() { Buffer.clear(); }
+void resetKeyboard() {
+  Buffer.clear();
+  Clicks.clear();
+}
 
 void pushKeyPress(const KeyPress& press) {
   if (press.text.empty()) return;
@@ -133,6 +137,17 @@ void pushKeyPress(const KeyPress& press) {
 }
 
 bool keyWaiting() { return !Buffer.empty(); }
+
+void pushMouseClick(const CellClick& click) { Clicks.push_back(click); }
+
+bool takeMouseClick(CellClick& click) {
+  if (Clicks.empty()) return false;
+  click = Clicks.front();
+  Clicks.pop_front();
+  return true;
+}
+
+bool inputWaiting() { return !Buffer.empty() || !Clicks.empty(); }
 
 // Both readers are poll points, so a key typed just now is seen at once.
 bool takeKeyPress(KeyPress& press) {

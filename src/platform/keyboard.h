@@ -1,5 +1,5 @@
 // The keyboard buffer, never flushed: keys typed while the program is busy wait
-// their turn.
+// their turn; and the mouse clicks on text cells, kept the same way.
 #pragma once
 
 #include "platform/sjis.h"
@@ -32,6 +32,18 @@ bool keyWaiting();
 // Puts a key press at the end of the buffer (the machine does this from host
 // input); a press with an empty text names no key and is dropped.
 void pushKeyPress(const KeyPress& press);
+
+// A mouse click on a text cell, waiting for the forms layer or the program.
+struct CellClick {
+  int row = 0;
+  int column = 0;
+};
+// Puts a click at the end of its queue (the machine does this from host input).
+void pushMouseClick(const CellClick& click);
+// The oldest click not yet taken; false when none.
+bool takeMouseClick(CellClick& click);
+// Whether a key press or a click waits to be taken.
+bool inputWaiting();
 
 // Prints "? ", reads a line up to Return with echo and Backspace, and takes one
 // item from it; a line of more than one item is asked for again.

@@ -1,10 +1,10 @@
 #include "platform/machine.h"
 
-#include <deque>
 #include <iostream>
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/run_time.h"
 #include "platform/screen.h"
 #include "platform/services_reset.h"
 
@@ -16,7 +16,6 @@ struct MachineCore {
   Host* host = nullptr;
   uint64_t lastPresentMs = 0;
   bool presentedOnce = false;
-  std::deque<CellClick> clicks;
   std::vector<uint32_t> frame = std::vector<uint32_t>(ScreenWidth * ScreenHeight);
 };
 
@@ -30,7 +29,7 @@ void takeHostInput() {
         endProgram();
       case HostInput::Kind::Click:
         if (input.x >= 0 && input.x < ScreenWidth && input.y >= 0 && input.y < ScreenHeight)
-          Core.clicks.push_back({input.y / 16 + 1, input.x / 8 + 1});
+          pushMouseClick({input.y / 16 + 1, input.x / 8 + 1});
         break;
       case HostInput::Kind::Typed: {
         // Each character of the input method's text is one key of the buffer.
@@ -76,11 +75,19 @@ void presentIfDue(bool force) {
   Core.presentedOnce = true;
 }
 
+// The poll point the run time serves.
+void servePollPoint() {
+  takeHostInput();
+  servePendingEvents();
+  presentIfDue(false);
+}
+
 }  // namespace
 
 void startMachine(Host& host) {
   Core = MachineCore{};
   Core.host = &host;
+  startRunTime(host, PollPointService{servePollPoint, inputWaiting});
   resetScreen();
   resetKeyboard();
   resetSound();
@@ -89,44 +96,7 @@ void startMachine(Host& host) {
   resetForms();
 }
 
-Host& machineHost() { return *Core.host; }
-
-void poll() {
-  takeHostInput();
-  servePendingEvents();
-  presentIfDue(false);
-}
-
-void pass() {
-  poll();
-  Core.host->rest(false);
-}
-
-void idlePass() {
-  poll();
-  Core.host->rest(!keyWaiting() && Core.clicks.empty());
-}
-
-void delayMs(int milliseconds) {
-  const uint64_t end = Core.host->nowMs() + static_cast<uint64_t>(milliseconds > 0 ? milliseconds : 0);
-  do pass();
-  while (Core.host->nowMs() < end);
-}
-
-double nowSeconds() { return static_cast<double>(Core.host->nowMs()) / 1000.0; }
-
 void presentNow() { presentIfDue(true); }
-
-bool takeMouseClick(CellClick& click) {
-  if (Core.clicks.empty()) return false;
-  click = Core.clicks.front();
-  Core.clicks.pop_front();
-  return true;
-}
-
-void endProgram() { throw ProgramEnd{0}; }
-
-void runtimeError(const std::string& utf8Message) { throw RuntimeError(utf8Message); }
 
 void reportRuntimeError(const RuntimeError& error) {
   std::cerr << error.what() << std::endl;

@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/run_time.h"
 
 namespace {
 

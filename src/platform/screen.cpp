@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/font.h"
-#include "platform/machine.h"
+#include "platform/run_time.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/screen_state.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/run_time.h"
 #include "platform/services_reset.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/screen.h"
-#include "tests/test_machine.h"
+#include "test_support/test_machine.h"
 
 namespace {
 

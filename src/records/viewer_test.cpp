@@ -12,7 +12,7 @@
 
 #include "platform/screen.h"
 #include "records/learner.h"
-#include "shell/scenario_support.h"
+#include "test_support/scenario.h"
 
 namespace {
 

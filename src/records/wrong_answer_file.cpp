@@ -8,7 +8,7 @@
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/wrong_answer_record.h"
-#include "tests/problem.h"
+#include "drill/problem.h"
 
 namespace {
 constexpr size_t OldNameLength = 8;

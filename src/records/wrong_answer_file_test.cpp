@@ -11,8 +11,8 @@
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "records/learner.h"
-#include "tests/problem.h"
-#include "tests/test_machine.h"
+#include "drill/problem.h"
+#include "test_support/test_machine.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "host/headless/scratch_directory.h"
-#include "host/headless/script.h"
+#include "test_support/scenario.h"
 #include "platform/screen.h"
-#include "tests/diagnostic_test.h"
-#include "tests/problem.h"
-#include "tests/test_machine.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
+#include "test_support/test_machine.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ TEST(FireworksAfterATest, ComeWithEightyPointsAndNotWithSeventyNine) {
     }
     bool menuBack = false;
     script.idle().check([&] { menuBack = displayKind() == ScreenKind::Forms; });
-    const ScriptResult result = runScript(script, host);
+    const ScriptResult result = runDrill(script, host);
     ASSERT_EQ(result.status, 0) << result.message;
     EXPECT_EQ(DiagnosticTest.Score, c.score);
     EXPECT_TRUE(menuBack);

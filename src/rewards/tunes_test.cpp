@@ -13,7 +13,7 @@
 #include "host/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/sound.h"
-#include "shell/scenario_support.h"
+#include "test_support/scenario.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "records/viewer.h"
 #include "rewards/tunes.h"
 #include "shell/speed_form.h"
-#include "tests/diagnostic_test.h"
-#include "tests/representation.h"
+#include "drill/diagnostic.h"
+#include "drill/representation.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/sound.h"
 #include "records/learner.h"
 #include "shell/main_menu.h"
-#include "shell/scenario_support.h"
+#include "test_support/scenario.h"
 #include "shell/speed_form.h"
 
 namespace {

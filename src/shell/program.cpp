@@ -5,9 +5,9 @@
 #include "platform/forms.h"
 #include "records/learner.h"
 #include "shell/main_menu.h"
-#include "tests/diagnostic_test.h"
-#include "tests/problem.h"
-#include "tests/problem_pools.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
+#include "drill/problem_pools.h"
 #include "timing/interval.h"
 
 void resetProgram() {

@@ -5,7 +5,7 @@
 
 #include "platform/forms.h"
 #include "records/learner.h"
-#include "shell/scenario_support.h"
+#include "test_support/scenario.h"
 #include "shell/speed_form.h"
 #include "timing/interval.h"
 

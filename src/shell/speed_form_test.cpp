@@ -6,7 +6,7 @@
 
 #include "platform/forms.h"
 #include "shell/main_menu.h"
-#include "shell/scenario_support.h"
+#include "test_support/scenario.h"
 #include "shell/speed_form.h"
 #include "timing/interval.h"
 

@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "platform/machine.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -375,17 +374,17 @@ Script& Script::check(std::function<void()> check) {
   return *this;
 }
 
-ScriptResult runScript(const Script& script, HeadlessHost& host) {
+ScriptResult runScript(const Script& script, HeadlessHost& host, const ScriptedProgram& program) {
   ScriptResult result;
   Runner runner(script.steps(), host);
   RestHook hook{host};
   startMachine(host);
-  resetProgram();
+  program.reset();
   runner.runLeadingClock();
   host.onRest = [&runner](bool waitingForInput) { runner.onRest(waitingForInput); };
   try {
     try {
-      runProgram();
+      program.run();
       result.programEnded = true;
     } catch (const ScriptFinished&) {
       return result;

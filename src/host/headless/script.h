@@ -1,6 +1,7 @@
-// A scripted run of the whole program on the headless host, from start-up, on
-// virtual time, in the current directory. The command line's --script FILE and
-// the scenario tests both use it.
+// A scripted run of a program on the headless host, from start-up, on virtual
+// time, in the current directory. The host knows no program: the caller hands
+// it the program's entry (main for --script FILE, the test support for the
+// scenario tests).
 #pragma once
 
 #include <functional>
@@ -59,9 +60,16 @@ struct ScriptResult {
   bool programEnded = false;
 };
 
+// The program a script drives: `reset` puts its variables into their state at
+// program start, `run` runs it until it ends (or throws ProgramEnd).
+struct ScriptedProgram {
+  std::function<void()> reset;
+  std::function<void()> run;
+};
+
 // Starts the machine and the program on `host` and runs the script against it.
 // Clock steps at the head of the script set the clock the program starts with.
 // When the program ends (or stops on a run-time error) before the script does,
 // the shot, text, sound and check steps left still run, so that a script can
 // record what the program left behind; the rest are passed over.
-ScriptResult runScript(const Script& script, HeadlessHost& host);
+ScriptResult runScript(const Script& script, HeadlessHost& host, const ScriptedProgram& program);

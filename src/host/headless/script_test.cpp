@@ -1,5 +1,5 @@
 // The scripted headless run: reading script files, running their steps against
-// the whole program, the way a run ends, and the velkora command itself.
+// a stand-in program, the way a run ends, and the velkora command itself.
 #include "host/headless/script.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,11 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/forms.h"
+#include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/screen.h"
+#include "platform/sjis.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -122,6 +126,22 @@ TEST(Script, BadLineGivesItsNumberAndReason) {
   }
 }
 
+// A program of a few lines for the runner: a title, a tune in the background,
+// then keys read until GRPH+E ends it.
+void standInProgram() {
+  printText(utf8ToSjis("Velkora Ver2.0"), End::LineEnd);
+  playMusic("MBT120L8CDEF");
+  for (;;) {
+    KeyPress press;
+    if (takeKeyPress(press) && press.graph && press.text == "E") endProgram();
+    idlePass();
+  }
+}
+
+ScriptResult runStandIn(const Script& script, HeadlessHost& host) {
+  return runScript(script, host, ScriptedProgram{[] {}, standInProgram});
+}
+
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -133,7 +153,7 @@ TEST(Script, RunsToItsEndAndWritesWhatItWasAskedFor) {
   ScratchDirectory folder;
   HeadlessHost host;
   double before = 0, after = 0;
-  const ScriptResult result = runScript(Script()
+  const ScriptResult result = runStandIn(Script()
                                             .idle()
                                             .check([&] { before = nowSeconds(); })
                                             .wait(2.5)
@@ -151,7 +171,7 @@ TEST(Script, RunsToItsEndAndWritesWhatItWasAskedFor) {
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 400);
   EXPECT_NE(fileText("menu.txt").find("Velkora Ver2.0"), std::string::npos);
-  // One segment a line: start, frequency, length; the log begins with the welcome tune.
+  // One segment a line: start, frequency, length; the log holds the stand-in's tune.
   std::istringstream sound(fileText("menu.sound"));
   size_t lines = 0;
   for (double start, frequency, length; sound >> start >> frequency >> length; ++lines) {
@@ -165,7 +185,7 @@ TEST(Script, RunsToItsEndAndWritesWhatItWasAskedFor) {
 TEST(Script, ClockBeforeAnyStepIsTheClockAtStartUp) {
   ScratchDirectory folder;
   HeadlessHost host;
-  const ScriptResult result = runScript(Script()
+  const ScriptResult result = runStandIn(Script()
                                             .clock(LocalTime{2024, 5, 6, 7, 8, 9, 0})
                                             .idle()
                                             .check([] {
@@ -181,7 +201,7 @@ TEST(Script, ClockBeforeAnyStepIsTheClockAtStartUp) {
 TEST(Script, StepsAfterTheEndStillRecord) {
   ScratchDirectory folder;
   HeadlessHost host;
-  const ScriptResult result = runScript(Script::parse("idle\nkey GRPH+E\nidle\nkey 1\nsound end.sound\n"), host);
+  const ScriptResult result = runStandIn(Script::parse("idle\nkey GRPH+E\nidle\nkey 1\nsound end.sound\n"), host);
   EXPECT_EQ(result.status, 0) << result.message;
   EXPECT_TRUE(result.programEnded);
   std::istringstream sound(fileText("end.sound"));
@@ -198,7 +218,7 @@ void spinForEver() {
 TEST(Script, IdleThatNeverComesStopsWithStatus3) {
   ScratchDirectory folder;
   HeadlessHost host;
-  const ScriptResult result = runScript(Script()
+  const ScriptResult result = runStandIn(Script()
                                             .idle()
                                             .check([] {
                                               onTimer(1, spinForEver);
@@ -215,7 +235,7 @@ TEST(Script, IdleThatNeverComesStopsWithStatus3) {
 TEST(Script, RunTimeErrorStopsWithStatus1AndShowsItsMessage) {
   ScratchDirectory folder;
   HeadlessHost host;
-  const ScriptResult result = runScript(
+  const ScriptResult result = runStandIn(
       Script().idle().check([] { setScreenSetting(5, 16); }).idle().text("error.txt"), host);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, RuntimeMessage::IllegalArgument);
@@ -225,7 +245,7 @@ TEST(Script, RunTimeErrorStopsWithStatus1AndShowsItsMessage) {
 TEST(Script, FileThatCannotBeWrittenStopsWithStatus2) {
   ScratchDirectory folder;
   HeadlessHost host;
-  const ScriptResult result = runScript(Script::parse("idle\n\nshot no/such/folder/menu.png\nidle\n"), host);
+  const ScriptResult result = runStandIn(Script::parse("idle\n\nshot no/such/folder/menu.png\nidle\n"), host);
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.message.find("line 3"), std::string::npos) << result.message;
 }

@@ -1,4 +1,4 @@
-#include "tests/answer_entry.h"
+#include "drill/answer_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "board/glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "tests/diagnostic_test.h"
-#include "tests/problem.h"
-#include "tests/test_machine.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
+#include "test_support/test_machine.h"
 
 namespace {
 

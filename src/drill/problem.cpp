@@ -1,4 +1,4 @@
-#include "tests/problem.h"
+#include "drill/problem.h"
 
 #include "platform/numbers.h"
 

@@ -1,4 +1,4 @@
-#include "tests/answer_entry.h"
+#include "drill/answer_entry.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +13,8 @@
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "records/wrong_answer_file.h"
-#include "tests/diagnostic_test.h"
-#include "tests/problem.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
 
 namespace {
 

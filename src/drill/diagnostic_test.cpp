@@ -1,5 +1,5 @@
 // Whole diagnostic tests played from the menu on the headless host.
-#include "tests/diagnostic_test.h"
+#include "drill/diagnostic.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host/headless/scratch_directory.h"
-#include "host/headless/script.h"
+#include "test_support/scenario.h"
 #include "platform/screen.h"
 #include "records/learner.h"
-#include "tests/problem.h"
+#include "drill/problem.h"
 #include "timing/interval.h"
 
 namespace {
@@ -79,7 +79,7 @@ class DiagnosticScenario : public ::testing::Test {
   }
 
   void play() {
-    const ScriptResult result = runScript(script, host);
+    const ScriptResult result = runDrill(script, host);
     ASSERT_EQ(result.status, 0) << result.message;
   }
 
@@ -239,7 +239,7 @@ TEST_F(DiagnosticScenario, WrongAnswersGoToTheFileOfTheLearnerEntered) {
       fresh.typeKey(HostKey::Escape);
     });
     run.idle();
-    const ScriptResult result = runScript(run, fresh);
+    const ScriptResult result = runDrill(run, fresh);
     ASSERT_EQ(result.status, 0) << result.message;
     EXPECT_EQ(recordsIn(c.written), c.oldFile ? 2u : 1u);
   }

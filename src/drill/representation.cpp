@@ -1,4 +1,4 @@
-#include "tests/representation.h"
+#include "drill/representation.h"
 
 #include <vector>
 
@@ -15,9 +15,9 @@
 #include "records/wrong_answer_file.h"
 #include "records/wrong_answer_record.h"
 #include "rewards/fireworks.h"
-#include "tests/answer_entry.h"
-#include "tests/diagnostic_test.h"
-#include "tests/problem.h"
+#include "drill/answer_entry.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
 
 namespace {
 

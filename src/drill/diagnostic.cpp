@@ -1,4 +1,4 @@
-#include "tests/diagnostic_test.h"
+#include "drill/diagnostic.h"
 
 #include "board/glyphs.h"
 #include "board/problem_board.h"
@@ -9,8 +9,8 @@
 #include "platform/sound.h"
 #include "rewards/fireworks.h"
 #include "rewards/tunes.h"
-#include "tests/answer_entry.h"
-#include "tests/problem_pools.h"
+#include "drill/answer_entry.h"
+#include "drill/problem_pools.h"
 #include "timing/interval.h"
 
 DiagnosticTestVariables DiagnosticTest;

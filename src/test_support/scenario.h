@@ -9,11 +9,17 @@
 #include "host/headless/script.h"
 #include "platform/screen.h"
 #include "platform/sjis.h"
+#include "shell/program.h"
+
+// Runs the whole drill from start-up under `script` on `host`.
+inline ScriptResult runDrill(const Script& script, HeadlessHost& host) {
+  return runScript(script, host, ScriptedProgram{resetProgram, runProgram});
+}
 
 struct Scenario {
   ScratchDirectory folder;
   HeadlessHost host;
-  ScriptResult run(const Script& script) { return runScript(script, host); }
+  ScriptResult run(const Script& script) { return runDrill(script, host); }
 };
 
 // The column (from 1) at which `utf8` stands in the row, 0 when it is not there.

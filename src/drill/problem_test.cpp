@@ -1,4 +1,4 @@
-#include "tests/problem.h"
+#include "drill/problem.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "tests/answer_entry.h"
-#include "tests/problem_pools.h"
-#include "tests/test_machine.h"
+#include "drill/answer_entry.h"
+#include "drill/problem_pools.h"
+#include "test_support/test_machine.h"
 
 namespace {
 

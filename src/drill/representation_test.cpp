@@ -1,5 +1,5 @@
 // The re-presentation of wrong answers chosen from the menu and played through.
-#include "tests/representation.h"
+#include "drill/representation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/screen.h"
-#include "shell/scenario_support.h"
-#include "tests/problem.h"
+#include "test_support/scenario.h"
+#include "drill/problem.h"
 #include "timing/interval.h"
 
 namespace {
