@@ -4,10 +4,10 @@
 
 #include "board/glyphs.h"
 #include "board/problem_board.h"
+#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
-#include "drill/problem.h"
 #include "timing/interval.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "host/headless/headless_host.h"
-#include "test_support/scenario.h"
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
+#include "host/headless/headless_host.h"
+#include "test_support/scenario.h"
 
 namespace {
 

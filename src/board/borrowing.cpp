@@ -3,8 +3,8 @@
 #include "board/pace.h"
 #include "board/problem_board.h"
 #include "board/tile_shapes.h"
-#include "platform/screen.h"
 #include "drill/problem.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ void breakHundred() {
   const int mH = Problem.MinuendHundreds;
   const float L = ox - f(5 * (mH - 1));
   const float T = oy + f(5 * (mH - 1));
-  const bool A = 10 * Problem.MinuendTens + Problem.MinuendOnes < 10 * Problem.SubtrahendTens + Problem.SubtrahendOnes &&
-                 mH == 1;
+  const bool A =
+      10 * Problem.MinuendTens + Problem.MinuendOnes < 10 * Problem.SubtrahendTens + Problem.SubtrahendOnes && mH == 1;
   if (mH > 5)
     for (int k = 4; k <= mH - 1; ++k) drawHundredsSquare(k);
   animationPause();

@@ -13,6 +13,7 @@ namespace {
 // The stored records, one step each: kind, p1 to p5. Kind 0 ends a digit,
 // 1 is an arc (centre, radius, start and end angle), 2 a line or, with p5 = 1,
 // a filled box (two corners), 3 a flood fill (seed). Glyph units, y downwards.
+// clang-format off
 constexpr std::string_view GlyphRecords[90] = {
     " 1 , 17 , 15 , 15 , 0    , 3.14 '0",
     " 1 , 17 , 15 ,  7 , 0    , 3.14",
@@ -114,6 +115,7 @@ constexpr std::string_view GlyphRecords[90] = {
     " 0 ,  0 ,  0 ,  0 ,  0   , 0",
     " 0 ,  0 ,  0 ,  0 ,  0   , 0",
 };
+// clang-format on
 
 // The six fields of a record as text, split at the commas; a trailing comment
 // stays in the last field, where the number conversion stops before it.

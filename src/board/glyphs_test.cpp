@@ -45,7 +45,8 @@ class GlyphTest : public ::testing::Test {
   static void paintStripes() {
     const int colours[] = {4, 9, 2, 15};
     for (int y = 0; y < ScreenHeight; y += 3)
-      line(0, static_cast<float>(y), ScreenWidth - 1, static_cast<float>(y + 2), colours[(y / 3) % 4], LineKind::FilledBox);
+      line(0, static_cast<float>(y), ScreenWidth - 1, static_cast<float>(y + 2), colours[(y / 3) % 4],
+           LineKind::FilledBox);
   }
 
   HeadlessHost host;
@@ -58,10 +59,10 @@ struct StoredStep {
 
 TEST_F(GlyphTest, RecordsLoadAsTheirNumbersWithCommentsIgnored) {
   const StoredStep cases[] = {
-      {0, 0, {1, 17, 15, 15, 0, 3.14f}},   // carries the comment '0
-      {1, 0, {2, 14, 0, 21, 50, 1}},       // '1
-      {1, 3, {2, 10, 50, 25, 50, 0}},      // the comment of the line at the foot
-      {6, 0, {1, 17, 35, 7, 0, 6.28f}},    // '6
+      {0, 0, {1, 17, 15, 15, 0, 3.14f}},  // carries the comment '0
+      {1, 0, {2, 14, 0, 21, 50, 1}},      // '1
+      {1, 3, {2, 10, 50, 25, 50, 0}},     // the comment of the line at the foot
+      {6, 0, {1, 17, 35, 7, 0, 6.28f}},   // '6
       {8, 2, {1, 17, 35, 15, 2.355f, 0.79f}},
       {2, 8, {3, 30, 15, 0, 0, 0}},
       {4, 5, {0, 0, 0, 0, 0, 0}},

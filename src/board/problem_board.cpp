@@ -1,10 +1,10 @@
 #include "board/problem_board.h"
 
 #include "board/glyphs.h"
+#include "drill/problem.h"
 #include "platform/screen.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
-#include "drill/problem.h"
 
 namespace {
 
@@ -77,10 +77,8 @@ void markTensBorrow() {
   setTextColour(6);
   locate(2, 55);
   // A zero tens digit has first borrowed from the hundreds and lends from its ten.
-  if (Problem.MinuendTens == 0)
-    printText("9", End::LineEnd);
-  else
-    printNumber(Problem.MinuendTens - 1, End::LineEnd);
+  if (Problem.MinuendTens == 0) printText("9", End::LineEnd);
+  else printNumber(Problem.MinuendTens - 1, End::LineEnd);
   printReceivedTen(66);
   setTextColour(7);
   crossOut(TensX);

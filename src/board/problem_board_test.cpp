@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "board/glyphs.h"
+#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
-#include "drill/problem.h"
 
 namespace {
 

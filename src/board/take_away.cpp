@@ -3,8 +3,8 @@
 #include "board/pace.h"
 #include "board/problem_board.h"
 #include "board/tile_shapes.h"
-#include "platform/sound.h"
 #include "drill/problem.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -112,7 +112,8 @@ void takeAwayHundreds() {
     for (int s = 0; s < whole(10 * u); ++s) {
       plainLine(ox - 5 * K - 11, oy + 5 * K + 2 + f(s), ox - 5 * K + 10 * u - 1, oy + 5 * K + 2 + f(s), 0);
       plainLine(ox - 5 * K, oy + 5 * K + 1 + f(s), ox - 5 * K + 10 * u - 1, oy + 5 * K + 1 + f(s), restore);
-      plainLine(ox - 5 * K - 5, oy + 5 * K + 10 * u + 1 + f(s), ox - 5 * K + 9 * u - 1, oy + 5 * K + 10 * u + 1 + f(s), 9);
+      plainLine(ox - 5 * K - 5, oy + 5 * K + 10 * u + 1 + f(s), ox - 5 * K + 9 * u - 1, oy + 5 * K + 10 * u + 1 + f(s),
+                9);
       animationStep();
     }
     // ...and on below the bottom of the screen.

@@ -25,12 +25,12 @@
 #include "board/pace.h"
 #include "board/take_away.h"
 #include "board/tile_diagram.h"
+#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "test_support/scenario.h"
-#include "drill/problem.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ void expectScreenMatches(const std::string& name, const Area& area = WholeScreen
   }
   std::vector<uint32_t> picture;
   int width = 0, height = 0;
-  ASSERT_TRUE(readPng(path, picture, width, height)) << "no stored picture " << path
-                                                    << "; make it with VELKORA_UPDATE_IMAGES=1";
+  ASSERT_TRUE(readPng(path, picture, width, height))
+      << "no stored picture " << path << "; make it with VELKORA_UPDATE_IMAGES=1";
   ASSERT_EQ(width, ScreenWidth);
   ASSERT_EQ(height, ScreenHeight);
   std::vector<uint32_t> shown(static_cast<size_t>(ScreenWidth * ScreenHeight));
@@ -83,8 +83,8 @@ void expectScreenMatches(const std::string& name, const Area& area = WholeScreen
   if (differing == 0) return;
   const std::string actual = ::testing::TempDir() + name + "_actual.png";
   writeScreenPng(actual);
-  ADD_FAILURE() << name << ": " << differing << " dots differ from the stored picture, the first at (" << firstX
-                << ", " << firstY << "); the screen is in " << actual;
+  ADD_FAILURE() << name << ": " << differing << " dots differ from the stored picture, the first at (" << firstX << ", "
+                << firstY << "); the screen is in " << actual;
 }
 
 // A stretch of dots along a scan line.
@@ -133,8 +133,7 @@ TileCount countTiles(int minuendHundreds) {
   count.hundreds = edges == 0 ? 0 : edges - 1;
   // The minuend's bars and the new tens row, each scanned across its middle.
   const int newRow = 5 * (minuendHundreds - 1) + 10 * Unit + 5;
-  for (const int y : {OriginY + 5 * Unit, OriginY + newRow + 5 * Unit})
-    count.tens += unitsAlong(121, y, 1, 0, 79);
+  for (const int y : {OriginY + 5 * Unit, OriginY + newRow + 5 * Unit}) count.tens += unitsAlong(121, y, 1, 0, 79);
   // The minuend's ones column and the new ones column, each scanned downwards.
   for (const int x : {OriginX + 28 * Unit + 3, OriginX + 26 * Unit + 3})
     count.ones += unitsAlong(x, 184, 0, 1, ScreenHeight - 184);
@@ -238,11 +237,10 @@ TEST_P(TileAnimation, LeavesTheDifferenceInEveryColumn) {
 INSTANTIATE_TEST_SUITE_P(Problems, TileAnimation,
                          ::testing::Values(TileCase{100, 7}, TileCase{999, 345}, TileCase{352, 7}, TileCase{341, 5},
                                            TileCase{431, 9}, TileCase{215, 8}, TileCase{405, 8}, TileCase{105, 8},
-                                           TileCase{612, 190}, TileCase{745, 80}, TileCase{725, 50},
-                                           TileCase{386, 2}, TileCase{389, 3}, TileCase{355, 5}, TileCase{384, 30},
-                                           TileCase{374, 30}, TileCase{362, 45}, TileCase{362, 15},
-                                           TileCase{891, 36}, TileCase{881, 36}, TileCase{305, 98},
-                                           TileCase{735, 200}, TileCase{935, 200}, TileCase{135, 50},
+                                           TileCase{612, 190}, TileCase{745, 80}, TileCase{725, 50}, TileCase{386, 2},
+                                           TileCase{389, 3}, TileCase{355, 5}, TileCase{384, 30}, TileCase{374, 30},
+                                           TileCase{362, 45}, TileCase{362, 15}, TileCase{891, 36}, TileCase{881, 36},
+                                           TileCase{305, 98}, TileCase{735, 200}, TileCase{935, 200}, TileCase{135, 50},
                                            TileCase{235, 150}),
                          [](const ::testing::TestParamInfo<TileCase>& info) { return caseName(info.param); });
 
@@ -315,9 +313,8 @@ TEST(TilePace, KeysTypedDuringAnAnimationAreTakenAfterIt) {
   writeWrongAnswerFile(c.minuend, c.subtrahend);
   bool waitingInBuffer = false;
   Script script;
-  toTheBoard(script).key("RET").idle().key("5").wait(0.5).key("4 3").wait(0.2).check([&] {
-    waitingInBuffer = keyWaiting();
-  });
+  toTheBoard(script).key("RET").idle().key("5").wait(0.5).key("4 3").wait(0.2).check(
+      [&] { waitingInBuffer = keyWaiting(); });
   auto done = std::make_shared<bool>(false);
   atTheCircles(script, done, [&] {
     expectScreenMatches(caseName(c) + "_3_hundreds");

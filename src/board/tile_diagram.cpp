@@ -4,13 +4,15 @@
 
 #include "board/pace.h"
 #include "board/tile_shapes.h"
+#include "drill/problem.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
-#include "drill/problem.h"
 
 TileVariables Tiles;
 
-void filledBox(float x1, float y1, float x2, float y2, int colour) { line(x1, y1, x2, y2, colour, LineKind::FilledBox); }
+void filledBox(float x1, float y1, float x2, float y2, int colour) {
+  line(x1, y1, x2, y2, colour, LineKind::FilledBox);
+}
 
 void plainLine(float x1, float y1, float x2, float y2, int colour) { line(x1, y1, x2, y2, colour, LineKind::Plain); }
 

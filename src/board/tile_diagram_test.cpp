@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/screen.h"
 #include "drill/problem.h"
+#include "platform/screen.h"
 #include "test_support/test_machine.h"
 
 namespace {
@@ -48,7 +48,8 @@ int squareFill(int k, int& y) {
 // along none of their sides: the top edge of each, and the bottom of the front one.
 int squareEdges() {
   int edges = 0;
-  for (int y = OriginY - 10; y < ScreenHeight; ++y) edges += pixel(OriginX + 5, y) == 7 && pixel(OriginX + 5, y - 1) != 7;
+  for (int y = OriginY - 10; y < ScreenHeight; ++y)
+    edges += pixel(OriginX + 5, y) == 7 && pixel(OriginX + 5, y - 1) != 7;
   return edges;
 }
 // The edge between tens bars k and k + 1, half-way down.
@@ -74,8 +75,7 @@ TEST_F(TileDiagram, DrawsTheMinuendWithItsColoursAndFiveBlocks) {
       {999, "999992222", "9999777770", "9999777770"},  // five filled 9, four filled 2
       {155, "9", "9999700000", "9999700000"},          // the five-block alone
       {144, "9", "7777000000", "7777000000"},          // four single items, no block
-      {560, "99999", "9999770000", "0000000000"},
-      {607, "999992", "0000000000", "9999777000"},
+      {560, "99999", "9999770000", "0000000000"},     {607, "999992", "0000000000", "9999777000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.minuend);

@@ -7,14 +7,14 @@
 #include "board/borrowing.h"
 #include "board/take_away.h"
 #include "board/tile_diagram.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "records/wrong_answer_file.h"
-#include "drill/diagnostic.h"
-#include "drill/problem.h"
 
 namespace {
 
@@ -126,8 +126,7 @@ bool succeed(AnswerPlace& place, AnswerMode mode, int digit) {
     case AnswerPlace::Hundreds:
       ringBell(2);
       // A hundreds digit of 1 that lent to the tens leaves no square to take away.
-      if (!(Problem.MinuendHundreds == 1 && hundredsCase() == HundredsCase::LentToTens))
-        takeAwayHundreds();
+      if (!(Problem.MinuendHundreds == 1 && hundredsCase() == HundredsCase::LentToTens)) takeAwayHundreds();
       if (difference() >= 100) drawAnswerDigit(AnswerPlace::Hundreds, digit);
       drawTileTable();
       eraseLeadingTensZero();
@@ -143,8 +142,7 @@ int expectedDigit(AnswerPlace place) {
   const int m10 = Problem.MinuendTens, s10 = Problem.SubtrahendTens;
   const int m100 = Problem.MinuendHundreds, s100 = Problem.SubtrahendHundreds;
   switch (place) {
-    case AnswerPlace::Ones:
-      return onesCase() == OnesCase::NoBorrow ? m1 - s1 : m1 - s1 + 10;
+    case AnswerPlace::Ones: return onesCase() == OnesCase::NoBorrow ? m1 - s1 : m1 - s1 + 10;
     case AnswerPlace::Tens:
       switch (tensCase()) {
         case TensCase::NoBorrow: return m10 - s10;
@@ -154,8 +152,7 @@ int expectedDigit(AnswerPlace place) {
         case TensCase::ZeroPassedBorrowOn: return m10 - s10 + 9;
       }
       break;
-    case AnswerPlace::Hundreds:
-      return hundredsCase() == HundredsCase::NoBorrow ? m100 - s100 : m100 - s100 - 1;
+    case AnswerPlace::Hundreds: return hundredsCase() == HundredsCase::NoBorrow ? m100 - s100 : m100 - s100 - 1;
   }
   return 0;
 }

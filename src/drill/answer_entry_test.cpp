@@ -6,10 +6,10 @@
 #include <string>
 
 #include "board/glyphs.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "test_support/test_machine.h"
 
 namespace {
@@ -54,11 +54,9 @@ TEST_F(AnswerEntry, RightDigitsCompleteTheProblemAtNoCost) {
     bool tensShown, hundredsShown;
   };
   const Case cases[] = {
-      {764, 647, "711", true, true},
-      {120, 110, "010", true, false},   // no hundreds digit for a difference below 100
-      {105, 100, "500", false, false},  // the tens zero is drawn, then removed
-      {999, 100, "998", true, true},
-      {120, 110, "a1 ", true, false},   // keys that are no digits count as 0
+      {764, 647, "711", true, true},   {120, 110, "010", true, false},  // no hundreds digit for a difference below 100
+      {105, 100, "500", false, false},                                  // the tens zero is drawn, then removed
+      {999, 100, "998", true, true},   {120, 110, "a1 ", true, false},  // keys that are no digits count as 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.m) + " - " + std::to_string(c.s) + " with " + c.keys);
@@ -81,11 +79,11 @@ TEST_F(AnswerEntry, EveryWrongDigitAndEveryReturnCostsAPointAndARecord) {
     int cost;
   };
   const Case cases[] = {
-      {"227511", 3},          // two wrong ones, one wrong tens
-      {"x711", 1},            // a letter is a 0, and 0 is wrong here
-      {"\r711", 1},           // the tile diagram
-      {"7\r7\r711", 2},       // Return again in tile mode starts over at the ones
-      {"55\r711", 3},         // two wrong ones, then the tile diagram
+      {"227511", 3},     // two wrong ones, one wrong tens
+      {"x711", 1},       // a letter is a 0, and 0 is wrong here
+      {"\r711", 1},      // the tile diagram
+      {"7\r7\r711", 2},  // Return again in tile mode starts over at the ones
+      {"55\r711", 3},    // two wrong ones, then the tile diagram
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -100,7 +98,9 @@ TEST_F(AnswerEntry, EveryWrongDigitAndEveryReturnCostsAPointAndARecord) {
 
 TEST_F(AnswerEntry, EscapeLeavesAtOnceWithoutARecord) {
   pose(764, 647);
-  EXPECT_EQ(answer("7\x1b" "11"), AnswerResult::Left);
+  EXPECT_EQ(answer("7\x1b"
+                   "11"),
+            AnswerResult::Left);
   EXPECT_EQ(DiagnosticTest.ScoreAdjust, 0);
   EXPECT_FALSE(std::filesystem::exists("HDATA"));
   EXPECT_TRUE(keyWaiting());  // the keys after ESC stay for whoever reads next
@@ -122,8 +122,8 @@ TEST_F(AnswerEntry, OnlyTheOnesPanelIsDrawnAgainAfterAWrongDigit) {
 
 TEST_F(AnswerEntry, TheTileDiagramRemovesTheHintsAndTheAnswerSoFar) {
   pose(764, 647);
-  for (const auto& [row, column, text] : {std::tuple{17, 2, "ﾘﾀｰﾝｷ-を押すと"}, {19, 2, "タイル図が出ます。"},
-                                           {22, 3, "終了→［ESC］ｷｰ"}}) {
+  for (const auto& [row, column, text] :
+       {std::tuple{17, 2, "ﾘﾀｰﾝｷ-を押すと"}, {19, 2, "タイル図が出ます。"}, {22, 3, "終了→［ESC］ｷｰ"}}) {
     locate(row, column);
     printText(utf8ToSjis(text), End::LineEnd);
   }

@@ -3,14 +3,14 @@
 #include "board/glyphs.h"
 #include "board/problem_board.h"
 #include "board/tile_diagram.h"
+#include "drill/answer_entry.h"
+#include "drill/problem_pools.h"
 #include "platform/events.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "rewards/fireworks.h"
 #include "rewards/tunes.h"
-#include "drill/answer_entry.h"
-#include "drill/problem_pools.h"
 #include "timing/interval.h"
 
 DiagnosticTestVariables DiagnosticTest;
@@ -42,8 +42,7 @@ void showScoreLine() {
   int64_t right = DiagnosticTest.ScoreAdjust + static_cast<int64_t>(count);
   if (right < 0) right = 0;
   // Done as the old run time did it, so that 53 right of 100 scores 52 as it always has.
-  DiagnosticTest.Score =
-      static_cast<float>(extendedFloorOfQuotientTimes(right, static_cast<int64_t>(count), 100));
+  DiagnosticTest.Score = static_cast<float>(extendedFloorOfQuotientTimes(right, static_cast<int64_t>(count), 100));
   locate(1, 21);
   printNumber(DiagnosticTest.Score, End::Continue);
   printText(" 点"_sj, End::LineEnd);

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 struct DiagnosticTestVariables {
-  float ProblemCount = 0;  // problems begun, counting the one on the board
+  float ProblemCount = 0;   // problems begun, counting the one on the board
   int16_t ScoreAdjust = 0;  // minus one for every wrong digit and every tile request
   float Score = 0;
 };

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "drill/problem.h"
 #include "host/headless/scratch_directory.h"
-#include "test_support/scenario.h"
 #include "platform/screen.h"
 #include "records/learner.h"
-#include "drill/problem.h"
+#include "test_support/scenario.h"
 #include "timing/interval.h"
 
 namespace {
@@ -102,7 +102,8 @@ TEST_F(DiagnosticScenario, APupilWhoNeverErrsAnswers99ProblemsAndScores100) {
   play();
   ASSERT_EQ(seen.size(), 99u);
   EXPECT_TRUE(menuBack);
-  EXPECT_EQ(problems(5), (std::vector<std::pair<int, int>>{{764, 647}, {357, 241}, {106, 103}, {707, 560}, {536, 214}}));
+  EXPECT_EQ(problems(5),
+            (std::vector<std::pair<int, int>>{{764, 647}, {357, 241}, {106, 103}, {707, 560}, {536, 214}}));
   EXPECT_EQ(seen[0].row1, " 1");
   EXPECT_EQ(seen[1].row1, std::string(20, ' ') + " 100  点");
   EXPECT_EQ(seen[1].row2.substr(0, 4), " 2  ");
@@ -115,7 +116,12 @@ TEST_F(DiagnosticScenario, APupilWhoNeverErrsAnswers99ProblemsAndScores100) {
 TEST_F(DiagnosticScenario, EachWrongDigitAndEachReturnCostsAPointAndWritesARecord) {
   startTestAt(0);
   // 764 - 647 = 117: a wrong ones digit, a wrong tens digit, then the tile diagram.
-  answerProblems(100, [](size_t i) { return i == 0 ? "571" "3\r" + rightAnswer() : rightAnswer(); });
+  answerProblems(100, [](size_t i) {
+    return i == 0 ? "571"
+                    "3\r" +
+                        rightAnswer()
+                  : rightAnswer();
+  });
   play();
   ASSERT_EQ(seen.size(), 99u);
   EXPECT_EQ(DiagnosticTest.ScoreAdjust, -3);
@@ -131,7 +137,9 @@ TEST_F(DiagnosticScenario, AtSecondsFourTheTestEndsAfterTwoProblems) {
   startTestAt(4);
   answerProblems(2, [](size_t i) { return i == 0 ? "x" + rightAnswer() : rightAnswer(); });
   std::string finalRow;
-  script.wait(7).check([&] { finalRow = utf8Row(1); }).idle().check([&] { menuBack = displayKind() == ScreenKind::Forms; });
+  script.wait(7).check([&] { finalRow = utf8Row(1); }).idle().check([&] {
+    menuBack = displayKind() == ScreenKind::Forms;
+  });
   play();
   EXPECT_EQ(seen.size(), 2u);
   EXPECT_EQ(finalRow, std::string(20, ' ') + " 50  点");  // one right of two

@@ -15,8 +15,7 @@ constexpr uint32_t RandomMask = 0xFFFFFF;  // 24 bits
 
 float drawRandom() {
   // 64-bit product: the state times the multiplier needs 48 bits.
-  Random.State = static_cast<uint32_t>(
-      (uint64_t{Random.State} * RandomMultiplier + RandomIncrement) & RandomMask);
+  Random.State = static_cast<uint32_t>((uint64_t{Random.State} * RandomMultiplier + RandomIncrement) & RandomMask);
   return static_cast<float>(Random.State) / 16777216.0f;
 }
 
@@ -38,8 +37,7 @@ void splitNumber(int16_t number, int16_t& hundreds, int16_t& tens, int16_t& ones
 
 void splitProblemDigits() {
   splitNumber(Problem.Minuend, Problem.MinuendHundreds, Problem.MinuendTens, Problem.MinuendOnes);
-  splitNumber(Problem.Subtrahend, Problem.SubtrahendHundreds, Problem.SubtrahendTens,
-              Problem.SubtrahendOnes);
+  splitNumber(Problem.Subtrahend, Problem.SubtrahendHundreds, Problem.SubtrahendTens, Problem.SubtrahendOnes);
 }
 
 OnesCase onesCase() {
@@ -57,6 +55,5 @@ TensCase tensCase() {
 }
 
 HundredsCase hundredsCase() {
-  return Problem.Minuend % 100 >= Problem.Subtrahend % 100 ? HundredsCase::NoBorrow
-                                                           : HundredsCase::LentToTens;
+  return Problem.Minuend % 100 >= Problem.Subtrahend % 100 ? HundredsCase::NoBorrow : HundredsCase::LentToTens;
 }

@@ -39,11 +39,11 @@ enum class OnesCase {
   BorrowAcrossZero  // s1 > m1, m10 = 0
 };
 enum class TensCase {
-  NoBorrow,              // nothing borrowed anywhere
-  LentToOnes,            // lent one to the ones, s10 < m10
-  BorrowFromHundreds,    // s1 <= m1, s10 > m10
-  LentThenBorrow,        // lent one to the ones, m10 > 0, s10 >= m10
-  ZeroPassedBorrowOn     // m10 = 0 and the ones borrowed through it
+  NoBorrow,            // nothing borrowed anywhere
+  LentToOnes,          // lent one to the ones, s10 < m10
+  BorrowFromHundreds,  // s1 <= m1, s10 > m10
+  LentThenBorrow,      // lent one to the ones, m10 > 0, s10 >= m10
+  ZeroPassedBorrowOn   // m10 = 0 and the ones borrowed through it
 };
 enum class HundredsCase {
   NoBorrow,   // (m mod 100) >= (s mod 100)

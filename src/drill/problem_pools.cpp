@@ -1,9 +1,9 @@
 #include "drill/problem_pools.h"
 
+#include "drill/problem.h"
 #include "platform/clock.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
-#include "drill/problem.h"
 
 PoolVariables Pools;
 

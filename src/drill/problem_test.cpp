@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
 #include "drill/answer_entry.h"
 #include "drill/problem_pools.h"
+#include "platform/clock.h"
 #include "test_support/test_machine.h"
 
 namespace {
@@ -38,9 +38,9 @@ TEST(RandomGenerator, SeedKeepsTheLowByteAndMixesTheDoublesTopWords) {
   };
   const Case cases[] = {
       {0.0, 0x0000},
-      {30.0, 0x403E},              // 0x403E000000000000
-      {59.0, 0x404D ^ 0x8000},     // 0x404D800000000000
-      {0.1, 0x3FB9 ^ 0x9999},      // 0x3FB999999999999A
+      {30.0, 0x403E},           // 0x403E000000000000
+      {59.0, 0x404D ^ 0x8000},  // 0x404D800000000000
+      {0.1, 0x3FB9 ^ 0x9999},   // 0x3FB999999999999A
   };
   for (const Case& c : cases) {
     Random.State = 0xABCDEF;
@@ -171,9 +171,9 @@ TEST_F(FirstTestProblems, AreFixedByTheSecondsOfTheClock) {
 }
 
 TEST_F(FirstTestProblems, SixteenSecondsValuesEndEarly) {
-  const std::vector<std::pair<int, size_t>> early = {
-      {4, 2},   {6, 29},  {7, 55},  {11, 98}, {12, 80}, {16, 72}, {22, 63}, {30, 69},
-      {33, 48}, {34, 19}, {39, 78}, {42, 28}, {43, 95}, {45, 76}, {54, 63}, {56, 95}};
+  const std::vector<std::pair<int, size_t>> early = {{4, 2},   {6, 29},  {7, 55},  {11, 98}, {12, 80}, {16, 72},
+                                                     {22, 63}, {30, 69}, {33, 48}, {34, 19}, {39, 78}, {42, 28},
+                                                     {43, 95}, {45, 76}, {54, 63}, {56, 95}};
   for (int seconds = 0; seconds < 60; ++seconds) {
     size_t expected = 99;
     for (const auto& [s, count] : early)

@@ -4,6 +4,9 @@
 
 #include "board/glyphs.h"
 #include "board/problem_board.h"
+#include "drill/answer_entry.h"
+#include "drill/diagnostic.h"
+#include "drill/problem.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -15,9 +18,6 @@
 #include "records/wrong_answer_file.h"
 #include "records/wrong_answer_record.h"
 #include "rewards/fireworks.h"
-#include "drill/answer_entry.h"
-#include "drill/diagnostic.h"
-#include "drill/problem.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ void chooseMode(Representation& run) {
 void askForLearner() {
   clearScreen();
   printLines({"", "", "説明", "", "", "学習者の名前，または出席番号を入力して下さい。", "",
-              "その後，［ﾘﾀｰﾝ　ｷｰ］を押して下さい。", "", "", "ただし，最初に名前，または出席番号を入力していない場合は", "",
-              "［ﾘﾀｰﾝ　ｷｰ］のみでけっこうです。", "", "", ""});
+              "その後，［ﾘﾀｰﾝ　ｷｰ］を押して下さい。", "", "",
+              "ただし，最初に名前，または出席番号を入力していない場合は", "", "［ﾘﾀｰﾝ　ｷｰ］のみでけっこうです。", "",
+              "", ""});
   enterLearner();
 }
 
@@ -136,7 +137,8 @@ void restoreUnfinishedRecords(const Representation& run) {
   openChannel(WrongAnswerChannel, wrongAnswerFileName());
   int32_t count = channelLength(WrongAnswerChannel) / RecordLength;
   for (size_t k = 1; k <= run.Records.size(); ++k) {
-    const bool completed = k <= run.PlaceList.size() && static_cast<size_t>(run.PlaceList[k - 1]) <= run.CompletedPlaces;
+    const bool completed =
+        k <= run.PlaceList.size() && static_cast<size_t>(run.PlaceList[k - 1]) <= run.CompletedPlaces;
     if (completed) continue;
     recordToBuffer(run.Records[k - 1], channelBuffer(WrongAnswerChannel));
     writeRecord(WrongAnswerChannel, ++count);
@@ -178,8 +180,7 @@ void presentRecords(Representation& run) {
   if (!fileStep([&] { copyToWorkFile(run); })) return;
   try {
     clearScreen();
-    printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj,
-              End::LineEnd);
+    printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
     buildPlaceList(run);
     if (!fileStep([&] { readProblemsByPlace(run); })) {
       leaveEarly(run);

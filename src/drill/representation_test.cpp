@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "drill/problem.h"
 #include "platform/screen.h"
 #include "test_support/scenario.h"
-#include "drill/problem.h"
 #include "timing/interval.h"
 
 namespace {
@@ -39,9 +39,7 @@ std::string oldRecords(const Problems& problems) {
   return bytes;
 }
 
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
 std::string readFile(const std::string& name) {
   std::ifstream file(name, std::ios::binary);
@@ -157,7 +155,8 @@ TEST_F(RepresentationScenario, ShowsTheModeChoiceAndTheLearnerEntry) {
         {17, std::string(65, '*')},
     };
     for (int row = 1; row <= 18; ++row) {
-      const auto line = std::find_if(std::begin(lines), std::end(lines), [row](const auto& l) { return l.first == row; });
+      const auto line =
+          std::find_if(std::begin(lines), std::end(lines), [row](const auto& l) { return l.first == row; });
       EXPECT_EQ(trimmed(rowUtf8(row)), line == std::end(lines) ? "" : line->second) << "row " << row;
     }
   });

@@ -1,16 +1,16 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -156,7 +156,7 @@ TEST_F(FilesTest, ChannelMisuseIsAnError) {
 
 TEST_F(FilesTest, NamesThatCannotBeFileNamesAreRefused) {
   const Text cases[] = {
-      "", ".", "..", "A/B", "../HDATA", "A\\B", "HD\tATA", "HDATA\n", Text("HD\0TA", 5), "A\x7F",
+      "",          ".", "..", "A/B", "../HDATA", "A\\B", "HD\tATA", "HDATA\n", Text("HD\0TA", 5), "A\x7F",
       "HDATA\x82",  // a lead byte with no second byte
   };
   for (const Text& name : cases) {

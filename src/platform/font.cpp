@@ -8,22 +8,16 @@ const uint16_t BlankGlyph[GlyphHeight] = {};
 
 int jisIndex(unsigned char lead, unsigned char trail) {
   int row = 0;
-  if (lead >= 0x81 && lead <= 0x9F)
-    row = (lead - 0x81) * 2 + 1;
-  else if (lead >= 0xE0 && lead <= 0xEF)
-    row = (lead - 0xC1) * 2 + 1;
-  else
-    return -1;
+  if (lead >= 0x81 && lead <= 0x9F) row = (lead - 0x81) * 2 + 1;
+  else if (lead >= 0xE0 && lead <= 0xEF) row = (lead - 0xC1) * 2 + 1;
+  else return -1;
   int cell = 0;
-  if (trail >= 0x40 && trail <= 0x7E)
-    cell = trail - 0x3F;
-  else if (trail >= 0x80 && trail <= 0x9E)
-    cell = trail - 0x40;
+  if (trail >= 0x40 && trail <= 0x7E) cell = trail - 0x3F;
+  else if (trail >= 0x80 && trail <= 0x9E) cell = trail - 0x40;
   else if (trail >= 0x9F && trail <= 0xFC) {
     row += 1;
     cell = trail - 0x9E;
-  } else
-    return -1;
+  } else return -1;
   return (row - 1) * JisCells + cell - 1;
 }
 

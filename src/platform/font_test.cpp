@@ -17,10 +17,10 @@ TEST(FontTest, ShiftJisReachesJisRowAndCellByArithmetic) {
     unsigned lead, trail;
     int row, cell;  // 0 for a code outside JIS X 0208's rows
   } cases[] = {
-      {0x81, 0x40, 1, 1},   {0x81, 0x7E, 1, 63},  {0x81, 0x80, 1, 64},  {0x81, 0x9E, 1, 94},
-      {0x81, 0x9F, 2, 1},   {0x81, 0xFC, 2, 94},  {0x88, 0x9F, 16, 1},  {0x9F, 0xFC, 62, 94},
-      {0xE0, 0x40, 63, 1},  {0xEA, 0xA4, 84, 6},  {0xEF, 0xFC, 94, 94}, {0x81, 0x7F, 0, 0},
-      {0x81, 0x3F, 0, 0},   {0x81, 0xFD, 0, 0},   {0xF0, 0x40, 0, 0},   {0x41, 0x41, 0, 0},
+      {0x81, 0x40, 1, 1},  {0x81, 0x7E, 1, 63}, {0x81, 0x80, 1, 64},  {0x81, 0x9E, 1, 94},
+      {0x81, 0x9F, 2, 1},  {0x81, 0xFC, 2, 94}, {0x88, 0x9F, 16, 1},  {0x9F, 0xFC, 62, 94},
+      {0xE0, 0x40, 63, 1}, {0xEA, 0xA4, 84, 6}, {0xEF, 0xFC, 94, 94}, {0x81, 0x7F, 0, 0},
+      {0x81, 0x3F, 0, 0},  {0x81, 0xFD, 0, 0},  {0xF0, 0x40, 0, 0},   {0x41, 0x41, 0, 0},
   };
   for (const auto& c : cases) {
     const int expected = c.row ? (c.row - 1) * JisCells + c.cell - 1 : -1;
@@ -68,8 +68,14 @@ size_t codePoints(const std::string& utf8) {
 
 TEST(FontTest, DrawsTheSignsAndKanaOfTheScreens) {
   const char* texts[] = {
-      "問題作成中!", "ﾘﾀｰﾝｷｰを押すと", "タイル図が出ます。", "終了→［ESC］ｷｰ", "の　誤答ﾃﾞｰﾀです。",
-      "＊･・０１２５７９（）＋，－※", "ｧｯｰｱｲｳｷｼｽｾﾀﾁﾃﾄﾉﾊﾋﾌﾏﾘﾙﾝﾞﾟ", "百十一",
+      "問題作成中!",
+      "ﾘﾀｰﾝｷｰを押すと",
+      "タイル図が出ます。",
+      "終了→［ESC］ｷｰ",
+      "の　誤答ﾃﾞｰﾀです。",
+      "＊･・０１２５７９（）＋，－※",
+      "ｧｯｰｱｲｳｷｼｽｾﾀﾁﾃﾄﾉﾊﾋﾌﾏﾘﾙﾝﾞﾟ",
+      "百十一",
       // Box drawing for the forms, thin and thick.
       "─│┌┐┘└├┬┤┴┼━┃┏┓┛┗┣┳┫┻╋",
   };

@@ -44,9 +44,7 @@ const Text LineDown = "|";
 
 struct Rect {
   int top = 1, left = 1, bottom = 0, right = 0;
-  bool contains(int row, int column) const {
-    return row >= top && row <= bottom && column >= left && column <= right;
-  }
+  bool contains(int row, int column) const { return row >= top && row <= bottom && column >= left && column <= right; }
   Rect within(const Rect& other) const {
     return {std::max(top, other.top), std::max(left, other.left), std::min(bottom, other.bottom),
             std::min(right, other.right)};
@@ -111,9 +109,7 @@ int cellsOf(const Text& text, bool caption) { return cellsOf(shownCharacters(tex
 
 char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-Text foldCase(const Text& character) {
-  return character.size() == 1 ? Text(1, foldCase(character[0])) : character;
-}
+Text foldCase(const Text& character) { return character.size() == 1 ? Text(1, foldCase(character[0])) : character; }
 
 // The access key of a caption, case folded; empty when it has none.
 Text accessKeyOf(const Text& caption) {

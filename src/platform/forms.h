@@ -22,11 +22,11 @@ struct ControlDescription {
 
 struct FormDescription {
   const char* name;
-  const char* caption;  // UTF-8
-  int row, column;      // top-left corner on the screen, from 1
-  int height, width;    // outer size, border and menu bar included
-  std::vector<ControlDescription> controls;  // numbered from 1
-  Handler onLoad;                            // nullptr when the form has none
+  const char* caption;                           // UTF-8
+  int row, column;                               // top-left corner on the screen, from 1
+  int height, width;                             // outer size, border and menu bar included
+  std::vector<ControlDescription> controls;      // numbered from 1
+  Handler onLoad;                                // nullptr when the form has none
   std::vector<std::pair<int, Handler>> onClick;  // control number to handler
 };
 

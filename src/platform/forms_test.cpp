@@ -100,7 +100,7 @@ void runActivity() {
 }
 
 const FormDescription ActivityMenu{
-    "ActivityMenu", "Activity", 2, 2, 7, 20, {{"Go", ControlKind::CommandButton, 1, 2, 3, 10, 0, "&1)Go"}},
+    "ActivityMenu", "Activity",         2, 2, 7, 20, {{"Go", ControlKind::CommandButton, 1, 2, 3, 10, 0, "&1)Go"}},
     nullptr,        {{1, runActivity}},
 };
 
@@ -230,15 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, FormsChoiceTest,
     ::testing::Values(
         ChoiceCase{"MouseOnEnd", [](HeadlessHost& h) { h.click(MenuInnerTop + 10, MenuInnerLeft + 6); }, "ComEND"},
-        ChoiceCase{"MouseOnEndFrame", [](HeadlessHost& h) { h.click(MenuInnerTop + 9, MenuInnerLeft + 3); },
-                   "ComEND"},
+        ChoiceCase{"MouseOnEndFrame", [](HeadlessHost& h) { h.click(MenuInnerTop + 9, MenuInnerLeft + 3); }, "ComEND"},
         ChoiceCase{"DownThenReturn",
                    [](HeadlessHost& h) {
                      keys(h, {HostKey::Down, HostKey::Down, HostKey::Down, HostKey::Return});
                    },
                    "ComEND"},
         ChoiceCase{"TabThenReturn",
-                   [](HeadlessHost& h) { keys(h, {HostKey::Tab, HostKey::Tab, HostKey::Tab, HostKey::Return}); },
+                   [](HeadlessHost& h) {
+                     keys(h, {HostKey::Tab, HostKey::Tab, HostKey::Tab, HostKey::Return});
+                   },
                    "ComEND"},
         ChoiceCase{"RightThenReturn",
                    [](HeadlessHost& h) {
@@ -246,13 +247,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "ComEND"},
         ChoiceCase{"UpWrapsThenReturn",
-                   [](HeadlessHost& h) { keys(h, {HostKey::Up, HostKey::Left, HostKey::Return}); }, "ComEND"},
-        ChoiceCase{"DownWrapsPastTheLast",
                    [](HeadlessHost& h) {
-                     keys(h, {HostKey::Down, HostKey::Down, HostKey::Down, HostKey::Down, HostKey::Down,
-                              HostKey::Return});
+                     keys(h, {HostKey::Up, HostKey::Left, HostKey::Return});
                    },
-                   "comK_SIN"},
+                   "ComEND"},
+        ChoiceCase{
+            "DownWrapsPastTheLast",
+            [](HeadlessHost& h) {
+              keys(h, {HostKey::Down, HostKey::Down, HostKey::Down, HostKey::Down, HostKey::Down, HostKey::Return});
+            },
+            "comK_SIN"},
         ChoiceCase{"GraphLowerE", [](HeadlessHost& h) { h.typeKey(HostKey::Character, 'e', true); }, "ComEND"},
         ChoiceCase{"GraphUpperE", [](HeadlessHost& h) { h.typeKey(HostKey::Character, 'E', true); }, "ComEND"},
         ChoiceCase{"GraphDigit", [](HeadlessHost& h) { h.typeKey(HostKey::Character, '3', true); }, "ComK_SAI"},
@@ -264,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
 
 TEST_F(FormsTest, KeysAndClicksThatChooseNothingAreIgnored) {
-  host.typeKey(HostKey::Character, 'e');           // without GRPH
-  host.typeKey(HostKey::Character, 'x', true);     // no such access key
+  host.typeKey(HostKey::Character, 'e');        // without GRPH
+  host.typeKey(HostKey::Character, 'x', true);  // no such access key
   host.typeKey(HostKey::Escape);
   host.typeFunction(5);
   host.click(MenuInnerTop + 6, MenuInnerLeft + 28);  // a label
@@ -403,9 +407,9 @@ struct SettingCase {
 
 TEST_F(FormsTest, ScreenSettingsTakeColoursCharactersAndSwitches) {
   const SettingCase cases[] = {
-      {5, 0, true},    {5, 15, true},  {5, 16, false}, {6, -1, false}, {0, 15, true},  {17, 16, false},
-      {7, 255, true},  {7, 0, true},   {7, 256, false}, {3, 1, true},  {3, 2, false},  {15, 0, true},
-      {15, -1, false}, {-1, 0, false}, {18, 0, false},
+      {5, 0, true},    {5, 15, true},  {5, 16, false},  {6, -1, false},  {0, 15, true},
+      {17, 16, false}, {7, 255, true}, {7, 0, true},    {7, 256, false}, {3, 1, true},
+      {3, 2, false},   {15, 0, true},  {15, -1, false}, {-1, 0, false},  {18, 0, false},
   };
   for (const SettingCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "setting " << c.index << " = " << c.value);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/run_time.h"
 #include "platform/numbers.h"
+#include "platform/run_time.h"
 #include "platform/screen.h"
 #include "platform/screen_state.h"
 
@@ -261,18 +261,14 @@ void line(float x1, float y1, float x2, float y2, int colour, LineKind kind) {
   const Dot a{toDot(x1), toDot(y1)}, b{toDot(x2), toDot(y2)};
   ScreenState& screen = screenState();
   switch (kind) {
-    case LineKind::Plain:
-      drawLine(screen, a, b, c);
-      break;
+    case LineKind::Plain: drawLine(screen, a, b, c); break;
     case LineKind::Box:
       drawLine(screen, {a.x, a.y}, {b.x, a.y}, c);
       drawLine(screen, {b.x, a.y}, {b.x, b.y}, c);
       drawLine(screen, {b.x, b.y}, {a.x, b.y}, c);
       drawLine(screen, {a.x, b.y}, {a.x, a.y}, c);
       break;
-    case LineKind::FilledBox:
-      fillBox(screen, a, b, c);
-      break;
+    case LineKind::FilledBox: fillBox(screen, a, b, c); break;
   }
   screen.changed = true;
 }

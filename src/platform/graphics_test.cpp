@@ -77,10 +77,10 @@ TEST_F(GraphicsTest, LinesCoverTheSameDotsEitherWayWithBothEndsAndNoGaps) {
   struct Segment {
     int x1, y1, x2, y2;
   };
-  const Segment segments[] = {
-      {0, 0, 4, 1},       {0, 0, 1, 4},      {3, 7, 3, 7},       {100, 100, 200, 100}, {100, 100, 100, 50},
-      {10, 10, 20, 15},   {10, 15, 20, 10},  {50, 50, 47, 80},   {300, 200, 0, 0},     {639, 0, 0, 399},
-      {17, 22, 17, 28},   {22, 20, 2, 50},   {30, 22, 16, 42},   {5, 5, 12, 5},        {20, 30, 24, 31}};
+  const Segment segments[] = {{0, 0, 4, 1},        {0, 0, 1, 4},     {3, 7, 3, 7},     {100, 100, 200, 100},
+                              {100, 100, 100, 50}, {10, 10, 20, 15}, {10, 15, 20, 10}, {50, 50, 47, 80},
+                              {300, 200, 0, 0},    {639, 0, 0, 399}, {17, 22, 17, 28}, {22, 20, 2, 50},
+                              {30, 22, 16, 42},    {5, 5, 12, 5},    {20, 30, 24, 31}};
   for (const Segment& s : segments) {
     blank();
     line(static_cast<float>(s.x1), static_cast<float>(s.y1), static_cast<float>(s.x2), static_cast<float>(s.y2), 9,
@@ -112,8 +112,12 @@ TEST_F(GraphicsTest, LineDotsHalfwayBetweenTwoRowsTakeTheEvenOne) {
   struct Halfway {
     int x1, y1, x2, y2, x, y;
   };
-  const Halfway cases[] = {{152, 152, 156, 150, 153, 152}, {152, 152, 156, 150, 155, 150}, {0, 0, 4, 1, 2, 0},
-                           {0, 1, 4, 0, 2, 0},             {0, 1, 4, 2, 2, 2},             {10, 3, 11, 5, 10, 4}};
+  const Halfway cases[] = {{152, 152, 156, 150, 153, 152},
+                           {152, 152, 156, 150, 155, 150},
+                           {0, 0, 4, 1, 2, 0},
+                           {0, 1, 4, 0, 2, 0},
+                           {0, 1, 4, 2, 2, 2},
+                           {10, 3, 11, 5, 10, 4}};
   for (const Halfway& c : cases) {
     for (const bool reversed : {false, true}) {
       blank();
@@ -133,7 +137,7 @@ TEST_F(GraphicsTest, LinesFromFarOffTheScreenAreClippedToTheirTrueDots) {
     float x1, y1, x2, y2;
   };
   const Clipped lines[] = {
-      {-10000, 50, 300, 80},      // starts far beyond the left edge
+      {-10000, 50, 300, 80},       // starts far beyond the left edge
       {-1e6f, -1e6f, 1e6f, 1e6f},  // crosses the whole screen, both ends off it
       {320, -5000, 330, 5000},     // steep, through top and bottom
       {-200, 390, 800, 420},       // leaves through the bottom edge
@@ -274,8 +278,7 @@ TEST_F(GraphicsTest, ArcsRunCounterClockwiseOnTheScreenFromStartToEnd) {
       {0, 3.14f, true, true, true, false},      // upper half
       {3.14f, 0, true, false, true, true},      // lower half, ending at angle 0
       {5.44f, 3.14f, true, true, true, false},  // end below start: through 0 and over the top
-      {2.355f, 0.79f, true, false, true, true},
-      {1.57f, 3.14f, false, true, true, false},
+      {2.355f, 0.79f, true, false, true, true}, {1.57f, 3.14f, false, true, true, false},
       {0, 6.28f, true, true, true, true},
   };
   for (const Arc& arc : arcs) {
@@ -320,10 +323,10 @@ TEST_F(GraphicsTest, PaintOnABorderDotOrOffTheScreenChangesNothing) {
   line(10, 10, 30, 30, 9, LineKind::FilledBox);
   const Plane before = plane();
   screenState().changed = false;
-  paint(0, 200, 5, 4);      // on the border
-  paint(20, 20, 9, -1);     // on a dot of its own colour, the border
-  paint(-1, 200, 5, 4);     // left of the screen
-  paint(320, 400, 5, 4);    // below it
+  paint(0, 200, 5, 4);    // on the border
+  paint(20, 20, 9, -1);   // on a dot of its own colour, the border
+  paint(-1, 200, 5, 4);   // left of the screen
+  paint(320, 400, 5, 4);  // below it
   paint(700, 1e9f, 5, 4);
   EXPECT_EQ(plane(), before);
   EXPECT_FALSE(screenState().changed);
@@ -433,7 +436,11 @@ const GlyphStep Glyphs[10][9] = {
      {2, 17, 22, 17, 28, 0},
      {3, 27, 25, 0, 0, 0},
      {0, 0, 0, 0, 0, 0}},
-    {{2, 22, 0, 30, 50, 1}, {2, 2, 35, 35, 42, 1}, {2, 2, 35, 22, 0, 0}, {2, 22, 15, 11, 35, 0}, {3, 15, 20, 0, 0, 0},
+    {{2, 22, 0, 30, 50, 1},
+     {2, 2, 35, 35, 42, 1},
+     {2, 2, 35, 22, 0, 0},
+     {2, 22, 15, 11, 35, 0},
+     {3, 15, 20, 0, 0, 0},
      {0, 0, 0, 0, 0, 0}},
     {{1, 17, 35, 15, 3.14f, 1.53f},
      {1, 17, 35, 7, 3.14f, 1.53f},
@@ -476,14 +483,12 @@ void drawGlyph(int digit, float x, float y, float s) {
   constexpr int Colour = 10;
   for (const GlyphStep& step : Glyphs[digit]) {
     if (step.kind == 0) return;
-    if (step.kind == 1)
-      circle(x + step.p1 * s, y + step.p2 * s, step.p3 * s, Colour, step.p4, step.p5);
+    if (step.kind == 1) circle(x + step.p1 * s, y + step.p2 * s, step.p3 * s, Colour, step.p4, step.p5);
     else if (step.kind == 2 && step.p5 == 0)
       line(x + step.p1 * s, y + step.p2 * s, x + step.p3 * s, y + step.p4 * s, Colour, LineKind::Plain);
     else if (step.kind == 2 && step.p5 == 1)
       line(x + step.p1 * s, y + step.p2 * s, x + step.p3 * s, y + step.p4 * s, Colour, LineKind::FilledBox);
-    else if (step.kind == 3)
-      paint(x + step.p1 * s, y + step.p2 * s, Colour, Colour);
+    else if (step.kind == 3) paint(x + step.p1 * s, y + step.p2 * s, Colour, Colour);
   }
 }
 

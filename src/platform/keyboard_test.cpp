@@ -63,9 +63,8 @@ TEST_F(KeyboardTest, SpecialKeysHaveTheirTexts) {
     HostKey key;
     Text text;
   } cases[] = {
-      {HostKey::Return, "\r"},   {HostKey::Escape, "\x1b"}, {HostKey::Backspace, "\x08"},
-      {HostKey::Tab, "\t"},      {HostKey::Up, "\x1e"},     {HostKey::Down, "\x1f"},
-      {HostKey::Right, "\x1c"},  {HostKey::Left, "\x1d"},
+      {HostKey::Return, "\r"}, {HostKey::Escape, "\x1b"}, {HostKey::Backspace, "\x08"}, {HostKey::Tab, "\t"},
+      {HostKey::Up, "\x1e"},   {HostKey::Down, "\x1f"},   {HostKey::Right, "\x1c"},     {HostKey::Left, "\x1d"},
   };
   for (const auto& c : cases) {
     host.typeKey(c.key);
@@ -119,17 +118,9 @@ TEST_F(KeyboardTest, InputLineTakesOneItem) {
     const char* typed;
     const char* item;
   } cases[] = {
-      {"taro\r", "taro"},
-      {"   taro  \r", "taro"},
-      {"ta ro\r", "ta ro"},
-      {"\"a,b\"\r", "a,b"},
-      {"  \"  x \"  \r", "  x "},
-      {"\"open,\r", "open,"},
-      {"\r", ""},
-      {"12\r", "12"},
-      {"ab\bc\r", "ac"},
-      {"\b\bz\r", "z"},
-      {"a\b\b\r", ""},
+      {"taro\r", "taro"},         {"   taro  \r", "taro"}, {"ta ro\r", "ta ro"}, {"\"a,b\"\r", "a,b"},
+      {"  \"  x \"  \r", "  x "}, {"\"open,\r", "open,"},  {"\r", ""},           {"12\r", "12"},
+      {"ab\bc\r", "ac"},          {"\b\bz\r", "z"},        {"a\b\b\r", ""},
   };
   for (const auto& c : cases) {
     startMachine(host);

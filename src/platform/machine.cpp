@@ -25,8 +25,7 @@ void takeHostInput() {
   HostInput input;
   while (Core.host->nextInput(input)) {
     switch (input.kind) {
-      case HostInput::Kind::Quit:
-        endProgram();
+      case HostInput::Kind::Quit: endProgram();
       case HostInput::Kind::Click:
         if (input.x >= 0 && input.x < ScreenWidth && input.y >= 0 && input.y < ScreenHeight)
           pushMouseClick({input.y / 16 + 1, input.x / 8 + 1});

@@ -54,11 +54,10 @@ struct ValueCase {
 
 TEST(NumbersTest, TextValueTakesTheNumericPrefix) {
   const ValueCase cases[] = {
-      {"", 0},        {"7", 7},          {"0", 0},           {"123", 123},       {"  42", 42},
-      {"-5", -5},     {"+5", 5},         {"12abc", 12},      {"abc", 0},         {"\r", 0},
-      {"\x1b", 0},    {"3.25", 3.25},    {".5", 0.5},        {"-.5", -0.5},      {"1e3", 1000},
-      {"2E-2", 0.02}, {"1D2", 100},      {"1e", 1},          {"1e+", 1},         {"5 6", 5},
-      {"-", 0},       {".", 0},          {"- 5", 0},         {"1.2.3", 1.2},     {"12,5", 12},
+      {"", 0},       {"7", 7},       {"0", 0},       {"123", 123}, {"  42", 42},   {"-5", -5},  {"+5", 5},
+      {"12abc", 12}, {"abc", 0},     {"\r", 0},      {"\x1b", 0},  {"3.25", 3.25}, {".5", 0.5}, {"-.5", -0.5},
+      {"1e3", 1000}, {"2E-2", 0.02}, {"1D2", 100},   {"1e", 1},    {"1e+", 1},     {"5 6", 5},  {"-", 0},
+      {".", 0},      {"- 5", 0},     {"1.2.3", 1.2}, {"12,5", 12},
   };
   for (const ValueCase& c : cases) EXPECT_DOUBLE_EQ(textValue(c.text), c.value) << '"' << c.text << '"';
   // A full-width digit is no number.
@@ -71,9 +70,8 @@ TEST(NumbersTest, RoundingToIntegers) {
     int32_t nearest;
     int32_t floor;
   } cases[] = {
-      {2.5, 2, 2},     {3.5, 4, 3},   {-2.5, -2, -3}, {-3.5, -4, -4}, {0.5, 0, 0},
-      {1.49, 1, 1},    {1.51, 2, 1},  {-0.4, 0, -1},  {-1.6, -2, -2}, {7, 7, 7},
-      {-7, -7, -7},    {0, 0, 0},     {99.999, 100, 99},
+      {2.5, 2, 2},   {3.5, 4, 3},    {-2.5, -2, -3}, {-3.5, -4, -4}, {0.5, 0, 0}, {1.49, 1, 1},      {1.51, 2, 1},
+      {-0.4, 0, -1}, {-1.6, -2, -2}, {7, 7, 7},      {-7, -7, -7},   {0, 0, 0},   {99.999, 100, 99},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(roundHalfEven(c.value), c.nearest) << c.value;
@@ -90,8 +88,7 @@ TEST(NumbersTest, ExtendedScoreOutOfAHundred) {
 
 TEST(NumbersTest, ExtendedIsExactForEveryShorterTest) {
   for (int64_t b = 1; b <= 99; ++b)
-    for (int64_t t = 0; t <= b; ++t)
-      ASSERT_EQ(extendedFloorOfQuotientTimes(t, b, 100), (100 * t) / b) << t << "/" << b;
+    for (int64_t t = 0; t <= b; ++t) ASSERT_EQ(extendedFloorOfQuotientTimes(t, b, 100), (100 * t) / b) << t << "/" << b;
 }
 
 TEST(NumbersTest, ExtendedSignsRoundDown) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "platform/font.h"
-#include "platform/run_time.h"
 #include "platform/numbers.h"
+#include "platform/run_time.h"
 #include "platform/screen.h"
 #include "platform/screen_state.h"
 #include "platform/services_reset.h"
@@ -27,9 +27,7 @@ const TextCell BlankCell{};
 
 bool inRange(int row, int column) { return row >= 1 && row <= TextRows && column >= 1 && column <= TextColumns; }
 
-TextCell& cellAt(int row, int column) {
-  return State.cells[static_cast<size_t>((row - 1) * TextColumns + column - 1)];
-}
+TextCell& cellAt(int row, int column) { return State.cells[static_cast<size_t>((row - 1) * TextColumns + column - 1)]; }
 
 // Kinds 81 and 87 have no character layer of their own on the screen: text
 // is drawn into the graphics, and kept in the cells only for reading back.
@@ -109,10 +107,8 @@ void scrollUp() {
 
 void lineEnd() {
   State.cursorColumn = 1;
-  if (State.cursorRow < TextRows)
-    ++State.cursorRow;
-  else
-    scrollUp();
+  if (State.cursorRow < TextRows) ++State.cursorRow;
+  else scrollUp();
 }
 
 // Prints character by character from the cursor; a character that does not
@@ -143,8 +139,7 @@ Text formatUsing(const Text& picture, double value) {
   if (digits.size() > positions) {
     bool placed = false;
     for (char c : picture) {
-      if (c != '#')
-        out += c;
+      if (c != '#') out += c;
       else if (!placed) {
         out += "%" + digits;
         placed = true;
@@ -193,8 +188,7 @@ void composeCells(uint32_t* rgba) {
         uint32_t* out = origin + static_cast<size_t>(y * ScreenWidth);
         if (hasPaper) std::fill(out, out + width, paper);
         // Only the ink dots; bit 15 is the leftmost.
-        for (unsigned rest = bits; rest; rest &= rest - 1)
-          out[15 - __builtin_ctz(rest)] = ink;
+        for (unsigned rest = bits; rest; rest &= rest - 1) out[15 - __builtin_ctz(rest)] = ink;
       }
     }
   }
@@ -203,10 +197,9 @@ void composeCells(uint32_t* rgba) {
 }  // namespace
 
 const std::array<uint32_t, 16> Palette = {
-    rgba(0, 0, 0),    rgba(0, 0, 10),  rgba(0, 10, 0),  rgba(0, 10, 10),
-    rgba(10, 0, 0),   rgba(10, 0, 10), rgba(10, 10, 0), rgba(12, 12, 12),
-    rgba(7, 7, 7),    rgba(0, 0, 15),  rgba(0, 15, 0),  rgba(0, 15, 15),
-    rgba(15, 0, 0),   rgba(15, 0, 15), rgba(15, 15, 0), rgba(15, 15, 15),
+    rgba(0, 0, 0),   rgba(0, 0, 10),   rgba(0, 10, 0),  rgba(0, 10, 10),  rgba(10, 0, 0), rgba(10, 0, 10),
+    rgba(10, 10, 0), rgba(12, 12, 12), rgba(7, 7, 7),   rgba(0, 0, 15),   rgba(0, 15, 0), rgba(0, 15, 15),
+    rgba(15, 0, 0),  rgba(15, 0, 15),  rgba(15, 15, 0), rgba(15, 15, 15),
 };
 
 ScreenState& screenState() { return State; }
@@ -297,10 +290,8 @@ Text textRow(int row) {
 // --- frames ------------------------------------------------------------------
 
 void composeFrame(uint32_t* rgba) {
-  if (State.kind == ScreenKind::Forms)
-    std::fill(rgba, rgba + ScreenWidth * ScreenHeight, Black);
-  else
-    composePlane(rgba);
+  if (State.kind == ScreenKind::Forms) std::fill(rgba, rgba + ScreenWidth * ScreenHeight, Black);
+  else composePlane(rgba);
   if (!textIntoGraphics()) composeCells(rgba);
   State.changed = false;
 }

@@ -51,9 +51,9 @@ TEST_F(ScreenTest, ModeNumbersNameTheirScreenKinds) {
     int mode;
     ScreenKind kind;
   } cases[] = {
-      {0, ScreenKind::GraphicsText},     {1, ScreenKind::GraphicsInto},  {2, ScreenKind::GraphicsLayered},
-      {81, ScreenKind::GraphicsText},    {82, ScreenKind::Forms},        {84, ScreenKind::Graphics200},
-      {87, ScreenKind::GraphicsInto},    {88, ScreenKind::GraphicsLayered},
+      {0, ScreenKind::GraphicsText},  {1, ScreenKind::GraphicsInto},     {2, ScreenKind::GraphicsLayered},
+      {81, ScreenKind::GraphicsText}, {82, ScreenKind::Forms},           {84, ScreenKind::Graphics200},
+      {87, ScreenKind::GraphicsInto}, {88, ScreenKind::GraphicsLayered},
   };
   for (const auto& c : cases) {
     setDisplayMode(c.mode);
@@ -125,9 +125,9 @@ TEST_F(ScreenTest, NumbersPrintWithSignPositionAndTrailingBlank) {
 
 struct PrintCase {
   const char* name;
-  int row, column;       // where printing starts
-  const char* first;     // printed with Continue
-  const char* second;    // printed after it, with `end`
+  int row, column;     // where printing starts
+  const char* first;   // printed with Continue
+  const char* second;  // printed after it, with `end`
   End end;
   std::vector<std::string> rows;  // rows from `row` on, as they read afterwards
   int cursorRow, cursorColumn;
@@ -136,20 +136,37 @@ struct PrintCase {
 TEST_F(ScreenTest, LineBreaking) {
   const std::string x80(80, 'x');
   const PrintCase cases[] = {
-      {"even an empty item after a full line ends it first", 1, 1, x80.c_str(), "", End::Continue,
-       {x80, ""}, 2, 1},
-      {"an item after a full line starts on the next", 1, 1, x80.c_str(), "y", End::Continue,
-       {x80, "y"}, 2, 2},
-      {"a full line with a line end moves one row only", 1, 1, "", x80.c_str(), End::LineEnd,
-       {x80, ""}, 2, 1},
-      {"a long item is not moved whole to the next line", 1, 75, "", "0123456789", End::Continue,
-       {std::string(74, ' ') + "012345", "6789"}, 2, 5},
-      {"a full-width character does not straddle column 80", 1, 80, "", "あい", End::Continue,
-       {"", "あい"}, 2, 5},
-      {"a full-width character fits at columns 79 and 80", 1, 79, "", "あ", End::Continue,
-       {std::string(78, ' ') + "あ"}, 1, 81},
-      {"half-width katakana take one cell each", 3, 1, "ﾘﾀｰﾝｷｰ", "を押すと", End::LineEnd,
-       {"ﾘﾀｰﾝｷｰを押すと", ""}, 4, 1},
+      {"even an empty item after a full line ends it first", 1, 1, x80.c_str(), "", End::Continue, {x80, ""}, 2, 1},
+      {"an item after a full line starts on the next", 1, 1, x80.c_str(), "y", End::Continue, {x80, "y"}, 2, 2},
+      {"a full line with a line end moves one row only", 1, 1, "", x80.c_str(), End::LineEnd, {x80, ""}, 2, 1},
+      {"a long item is not moved whole to the next line",
+       1,
+       75,
+       "",
+       "0123456789",
+       End::Continue,
+       {std::string(74, ' ') + "012345", "6789"},
+       2,
+       5},
+      {"a full-width character does not straddle column 80", 1, 80, "", "あい", End::Continue, {"", "あい"}, 2, 5},
+      {"a full-width character fits at columns 79 and 80",
+       1,
+       79,
+       "",
+       "あ",
+       End::Continue,
+       {std::string(78, ' ') + "あ"},
+       1,
+       81},
+      {"half-width katakana take one cell each",
+       3,
+       1,
+       "ﾘﾀｰﾝｷｰ",
+       "を押すと",
+       End::LineEnd,
+       {"ﾘﾀｰﾝｷｰを押すと", ""},
+       4,
+       1},
   };
   for (const PrintCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,15 +233,15 @@ TEST_F(ScreenTest, PrintUsingFillsTheDigitPositions) {
     double value;
     const char* printed;
   } cases[] = {
-      {"###", 5, "  5"},      {"###", 123, "123"},       {"###", 0, "  0"},
-      {"###", -5, " -5"},     {"No.### ", 12, "No. 12 "}, {"###", 1234, "%1234"},
-      {"(###)", 2.5, "(  2)"},
+      {"###", 5, "  5"},          {"###", 123, "123"},    {"###", 0, "  0"},       {"###", -5, " -5"},
+      {"No.### ", 12, "No. 12 "}, {"###", 1234, "%1234"}, {"(###)", 2.5, "(  2)"},
   };
   setDisplayMode(2);
   for (const auto& c : cases) {
     clearScreen();
     printUsing(c.picture, c.value, End::Continue);
-    EXPECT_EQ(sjisToUtf8(textRow(1)).substr(0, std::string(c.printed).size()), c.printed) << c.picture << ' ' << c.value;
+    EXPECT_EQ(sjisToUtf8(textRow(1)).substr(0, std::string(c.printed).size()), c.printed)
+        << c.picture << ' ' << c.value;
   }
 }
 
@@ -266,10 +283,10 @@ TEST_F(ScreenTest, Mode2ShowsTheCharacterLayerInFrontOfTheGraphics) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x)
       ASSERT_EQ(at(rgba, x, y), halfInk('A', x, y) ? Palette[4] : Palette[14]) << x << ',' << y;
-  EXPECT_EQ(at(rgba, 12, 8), Palette[14]);   // a blank cell is see-through
+  EXPECT_EQ(at(rgba, 12, 8), Palette[14]);  // a blank cell is see-through
   EXPECT_EQ(at(rgba, 4, 20), Palette[14]);
   EXPECT_EQ(at(rgba, 100, 100), Palette[0]);
-  EXPECT_EQ(pixel(0, 0), 14);                // the text stays out of the graphics
+  EXPECT_EQ(pixel(0, 0), 14);  // the text stays out of the graphics
 }
 
 TEST_F(ScreenTest, TextColour0InkShowsBlackOnAPanel) {

@@ -12,8 +12,8 @@ constexpr char32_t Replacement = 0xFFFD;
 const CodePair* lookUp(const CodePair* table, size_t count, uint32_t from) {
   if (from > 0xFFFF) return nullptr;
   const CodePair* end = table + count;
-  const CodePair* found = std::lower_bound(
-      table, end, from, [](const CodePair& pair, uint32_t value) { return pair.from < value; });
+  const CodePair* found =
+      std::lower_bound(table, end, from, [](const CodePair& pair, uint32_t value) { return pair.from < value; });
   return found != end && found->from == from ? found : nullptr;
 }
 

@@ -18,6 +18,4 @@ bool isSjisLeadByte(unsigned char byte);
 // Number of text cells the character starting at `bytes[0]` takes: 1 or 2.
 int sjisCellWidth(std::string_view bytes);
 
-inline Text operator""_sj(const char* utf8, std::size_t length) {
-  return utf8ToSjis(std::string_view(utf8, length));
-}
+inline Text operator""_sj(const char* utf8, std::size_t length) { return utf8ToSjis(std::string_view(utf8, length)); }

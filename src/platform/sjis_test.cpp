@@ -12,12 +12,12 @@ struct Conversion {
 TEST(SjisTest, ConvertsBothWays) {
   const Conversion cases[] = {
       {"A1!", "A1!"},
-      {"ｱｰﾝ", "\xB1\xB0\xDD"},                       // half-width katakana: one byte each
-      {"あ漢", "\x82\xA0\x8A\xBF"},                  // kana and kanji: two bytes each
+      {"ｱｰﾝ", "\xB1\xB0\xDD"},                           // half-width katakana: one byte each
+      {"あ漢", "\x82\xA0\x8A\xBF"},                      // kana and kanji: two bytes each
       {"　＊［］", "\x81\x40\x81\x96\x81\x6D\x81\x6E"},  // full-width blank and signs
       {"→･・", "\x81\xA8\xA5\x81\x45"},
-      {"─┼", "\x84\x9F\x84\xA9"},                    // box drawing
-      {"①", "\x87\x40"},                             // a special character of row 13
+      {"─┼", "\x84\x9F\x84\xA9"},  // box drawing
+      {"①", "\x87\x40"},           // a special character of row 13
   };
   for (const Conversion& c : cases) {
     EXPECT_EQ(utf8ToSjis(c.utf8), c.sjis) << c.utf8;
@@ -34,11 +34,13 @@ TEST(SjisTest, TakesTheJisFormsOfSignsThatCp932CodesDifferently) {
 
 TEST(SjisTest, LeavesOutWhatCp932CannotHold) {
   const Conversion cases[] = {
-      {"a😀b", "ab"},        // beyond the BMP
-      {"a한b", "ab"},        // Hangul
-      {"a\xFF" "b", "ab"},   // a byte that starts no UTF-8 sequence
-      {"a\xE3\x81", "a"},    // a sequence cut off at the end
-      {"\xC0\xAF", ""},      // an overlong form
+      {"a😀b", "ab"},   // beyond the BMP
+      {"a한b", "ab"},  // Hangul
+      {"a\xFF"
+       "b",
+       "ab"},                  // a byte that starts no UTF-8 sequence
+      {"a\xE3\x81", "a"},      // a sequence cut off at the end
+      {"\xC0\xAF", ""},        // an overlong form
       {"\xED\xA0\x80x", "x"},  // a surrogate
   };
   for (const Conversion& c : cases) EXPECT_EQ(utf8ToSjis(c.utf8), c.sjis) << c.sjis;
@@ -46,9 +48,15 @@ TEST(SjisTest, LeavesOutWhatCp932CannotHold) {
 
 TEST(SjisTest, MarksBytesThatStartNoCharacter) {
   const Conversion cases[] = {
-      {"A\xEF\xBF\xBD", "A\x82"},          // a lead byte at the end
-      {"\xEF\xBF\xBD" "1", "\x82" "1"},    // a lead byte before a byte that cannot follow it
-      {"\xEF\xBF\xBD" "B", "\x85\x40" "B"},  // a pair that names no character
+      {"A\xEF\xBF\xBD", "A\x82"},  // a lead byte at the end
+      {"\xEF\xBF\xBD"
+       "1",
+       "\x82"
+       "1"},  // a lead byte before a byte that cannot follow it
+      {"\xEF\xBF\xBD"
+       "B",
+       "\x85\x40"
+       "B"},  // a pair that names no character
   };
   for (const Conversion& c : cases) EXPECT_EQ(sjisToUtf8(c.sjis), c.utf8);
 }

@@ -63,8 +63,7 @@ int noteFrequency(int octave, int semitone) {
 // leaves behind; nothing sounds until the whole string has been read.
 class MusicReader {
  public:
-  MusicReader(std::string_view commands, const MusicSettings& settings)
-      : text_(commands), settings_(settings) {}
+  MusicReader(std::string_view commands, const MusicSettings& settings) : text_(commands), settings_(settings) {}
 
   void read() {
     while (skipBlanks()) command(upper(text_[at_++]));
@@ -129,7 +128,13 @@ class MusicReader {
 
   void command(char c) {
     switch (c) {
-      case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': note(c); break;
+      case 'A':
+      case 'B':
+      case 'C':
+      case 'D':
+      case 'E':
+      case 'F':
+      case 'G': note(c); break;
       case 'L': settings_.length = numberIn(1, 64); break;
       case 'O': settings_.octave = numberIn(LowestOctave, HighestOctave); break;
       case '<': settings_.octave = std::max(settings_.octave - 1, LowestOctave); break;

@@ -66,14 +66,24 @@ TEST_F(SoundTest, PitchOfNotesAndNumbers) {
     double frequency;
   };
   const Case cases[] = {
-      {"O6C", 4186}, {"O6B", 7902}, {"O6A#", 7459},
+      {"O6C", 4186},
+      {"O6B", 7902},
+      {"O6A#", 7459},
       {"O5C#", 2218},  // 4435 / 2 = 2217.5, a half rounded up
-      {"O4C", 1047}, {"O4A", 1760}, {"o4a", 1760},
-      {"O0C", 66},  // 2093, 1047, 524, 262, 131, 66: rounded at every halving
-      {"O4C-", 988},  // B of octave 3
+      {"O4C", 1047},
+      {"O4A", 1760},
+      {"o4a", 1760},
+      {"O0C", 66},     // 2093, 1047, 524, 262, 131, 66: rounded at every
+                       // halving
+      {"O4C-", 988},   // B of octave 3
       {"O4B+", 2093},  // C of octave 5
-      {"O4E#", 1397}, {"O4D-", 1109}, {"O4G+", 1662},
-      {"N1", 66}, {"N49", 1047}, {"N84", 7902}, {"N58", 1760},
+      {"O4E#", 1397},
+      {"O4D-", 1109},
+      {"O4G+", 1662},
+      {"N1", 66},
+      {"N49", 1047},
+      {"N84", 7902},
+      {"N58", 1760},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.music);
@@ -90,11 +100,27 @@ TEST_F(SoundTest, LengthsDotsPausesAndTempo) {
     double seconds;  // at the start settings a quarter note is half a second
   };
   const Case cases[] = {
-      {"C", 0.5}, {"C8", 0.25}, {"C1", 2}, {"C64", 0.03125}, {"L3C", 2.0 / 3},
-      {"C.", 0.75}, {"C..", 0.875}, {"C4...", 0.9375}, {"L2 C .", 1.5},
-      {"P4", 0.5}, {"P1", 2}, {"P0", 0}, {"N0", 0.5}, {"L8N0", 0.25}, {"L16P8", 0.25},
-      {"T60C", 1}, {"T240C", 0.25}, {"T32L64C", 240.0 / (32 * 64)}, {"T255L1C", 240.0 / 255},
-      {"  \tC  ", 0.5}, {"", 0},
+      {"C", 0.5},
+      {"C8", 0.25},
+      {"C1", 2},
+      {"C64", 0.03125},
+      {"L3C", 2.0 / 3},
+      {"C.", 0.75},
+      {"C..", 0.875},
+      {"C4...", 0.9375},
+      {"L2 C .", 1.5},
+      {"P4", 0.5},
+      {"P1", 2},
+      {"P0", 0},
+      {"N0", 0.5},
+      {"L8N0", 0.25},
+      {"L16P8", 0.25},
+      {"T60C", 1},
+      {"T240C", 0.25},
+      {"T32L64C", 240.0 / (32 * 64)},
+      {"T255L1C", 240.0 / 255},
+      {"  \tC  ", 0.5},
+      {"", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.music);
@@ -146,10 +172,32 @@ TEST_F(SoundTest, OctaveStepsStopAtTheEnds) {
 
 TEST_F(SoundTest, BadStringIsRefusedWholeAndChangesNothing) {
   const char* const cases[] = {
-      "L0", "L65", "O7", "N85", "T31", "T256", "P65", "C0", "C65", "C+65",
-      "L", "O", "N", "T", "P",  // a value is required
-      "H", "Z", "M", "MX", "X", "XTUNE;", "C;", "C,D", "!",
-      "O0C-", "O6B#",  // no semitone below the lowest C or above the highest B
+      "L0",
+      "L65",
+      "O7",
+      "N85",
+      "T31",
+      "T256",
+      "P65",
+      "C0",
+      "C65",
+      "C+65",
+      "L",
+      "O",
+      "N",
+      "T",
+      "P",  // a value is required
+      "H",
+      "Z",
+      "M",
+      "MX",
+      "X",
+      "XTUNE;",
+      "C;",
+      "C,D",
+      "!",
+      "O0C-",
+      "O6B#",                   // no semitone below the lowest C or above the highest B
       "T200 L8 O2 MB C D E Q",  // a fault at the end: the good part before it sounds nothing either
       "L99999999999999999999",
   };

@@ -47,7 +47,6 @@ void enterLearner() {
       return;
     }
     printText("その名前には使えない文字があります。"_sj, End::LineEnd);
-    printText("（\" + , : ; < = > [ ] | * ? / \\ は使えません）もう一度入力してください。"_sj,
-              End::LineEnd);
+    printText("（\" + , : ; < = > [ ] | * ? / \\ は使えません）もう一度入力してください。"_sj, End::LineEnd);
   }
 }

@@ -31,10 +31,9 @@ TEST(LearnerField, KeepsTwelveBytesBlankPadded) {
 }
 
 TEST(LearnerField, RefusesWhatCannotNameAFile) {
-  const Text accepted[] = {
-      "TARO", "12", "taro yamada", "            ", "ﾀﾛｳ"_sj, "山田太郎"_sj,
-      // Their second bytes are "\" and "|" and "[", which inside a kanji are no signs.
-      "ソ"_sj, "表"_sj, "能"_sj, "ポ"_sj, "A-B_C.D!", "A一二三四五六"_sj.substr(0, 12)};
+  const Text accepted[] = {"TARO", "12", "taro yamada", "            ", "ﾀﾛｳ"_sj, "山田太郎"_sj,
+                           // Their second bytes are "\" and "|" and "[", which inside a kanji are no signs.
+                           "ソ"_sj, "表"_sj, "能"_sj, "ポ"_sj, "A-B_C.D!", "A一二三四五六"_sj.substr(0, 12)};
   for (const Text& item : accepted) EXPECT_TRUE(canNameFile(learnerField(item))) << sjisToUtf8(item);
 
   for (const char sign : std::string("\"+,:;<=>[]|*?/\\")) {

@@ -39,9 +39,7 @@ std::string fileBytes(int count, int strayBytes) {
   return bytes + std::string(static_cast<size_t>(strayBytes), '\x7F');
 }
 
-void writeFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
+void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
 std::string readFile(const std::string& name) {
   std::ifstream file(name, std::ios::binary);
@@ -86,8 +84,8 @@ void expectPage(int count, int page, int pages) {
   for (int row = 4; row <= 23; ++row) EXPECT_EQ(textRow(row), rows[static_cast<size_t>(row - 4)]) << "row " << row;
   EXPECT_EQ(columnOf(24, "進行　→ﾘﾀｰﾝ･ｷｰ"), 50);
   const std::string pageLine = pages == 1 ? ""
-                               : std::to_string(page + 1) + "/" + std::to_string(pages) + "ページ　" +
-                                     (page + 1 < pages ? "次のページ→ｽﾍﾟｰｽ･ｷｰ" : "最初のページ→ｽﾍﾟｰｽ･ｷｰ");
+                                          : std::to_string(page + 1) + "/" + std::to_string(pages) + "ページ　" +
+                                                (page + 1 < pages ? "次のページ→ｽﾍﾟｰｽ･ｷｰ" : "最初のページ→ｽﾍﾟｰｽ･ｷｰ");
   EXPECT_EQ(trimmed(sjisToUtf8(textRow(24).substr(0, 49))), pageLine);
 }
 
@@ -133,8 +131,8 @@ TEST(Viewer, EntriesStandInThreeColumnsOfTwenty) {
     struct Place {
       int entry, row, column;
     };
-    for (const Place& p : {Place{1, 4, 1}, Place{20, 23, 1}, Place{21, 4, 28}, Place{40, 23, 28}, Place{41, 4, 56},
-                           Place{60, 23, 56}}) {
+    for (const Place& p :
+         {Place{1, 4, 1}, Place{20, 23, 1}, Place{21, 4, 28}, Place{40, 23, 28}, Place{41, 4, 56}, Place{60, 23, 56}}) {
       char number[4];
       std::snprintf(number, sizeof number, "%3d", p.entry);
       EXPECT_EQ(columnOf(p.row, std::string(number) + "･･"), p.column) << p.entry;
@@ -148,12 +146,21 @@ TEST(Viewer, EntriesStandInThreeColumnsOfTwenty) {
 // learner kept for what comes next.
 TEST(Viewer, ALearnerWithoutAFileHasNoWrongAnswers) {
   Scenario scenario;
-  const ScriptResult result =
-      scenario.run(Script().idle().key("GRPH+2").idle().type("12").key("RET").idle().check([] {
-        EXPECT_EQ(rowUtf8(1).rfind("12          の　誤答ﾃﾞｰﾀです。", 0), 0u) << rowUtf8(1);
-        EXPECT_EQ(trimmed(rowUtf8(3)), "誤答はありません");
-        EXPECT_EQ(columnOf(24, "進行　→ﾘﾀｰﾝ･ｷｰ"), 50);
-      }).key("RET").idle());
+  const ScriptResult result = scenario.run(Script()
+                                               .idle()
+                                               .key("GRPH+2")
+                                               .idle()
+                                               .type("12")
+                                               .key("RET")
+                                               .idle()
+                                               .check([] {
+                                                 EXPECT_EQ(rowUtf8(1).rfind("12          の　誤答ﾃﾞｰﾀです。", 0), 0u)
+                                                     << rowUtf8(1);
+                                                 EXPECT_EQ(trimmed(rowUtf8(3)), "誤答はありません");
+                                                 EXPECT_EQ(columnOf(24, "進行　→ﾘﾀｰﾝ･ｷｰ"), 50);
+                                               })
+                                               .key("RET")
+                                               .idle());
   EXPECT_EQ(result.status, 0) << result.message;
   std::ifstream file("HDATA12", std::ios::binary);
   ASSERT_TRUE(file.good());
@@ -165,10 +172,22 @@ TEST(Viewer, ALearnerWithoutAFileHasNoWrongAnswers) {
 TEST(Viewer, AFileThatCannotBeReadIsReportedAndTheMenuComesBack) {
   Scenario scenario;
   std::filesystem::create_directory("HDATA");
-  const ScriptResult result = scenario.run(Script().idle().key("GRPH+2").idle().key("RET").idle().check([] {
-    EXPECT_EQ(trimmed(rowUtf8(2)), "誤答ファイルを読み書きできませんでした。");
-    EXPECT_EQ(columnOf(24, "進行　→ﾘﾀｰﾝ･ｷｰ"), 50);
-  }).key("SPACE").idle().key("RET").idle().check([] { EXPECT_EQ(displayKind(), ScreenKind::Forms); }));
+  const ScriptResult result =
+      scenario.run(Script()
+                       .idle()
+                       .key("GRPH+2")
+                       .idle()
+                       .key("RET")
+                       .idle()
+                       .check([] {
+                         EXPECT_EQ(trimmed(rowUtf8(2)), "誤答ファイルを読み書きできませんでした。");
+                         EXPECT_EQ(columnOf(24, "進行　→ﾘﾀｰﾝ･ｷｰ"), 50);
+                       })
+                       .key("SPACE")
+                       .idle()
+                       .key("RET")
+                       .idle()
+                       .check([] { EXPECT_EQ(displayKind(), ScreenKind::Forms); }));
   EXPECT_EQ(result.status, 0) << result.message;
 }
 

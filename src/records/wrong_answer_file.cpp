@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "drill/problem.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/wrong_answer_record.h"
-#include "drill/problem.h"
 
 namespace {
 constexpr size_t OldNameLength = 8;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "drill/problem.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "records/learner.h"
-#include "drill/problem.h"
 #include "test_support/test_machine.h"
 
 namespace {

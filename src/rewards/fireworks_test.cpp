@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "host/headless/scratch_directory.h"
-#include "test_support/scenario.h"
-#include "platform/screen.h"
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
+#include "host/headless/scratch_directory.h"
+#include "platform/screen.h"
+#include "test_support/scenario.h"
 #include "test_support/test_machine.h"
 
 namespace {

@@ -56,13 +56,14 @@ std::vector<SoundSegment> segmentsOf(const std::vector<Written>& melody, int tem
 struct TuneCase {
   const char* name;
   void (*play)();
-  int tempo;  // left behind, and the one every note plays at
+  int tempo;   // left behind, and the one every note plays at
   int octave;  // left behind
   std::vector<Written> melody;
 };
 
 constexpr double Eighth = 0.5, Third = 4.0 / 3, Quarter = 1, Half = 2, Whole = 4;
 
+// clang-format off
 const TuneCase TuneCases[] = {
     {"Welcome", playWelcomeTune, 155, 4,
      {{E4, Eighth}, {E4, Eighth}, {E4, Eighth}, {D4, Eighth}, {E4, Eighth}, {D4, Eighth}, {C4, Eighth},
@@ -83,6 +84,7 @@ const TuneCase TuneCases[] = {
      {{E4, Quarter}, {E4, Quarter}, {F4, Quarter}, {G4, Half}, {Rest, Quarter}, {E4, Quarter}, {E4, Quarter},
       {D4, Quarter}, {C4, Whole}, {Rest, Quarter}, {C5, Eighth}}},
 };
+// clang-format on
 
 void PrintTo(const TuneCase& c, std::ostream* out) { *out << c.name; }
 

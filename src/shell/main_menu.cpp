@@ -1,6 +1,8 @@
 #include "shell/main_menu.h"
 
 #include "board/problem_board.h"
+#include "drill/diagnostic.h"
+#include "drill/representation.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -8,8 +10,6 @@
 #include "records/viewer.h"
 #include "rewards/tunes.h"
 #include "shell/speed_form.h"
-#include "drill/diagnostic.h"
-#include "drill/representation.h"
 
 namespace {
 
@@ -53,7 +53,10 @@ void ComENDClick() {
 const FormDescription Brelix{
     "Brelix",
     "Velkora Ver2.0",
-    3, 12, 17, 47,
+    3,
+    12,
+    17,
+    47,
     {
         {"ComEND", ControlKind::CommandButton, 10, 4, 3, 13, 3, "&E) 終了"},
         {"comK_SIN", ControlKind::CommandButton, 1, 4, 3, 18, 0, "&1) 診断テスト"},

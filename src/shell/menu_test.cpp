@@ -13,27 +13,21 @@
 #include "platform/sound.h"
 #include "records/learner.h"
 #include "shell/main_menu.h"
-#include "test_support/scenario.h"
 #include "shell/speed_form.h"
+#include "test_support/scenario.h"
 
 namespace {
 
 struct Placed {
-  const char* caption;  // as shown, without the "&"
+  const char* caption;           // as shown, without the "&"
   int top, left, bottom, right;  // screen cells, from 1
 };
 
 // Brelix stands at row 3, column 12; its inner area starts below the menu bar.
 const Placed MenuControls[] = {
-    {"1) 診断テスト", 5, 16, 7, 33},
-    {"2) 誤答ﾌｧｲﾙ", 8, 16, 10, 32},
-    {"3) 誤答再出題", 11, 16, 13, 33},
-    {"E) 終了", 14, 16, 16, 28},
-    {"S)ｽﾋﾟｰﾄﾞ", 5, 39, 7, 48},
-    {"選　択", 10, 38, 10, 49},
-    {"・ﾏｳｽ", 11, 39, 11, 50},
-    {"・矢印ｷｰ", 12, 39, 12, 50},
-    {"・[GRPH]+Nｷｰ", 13, 39, 13, 50},
+    {"1) 診断テスト", 5, 16, 7, 33}, {"2) 誤答ﾌｧｲﾙ", 8, 16, 10, 32}, {"3) 誤答再出題", 11, 16, 13, 33},
+    {"E) 終了", 14, 16, 16, 28},     {"S)ｽﾋﾟｰﾄﾞ", 5, 39, 7, 48},     {"選　択", 10, 38, 10, 49},
+    {"・ﾏｳｽ", 11, 39, 11, 50},       {"・矢印ｷｰ", 12, 39, 12, 50},   {"・[GRPH]+Nｷｰ", 13, 39, 13, 50},
 };
 
 // Where the caption stands inside its place, or a failure saying where it is not.
@@ -173,7 +167,8 @@ TEST_P(ChoosingCommand, HasTheSameEffectEveryWay) {
     EXPECT_EQ(formVisible(Sp_s), name == "ComSP");
     // The speed form stands over the whole menu; every other command leaves the menu drawn anew.
     if (name != "ComSP") EXPECT_TRUE(shownWithin(MenuControls[0]));
-    if (name == "NONAME") EXPECT_EQ(std::string(Learner.LearnerName.begin(), Learner.LearnerName.end()), "TARO        ");
+    if (name == "NONAME")
+      EXPECT_EQ(std::string(Learner.LearnerName.begin(), Learner.LearnerName.end()), "TARO        ");
   });
   const ScriptResult result = scenario.run(script);
   EXPECT_EQ(result.status, 0) << result.message;
@@ -191,17 +186,21 @@ std::vector<std::tuple<Command, Way>> everyChoice() {
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, ChoosingCommand, testing::ValuesIn(everyChoice()),
                          [](const testing::TestParamInfo<std::tuple<Command, Way>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "By" +
-                                  wayName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).name) + "By" + wayName(std::get<1>(info.param));
                          });
 
 TEST(MainMenu, EndWaitsForTheExitTuneInModeOne) {
   Scenario scenario;
-  const ScriptResult result = scenario.run(Script().idle().key("GRPH+E").wait(1).check([] {
-    // Mid-tune: the menu is gone and the program has not ended yet.
-    EXPECT_EQ(displayKind(), ScreenKind::GraphicsInto);
-    EXPECT_FALSE(formsLayerShown());
-  }).idle());
+  const ScriptResult result = scenario.run(Script()
+                                               .idle()
+                                               .key("GRPH+E")
+                                               .wait(1)
+                                               .check([] {
+                                                 // Mid-tune: the menu is gone and the program has not ended yet.
+                                                 EXPECT_EQ(displayKind(), ScreenKind::GraphicsInto);
+                                                 EXPECT_FALSE(formsLayerShown());
+                                               })
+                                               .idle());
   EXPECT_EQ(result.status, 0) << result.message;
   EXPECT_TRUE(result.programEnded);
   EXPECT_GE(nowSeconds() + 0.002, soundQueueEnd());

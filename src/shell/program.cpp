@@ -2,12 +2,12 @@
 
 #include "board/glyphs.h"
 #include "board/tile_diagram.h"
-#include "platform/forms.h"
-#include "records/learner.h"
-#include "shell/main_menu.h"
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
 #include "drill/problem_pools.h"
+#include "platform/forms.h"
+#include "records/learner.h"
+#include "shell/main_menu.h"
 #include "timing/interval.h"
 
 void resetProgram() {

@@ -5,8 +5,8 @@
 
 #include "platform/forms.h"
 #include "records/learner.h"
-#include "test_support/scenario.h"
 #include "shell/speed_form.h"
+#include "test_support/scenario.h"
 #include "timing/interval.h"
 
 namespace {

@@ -15,9 +15,7 @@ enum SpeedFormControl {
 
 constexpr int32_t LowestSpeedOffset = -5;  // an interval of 0 seconds
 
-void showInterval() {
-  setControlText(Sp_s, Text1, numberText(Timing.SpeedOffset + 5) + "秒間隔"_sj);
-}
+void showInterval() { setControlText(Sp_s, Text1, numberText(Timing.SpeedOffset + 5) + "秒間隔"_sj); }
 
 // Speed down: a longer pause between two questions, with no upper limit.
 void ComDWNClick() {
@@ -40,7 +38,10 @@ void ComMODORUClick() { hideForm(Sp_s); }
 const FormDescription Sp_s{
     "Sp_s",
     "出題ｽﾋﾟｰﾄﾞ変更・設定",
-    3, 8, 21, 54,
+    3,
+    8,
+    21,
+    54,
     {
         {"ComDWN", ControlKind::CommandButton, 3, 4, 3, 43, 0, "&1)ｽﾋﾟｰﾄﾞダウン（問題と問題の間をあける）"},
         {"ComUP", ControlKind::CommandButton, 6, 4, 3, 46, 1, "&2)ｽﾋﾟｰﾄﾞアップ（問題と問題の間隔を縮める）"},

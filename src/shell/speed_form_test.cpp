@@ -6,8 +6,8 @@
 
 #include "platform/forms.h"
 #include "shell/main_menu.h"
-#include "test_support/scenario.h"
 #include "shell/speed_form.h"
+#include "test_support/scenario.h"
 #include "timing/interval.h"
 
 namespace {
@@ -27,8 +27,7 @@ const SpeedCase SpeedCases[] = {
     {"OneDown", "GRPH+1", " 6秒間隔", 1},
     {"FiveUpReachNothing", "GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2", " 0秒間隔", -5},
     {"UpStopsAtTheFloor", "GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2", " 0秒間隔", -5},
-    {"TenDownHasNoCeiling", "GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1",
-     " 15秒間隔", 10},
+    {"TenDownHasNoCeiling", "GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1 GRPH+1", " 15秒間隔", 10},
     {"UpFromTheFloorCountsAgain", "GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+1", " 1秒間隔", -4},
 };
 
@@ -70,7 +69,8 @@ TEST(SpeedForm, ShowsItsCaptionAndLabels) {
     EXPECT_EQ(columnOf(17, "・タイルｽﾋﾟｰﾄﾞの調整はできません"), 24);
     EXPECT_EQ(columnOf(19, "途中でのｽﾋﾟｰﾄﾞ変更は"), 15);
     EXPECT_EQ(columnOf(20, "f・1ｷｰ　ﾀﾞｳﾝ、f・6ｷｰ　ｱｯﾌﾟ"), 23);
-    for (const char* button : {"1)ｽﾋﾟｰﾄﾞダウン（問題と問題の間をあける）", "2)ｽﾋﾟｰﾄﾞアップ（問題と問題の間隔を縮める）"}) {
+    for (const char* button :
+         {"1)ｽﾋﾟｰﾄﾞダウン（問題と問題の間をあける）", "2)ｽﾋﾟｰﾄﾞアップ（問題と問題の間隔を縮める）"}) {
       bool found = false;
       for (int row = 6; row <= 11; ++row) found = found || columnOf(row, button) >= 12;
       EXPECT_TRUE(found) << button;
@@ -126,9 +126,7 @@ TEST(SpeedForm, TypedTextChangesNothingUntilTheNextClick) {
                                                .idle()
                                                .key("GRPH+S")
                                                .idle()
-                                               .check([] {
-                                                 expectText1Shows("初期値は99");
-                                               })
+                                               .check([] { expectText1Shows("初期値は99"); })
                                                .key("GRPH+2")
                                                .idle()
                                                .check([] {

@@ -51,12 +51,9 @@ void onCalibrationTick() {
 void waitSeconds(float seconds) {
   const float product = static_cast<float>(Timing.LoopsPerSecond) * seconds;
   // Beyond the 32-bit range the wait is as long or as short as a count can be.
-  if (product >= 2147483648.0f)
-    Timing.WaitTarget = LargestCount;
-  else if (product < -2147483648.0f)
-    Timing.WaitTarget = std::numeric_limits<int32_t>::min();
-  else
-    Timing.WaitTarget = roundHalfEven(product);
+  if (product >= 2147483648.0f) Timing.WaitTarget = LargestCount;
+  else if (product < -2147483648.0f) Timing.WaitTarget = std::numeric_limits<int32_t>::min();
+  else Timing.WaitTarget = roundHalfEven(product);
   runPasses(Timing.WaitCounter, Timing.WaitTarget);
 }
 

@@ -63,12 +63,11 @@ struct WaitCase {
 
 TEST_F(IntervalTest, TargetRoundsToNearestEvenAndRunsOneMorePass) {
   const WaitCase cases[] = {
-      {1000, 5, 5000, 5001},
-      {1000, 0, 0, 1},   // an interval of 0 at the floor of the offset
-      {0, 5, 0, 1},      // before the first calibration
-      {3, 2.5f, 8, 9},   // 7.5 rounds up to the even 8
-      {5, 0.5f, 2, 3},   // 2.5 rounds down to the even 2
-      {3, 1.5f, 4, 5},   // 4.5 rounds down to 4
+      {1000, 5, 5000, 5001}, {1000, 0, 0, 1},  // an interval of 0 at the floor of the offset
+      {0, 5, 0, 1},                            // before the first calibration
+      {3, 2.5f, 8, 9},                         // 7.5 rounds up to the even 8
+      {5, 0.5f, 2, 3},                         // 2.5 rounds down to the even 2
+      {3, 1.5f, 4, 5},                         // 4.5 rounds down to 4
       {1000, -1, -1000, 0},
   };
   for (const WaitCase& c : cases) {
@@ -105,10 +104,8 @@ struct KeyCase {
 
 TEST_F(IntervalTest, KeysChangeTheOffsetWithinItsFloorAndPrintTheInterval) {
   const KeyCase cases[] = {
-      {0, onSlowDownKey, 1, " 6 秒間隔に修正"},
-      {4, onSlowDownKey, 5, " 10 秒間隔に修正"},
-      {0, onSpeedUpKey, -1, " 4 秒間隔に修正"},
-      {-4, onSpeedUpKey, -5, " 0 秒間隔に修正"},
+      {0, onSlowDownKey, 1, " 6 秒間隔に修正"},  {4, onSlowDownKey, 5, " 10 秒間隔に修正"},
+      {0, onSpeedUpKey, -1, " 4 秒間隔に修正"},  {-4, onSpeedUpKey, -5, " 0 秒間隔に修正"},
       {-5, onSpeedUpKey, -5, " 0 秒間隔に修正"},  // at the floor: still the line
   };
   for (const KeyCase& c : cases) {

@@ -27,8 +27,8 @@ void civilFromDays(int64_t z, int& year, int& month, int& day) {
 constexpr int64_t CentisecondsPerDay = 24 * 60 * 60 * 100;
 
 int64_t centiseconds(const LocalTime& t) {
-  return daysFromCivil(t.year, t.month, t.day) * CentisecondsPerDay +
-         ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+  return daysFromCivil(t.year, t.month, t.day) * CentisecondsPerDay + ((t.hour * 60 + t.minute) * 60 + t.second) * 100 +
+         t.hundredths;
 }
 
 }  // namespace

@@ -97,8 +97,7 @@ bool writeScreenPng(const std::string& path) {
   for (int y = 0; y < ScreenHeight; ++y) {
     const uint32_t* line = rgba.data() + static_cast<size_t>(y) * ScreenWidth;
     for (int x = 0; x < ScreenWidth; x += 2)
-      row[static_cast<size_t>(x / 2)] =
-          static_cast<png_byte>(paletteIndex(line[x]) << 4 | paletteIndex(line[x + 1]));
+      row[static_cast<size_t>(x / 2)] = static_cast<png_byte>(paletteIndex(line[x]) << 4 | paletteIndex(line[x + 1]));
     png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
@@ -142,8 +141,8 @@ bool readPng(const std::string& path, std::vector<uint32_t>& rgba, int& width, i
   rgba.assign(static_cast<size_t>(w) * h, 0);
   for (size_t i = 0; i < rgba.size(); ++i) {
     const png_byte* p = pixels.data() + i * 4;
-    rgba[i] = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-              static_cast<uint32_t>(p[2]) << 8 | p[3];
+    rgba[i] =
+        static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
   }
   width = static_cast<int>(w);
   height = static_cast<int>(h);

@@ -99,8 +99,8 @@ int parseWhole(const std::string& token, const char* what, int low, int high) {
   char* end = nullptr;
   const long value = std::strtol(token.c_str(), &end, 10);
   if (token.empty() || *end != '\0' || value < low || value > high)
-    bad(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " +
-        std::to_string(high) + ", not '" + token + "'");
+    bad(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+        ", not '" + token + "'");
   return static_cast<int>(value);
 }
 
@@ -188,8 +188,7 @@ class Runner {
     while (next_ < steps_.size()) {
       const ScriptStep& step = steps_[next_++];
       using K = ScriptStep::Kind;
-      if (step.kind == K::Shot || step.kind == K::Text || step.kind == K::Sound || step.kind == K::Check)
-        perform(step);
+      if (step.kind == K::Shot || step.kind == K::Text || step.kind == K::Sound || step.kind == K::Check) perform(step);
     }
   }
 

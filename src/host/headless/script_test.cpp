@@ -33,14 +33,22 @@ struct KeyCase {
 
 TEST(Script, ReadsEveryKeyName) {
   const KeyCase cases[] = {
-      {"7", HostKey::Character, '7', false, 0},     {"a", HostKey::Character, 'a', false, 0},
-      {"Z", HostKey::Character, 'Z', false, 0},     {"RET", HostKey::Return, 0, false, 0},
-      {"ESC", HostKey::Escape, 0, false, 0},        {"BS", HostKey::Backspace, 0, false, 0},
-      {"TAB", HostKey::Tab, 0, false, 0},           {"SPACE", HostKey::Character, ' ', false, 0},
-      {"UP", HostKey::Up, 0, false, 0},             {"DOWN", HostKey::Down, 0, false, 0},
-      {"LEFT", HostKey::Left, 0, false, 0},         {"RIGHT", HostKey::Right, 0, false, 0},
-      {"F1", HostKey::Function, 0, false, 1},       {"F10", HostKey::Function, 0, false, 10},
-      {"GRPH+E", HostKey::Character, 'E', true, 0}, {"GRPH+3", HostKey::Character, '3', true, 0},
+      {"7", HostKey::Character, '7', false, 0},
+      {"a", HostKey::Character, 'a', false, 0},
+      {"Z", HostKey::Character, 'Z', false, 0},
+      {"RET", HostKey::Return, 0, false, 0},
+      {"ESC", HostKey::Escape, 0, false, 0},
+      {"BS", HostKey::Backspace, 0, false, 0},
+      {"TAB", HostKey::Tab, 0, false, 0},
+      {"SPACE", HostKey::Character, ' ', false, 0},
+      {"UP", HostKey::Up, 0, false, 0},
+      {"DOWN", HostKey::Down, 0, false, 0},
+      {"LEFT", HostKey::Left, 0, false, 0},
+      {"RIGHT", HostKey::Right, 0, false, 0},
+      {"F1", HostKey::Function, 0, false, 1},
+      {"F10", HostKey::Function, 0, false, 10},
+      {"GRPH+E", HostKey::Character, 'E', true, 0},
+      {"GRPH+3", HostKey::Character, '3', true, 0},
   };
   std::string line = "key";
   for (const KeyCase& c : cases) line += std::string(" ") + c.token;
@@ -154,14 +162,14 @@ TEST(Script, RunsToItsEndAndWritesWhatItWasAskedFor) {
   HeadlessHost host;
   double before = 0, after = 0;
   const ScriptResult result = runStandIn(Script()
-                                            .idle()
-                                            .check([&] { before = nowSeconds(); })
-                                            .wait(2.5)
-                                            .check([&] { after = nowSeconds(); })
-                                            .shot("menu.png")
-                                            .text("menu.txt")
-                                            .sound("menu.sound"),
-                                        host);
+                                             .idle()
+                                             .check([&] { before = nowSeconds(); })
+                                             .wait(2.5)
+                                             .check([&] { after = nowSeconds(); })
+                                             .shot("menu.png")
+                                             .text("menu.txt")
+                                             .sound("menu.sound"),
+                                         host);
   EXPECT_EQ(result.status, 0) << result.message;
   EXPECT_FALSE(result.programEnded);
   EXPECT_NEAR(after - before, 2.5, 0.002);
@@ -186,15 +194,15 @@ TEST(Script, ClockBeforeAnyStepIsTheClockAtStartUp) {
   ScratchDirectory folder;
   HeadlessHost host;
   const ScriptResult result = runStandIn(Script()
-                                            .clock(LocalTime{2024, 5, 6, 7, 8, 9, 0})
-                                            .idle()
-                                            .check([] {
-                                              EXPECT_EQ(dateText(), "2024-05-06");
-                                              EXPECT_EQ(timeText(), "07:08:09");
-                                            })
-                                            .wait(61)
-                                            .check([] { EXPECT_EQ(timeText(), "07:09:10"); }),
-                                        host);
+                                             .clock(LocalTime{2024, 5, 6, 7, 8, 9, 0})
+                                             .idle()
+                                             .check([] {
+                                               EXPECT_EQ(dateText(), "2024-05-06");
+                                               EXPECT_EQ(timeText(), "07:08:09");
+                                             })
+                                             .wait(61)
+                                             .check([] { EXPECT_EQ(timeText(), "07:09:10"); }),
+                                         host);
   EXPECT_EQ(result.status, 0) << result.message;
 }
 
@@ -219,14 +227,14 @@ TEST(Script, IdleThatNeverComesStopsWithStatus3) {
   ScratchDirectory folder;
   HeadlessHost host;
   const ScriptResult result = runStandIn(Script()
-                                            .idle()
-                                            .check([] {
-                                              onTimer(1, spinForEver);
-                                              enableTimer();
-                                            })
-                                            .wait(2)
-                                            .idle(),
-                                        host);
+                                             .idle()
+                                             .check([] {
+                                               onTimer(1, spinForEver);
+                                               enableTimer();
+                                             })
+                                             .wait(2)
+                                             .idle(),
+                                         host);
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.message.find("3600"), std::string::npos);
   EXPECT_GE(nowSeconds(), 3600);
@@ -235,8 +243,8 @@ TEST(Script, IdleThatNeverComesStopsWithStatus3) {
 TEST(Script, RunTimeErrorStopsWithStatus1AndShowsItsMessage) {
   ScratchDirectory folder;
   HeadlessHost host;
-  const ScriptResult result = runStandIn(
-      Script().idle().check([] { setScreenSetting(5, 16); }).idle().text("error.txt"), host);
+  const ScriptResult result =
+      runStandIn(Script().idle().check([] { setScreenSetting(5, 16); }).idle().text("error.txt"), host);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, RuntimeMessage::IllegalArgument);
   EXPECT_NE(fileText("error.txt").find(RuntimeMessage::IllegalArgument), std::string::npos);

@@ -66,8 +66,8 @@ using Runs = std::set<int>;
 
 TEST(SquareWave, ABellSoundsOverTheMusicWhichKeepsItsTimes) {
   // 128 Hz for samples 0 to 320, then 64 Hz to 640; a bell from 288 to 352.
-  const Rendered r = render(
-      {segment(0, 128, 0.3125), segment(0.3125, 64, 0.3125), segment(0.28125, 256, 0.0625, true)}, 0.75);
+  const Rendered r =
+      render({segment(0, 128, 0.3125), segment(0.3125, 64, 0.3125), segment(0.28125, 256, 0.0625, true)}, 0.75);
   EXPECT_EQ(r.halfPeriods(8, 286), Runs{4});
   EXPECT_EQ(r.halfPeriods(290, 350), Runs{2});
   // The second note began under the bell; it is heard when the bell ends, and ends on time.
@@ -77,8 +77,8 @@ TEST(SquareWave, ABellSoundsOverTheMusicWhichKeepsItsTimes) {
 
 TEST(SquareWave, BellsFollowEachOtherOverARest) {
   // A rest for samples 0 to 512; bells from 128 to 192, 192 to 256 and 384 to 448.
-  const Rendered r = render({segment(0, 0, 0.5), segment(0.125, 256, 0.0625, true),
-                             segment(0.1875, 256, 0.0625, true), segment(0.375, 256, 0.0625, true)},
+  const Rendered r = render({segment(0, 0, 0.5), segment(0.125, 256, 0.0625, true), segment(0.1875, 256, 0.0625, true),
+                             segment(0.375, 256, 0.0625, true)},
                             0.625);
   EXPECT_EQ(r.halfPeriods(0, 126), Runs{0});
   EXPECT_EQ(r.halfPeriods(130, 254), Runs{2});

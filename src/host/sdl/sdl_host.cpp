@@ -59,8 +59,7 @@ SdlHost::SdlHost() {
   window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                              ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
   SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
-  if (surface)
-    frame_ = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, surface->format->format);
+  if (surface) frame_ = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, surface->format->format);
   if (!frame_) {
     const std::string reason = SDL_GetError();
     if (window_) SDL_DestroyWindow(window_);
@@ -82,8 +81,8 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::present(const uint32_t* rgba) {
-  SDL_ConvertPixels(ScreenWidth, ScreenHeight, SDL_PIXELFORMAT_RGBA8888, rgba, ScreenWidth * 4,
-                    frame_->format->format, frame_->pixels, frame_->pitch);
+  SDL_ConvertPixels(ScreenWidth, ScreenHeight, SDL_PIXELFORMAT_RGBA8888, rgba, ScreenWidth * 4, frame_->format->format,
+                    frame_->pixels, frame_->pitch);
   showFrame();
   lastActivityTicks_ = SDL_GetTicks64();
 }
@@ -109,10 +108,8 @@ void SdlHost::showFrame() {
   if (placement_.width != surface->w || placement_.height != surface->h)
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_Rect target{placement_.x, placement_.y, placement_.width, placement_.height};
-  if (frame_->format->format == surface->format->format)
-    SDL_SoftStretch(frame_, nullptr, surface, &target);
-  else
-    SDL_BlitScaled(frame_, nullptr, surface, &target);
+  if (frame_->format->format == surface->format->format) SDL_SoftStretch(frame_, nullptr, surface, &target);
+  else SDL_BlitScaled(frame_, nullptr, surface, &target);
   SDL_UpdateWindowSurface(window_);
 }
 
