@@ -1,4 +1,6 @@
-// The diagnostic test behind the menu's first button.
+// The drill: the diagnostic test behind the menu's first button, with its
+// problems (problem.h), answer entry (answer_entry.h) and the re-presentation
+// of wrong answers (representation.h).
 #pragma once
 
 #include <cstdint>

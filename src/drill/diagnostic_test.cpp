@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "drill/problem.h"
 #include "host/headless/scratch_directory.h"
+#include "platform/machine.h"
 #include "platform/screen.h"
 #include "records/learner.h"
 #include "test_support/scenario.h"
@@ -111,6 +113,51 @@ TEST_F(DiagnosticScenario, APupilWhoNeverErrsAnswers99ProblemsAndScores100) {
   EXPECT_EQ(DiagnosticTest.ProblemCount, 100);  // the hundredth was counted, not shown
   EXPECT_EQ(DiagnosticTest.Score, 100);
   EXPECT_FALSE(std::filesystem::exists("HDATA"));
+}
+
+// The first segment of `lane` at `frequency` that starts at or after `fromSeconds`.
+const SoundSegment* firstSound(const std::vector<SoundSegment>& log, SoundLane lane, double frequency,
+                               double fromSeconds) {
+  for (const SoundSegment& s : log)
+    if (s.lane == lane && s.frequency == frequency && s.startSeconds >= fromSeconds) return &s;
+  return nullptr;
+}
+
+// Feedback does not wait for the opening tune, which goes on underneath: the
+// completion tones follow the hundreds digit's two bells, and a wrong digit's
+// low tone follows its 37 bells.
+TEST_F(DiagnosticScenario, FeedbackTonesSoundAtOnceOverTheOpeningTune) {
+  startTestAt(0);
+  double rightKey = 0, wrongKey = 0;
+  script.idle().check([&] { typeKeys(rightAnswer().substr(0, 2)); });
+  script.idle().check([&] {
+    rightKey = nowSeconds();
+    typeKeys(rightAnswer().substr(2));
+  });
+  script.idle().check([&] {
+    wrongKey = nowSeconds();
+    typeKeys(std::string(1, rightAnswer()[0] == '9' ? '0' : static_cast<char>(rightAnswer()[0] + 1)));
+  });
+  script.idle().key("ESC").idle();
+  play();
+  const std::vector<SoundSegment>& log = host.soundLog();
+  const SoundSegment* completion = firstSound(log, SoundLane::Tone, 1400, rightKey);
+  ASSERT_NE(completion, nullptr);
+  // It follows the bells still sounding (the tens digit's last and the hundreds digit's two), nothing else.
+  double bellsEnd = 0;
+  for (const SoundSegment& s : log)
+    if (s.lane == SoundLane::Bell && s.startSeconds < completion->startSeconds)
+      bellsEnd = std::max(bellsEnd, s.startSeconds + s.lengthSeconds);
+  EXPECT_NEAR(completion->startSeconds, bellsEnd, 0.001);
+  EXPECT_LE(completion->startSeconds - rightKey, 3 * 0.05 + 0.002);
+  const SoundSegment* low = firstSound(log, SoundLane::Tone, 98, wrongKey);
+  ASSERT_NE(low, nullptr);
+  EXPECT_NEAR(low->startSeconds - wrongKey, 37 * 0.05, 0.01);
+  // The opening tune was still playing when both were given.
+  double tuneEnd = 0;
+  for (const SoundSegment& s : log)
+    if (s.lane == SoundLane::Music) tuneEnd = std::max(tuneEnd, s.startSeconds + s.lengthSeconds);
+  EXPECT_GT(tuneEnd, low->startSeconds);
 }
 
 TEST_F(DiagnosticScenario, EachWrongDigitAndEachReturnCostsAPointAndWritesARecord) {

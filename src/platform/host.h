@@ -37,14 +37,21 @@ struct HostInput {
   int y = 0;
 };
 
+// The kinds of the beeper's sound, each on a timeline of its own. Feedback
+// overlays the music at once: while a segment of a higher lane sounds it takes
+// over the speaker, and the lower lanes' segments keep their times underneath.
+enum class SoundLane {
+  Music,  // the music language's notes and rests, lowest
+  Tone,   // a tone: the pupil's feedback, over the music
+  Bell,   // the bell: over everything
+};
+
 // One piece of the beeper's output: a square wave, or silence when frequency is 0.
-// A bell segment has a timeline of its own: while it lasts it takes over the
-// speaker from the other segments, which keep their times.
 struct SoundSegment {
   double startSeconds = 0;  // on the host's monotonic clock
   double frequency = 0;
   double lengthSeconds = 0;
-  bool bell = false;
+  SoundLane lane = SoundLane::Music;
 };
 
 struct LocalTime {
@@ -68,9 +75,9 @@ class Host {
   // slice of a pass (about 1 ms), which calibration and waiting rely on; with
   // true the program is only waiting for input and the host may rest longer.
   virtual void rest(bool waitingForInput) = 0;
-  // Queues one segment of sound. Segments other than bells come in the order
-  // they are to sound, each starting no earlier than the one before it ended;
-  // bells come in their own order, each starting when it is queued.
+  // Queues one segment of sound. Within a lane segments come in the order they
+  // are to sound, each starting no earlier than the one before it ended; the
+  // highest lane sounding at a moment is the one heard.
   virtual void playSound(const SoundSegment& segment) = 0;
   // The local date and time of the wall clock.
   virtual LocalTime localTime() = 0;

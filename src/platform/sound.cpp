@@ -27,25 +27,30 @@ constexpr int HighestNoteNumber = 84;  // N1 is C of octave 0, N84 is B of octav
 
 struct SoundState {
   MusicSettings settings;
-  double queueEnd = 0;  // host seconds at which the last queued tone or note ends
+  double musicEnd = 0;  // host seconds at which the last queued note ends
+  double toneEnd = 0;   // host seconds at which the last queued tone ends
   double bellEnd = 0;   // host seconds at which the last bell ends
 };
 
 SoundState Sound;
 
-void queueSegment(double frequency, double seconds) {
+// A tone follows the tones before it and a bell still sounding, but not the
+// music, which it sounds over. A note follows everything queued before it, so
+// a tune given after the feedback is heard after it.
+void queueSegment(SoundLane lane, double frequency, double seconds) {
   if (seconds <= 0) return;
   SoundSegment segment;
-  // A tone that finds the queue empty still lets a bell that sounds end first.
-  segment.startSeconds = std::max({nowSeconds(), Sound.queueEnd, Sound.bellEnd});
+  segment.lane = lane;
+  const double after = lane == SoundLane::Tone ? Sound.toneEnd : std::max(Sound.musicEnd, Sound.toneEnd);
+  segment.startSeconds = std::max({nowSeconds(), after, Sound.bellEnd});
   segment.frequency = frequency;
   segment.lengthSeconds = seconds;
-  Sound.queueEnd = segment.startSeconds + seconds;
+  (lane == SoundLane::Tone ? Sound.toneEnd : Sound.musicEnd) = segment.startSeconds + seconds;
   machineHost().playSound(segment);
 }
 
-void waitUntilQueueDrained() {
-  while (nowSeconds() < Sound.queueEnd) pass();
+void waitUntilMusicDrained() {
+  while (nowSeconds() < Sound.musicEnd) pass();
 }
 
 [[noreturn]] void badMusic() { runtimeError(RuntimeMessage::IllegalArgument); }
@@ -208,7 +213,7 @@ void resetSound() { Sound = SoundState{}; }
 
 const MusicSettings& musicSettings() { return Sound.settings; }
 
-double soundQueueEnd() { return Sound.queueEnd; }
+double soundQueueEnd() { return std::max(Sound.musicEnd, Sound.toneEnd); }
 
 // The bell keeps a time of its own: it waits only for a bell still sounding,
 // then starts at once, over whatever tones or music sound; their queue and its
@@ -219,7 +224,7 @@ void beep() {
   segment.startSeconds = nowSeconds();
   segment.frequency = BeepFrequency;
   segment.lengthSeconds = BeepSeconds;
-  segment.bell = true;
+  segment.lane = SoundLane::Bell;
   Sound.bellEnd = segment.startSeconds + BeepSeconds;
   machineHost().playSound(segment);
 }
@@ -229,13 +234,14 @@ void tone(double frequency, double ticks) {
   if (!rest && (frequency < ToneLowestFrequency || frequency > ToneHighestFrequency))
     runtimeError(RuntimeMessage::IllegalArgument);
   if (!(ticks >= 0 && ticks <= ToneLongestTicks)) runtimeError(RuntimeMessage::IllegalArgument);
-  queueSegment(frequency, ticks / ClockTicksPerSecond);
+  queueSegment(SoundLane::Tone, frequency, ticks / ClockTicksPerSecond);
 }
 
 void playMusic(std::string_view commands) {
   MusicReader reader(commands, Sound.settings);
   reader.read();
   Sound.settings = reader.settings();
-  for (const SoundSegment& segment : reader.segments()) queueSegment(segment.frequency, segment.lengthSeconds);
-  if (!Sound.settings.background) waitUntilQueueDrained();
+  for (const SoundSegment& segment : reader.segments())
+    queueSegment(SoundLane::Music, segment.frequency, segment.lengthSeconds);
+  if (!Sound.settings.background) waitUntilMusicDrained();
 }

@@ -1,5 +1,6 @@
-// The beeper: one queue of segments filled by tone and the music language, and
-// the bell of beep, which sounds over that queue for its short length.
+// The beeper, in three lanes (SoundLane): the music language's queue of notes;
+// the tones, the pupil's feedback, which sound over the music at once; and the
+// bell of beep, which sounds over both for its short length.
 #pragma once
 
 #include <string_view>
@@ -10,11 +11,12 @@ constexpr double ClockTicksPerSecond = 18.2;
 // in a row sound one after the other; tones and music do not hold it up, and it
 // sounds over them without moving them.
 void beep();
-// A tone of `frequency` Hz for `ticks` clock ticks, queued behind what sounds;
-// returns at once. Frequency 37 to 32767, or 0 for silence; 0 to 65535 ticks.
+// A tone of `frequency` Hz for `ticks` clock ticks, queued behind the tones
+// before it and a bell still sounding, over any music; returns at once.
+// Frequency 37 to 32767, or 0 for silence; 0 to 65535 ticks.
 void tone(double frequency, double ticks);
-// Plays a string of the music language. In foreground mode it returns when the
-// queue has drained; in background mode at once. A bad command or value is the
+// Plays a string of the music language, after whatever sound is queued. In
+// foreground mode it returns when its notes have sounded; in background mode at once. A bad command or value is the
 // run-time error "引数が有効範囲にありません".
 void playMusic(std::string_view commands);
 

@@ -261,7 +261,7 @@ TEST_F(SoundTest, BeepsSoundOneAfterTheOther) {
   ASSERT_EQ(log().size(), 3u);
   expectBackToBack();
   for (const SoundSegment& segment : log()) {
-    EXPECT_TRUE(segment.bell);
+    EXPECT_EQ(segment.lane, SoundLane::Bell);
     EXPECT_GT(segment.frequency, 0);
     EXPECT_GT(segment.lengthSeconds, 0);
   }
@@ -270,24 +270,33 @@ TEST_F(SoundTest, BeepsSoundOneAfterTheOther) {
   EXPECT_LT(nowSeconds(), log()[2].startSeconds + log()[2].lengthSeconds);
 }
 
-// The bell and the queue of tones and music keep separate times: neither waits for the other.
-TEST_F(SoundTest, BeepsSoundOverBackgroundMusicAndTonesDoNotWaitForThem) {
+// The lanes keep separate times: bells and tones sound over the music at once,
+// a tone waits only for a bell still sounding, and the music keeps its times.
+TEST_F(SoundTest, BellsAndTonesSoundOverBackgroundMusic) {
   playMusic("MB C D");  // a second of music
   beep();
   beep();
   tone(98, 2);
-  // Both bells sounded at once, the second right after the first, while the music played.
-  std::vector<SoundSegment> bells, queued;
-  for (const SoundSegment& segment : log()) (segment.bell ? bells : queued).push_back(segment);
+  std::vector<SoundSegment> bells, tones, music;
+  for (const SoundSegment& segment : log())
+    (segment.lane == SoundLane::Bell ? bells : segment.lane == SoundLane::Tone ? tones : music).push_back(segment);
   ASSERT_EQ(bells.size(), 2u);
   EXPECT_EQ(bells[0].startSeconds, 0);
   EXPECT_NEAR(bells[1].startSeconds, bells[0].lengthSeconds, 1e-9);
   EXPECT_LT(nowSeconds(), 0.5);
-  // The music kept its times, and the tone queued behind the music, not behind the bells.
-  ASSERT_EQ(queued.size(), 5u);
-  EXPECT_EQ(queued[0].startSeconds, 0);
-  EXPECT_DOUBLE_EQ(queued[4].startSeconds, 1.0);
-  EXPECT_DOUBLE_EQ(soundQueueEnd(), 1.0 + 2 / ClockTicksPerSecond);
+  ASSERT_EQ(music.size(), 4u);
+  EXPECT_EQ(music[0].startSeconds, 0);
+  ASSERT_EQ(tones.size(), 1u);
+  EXPECT_NEAR(tones[0].startSeconds, 2 * bells[0].lengthSeconds, 1e-9);
+  EXPECT_DOUBLE_EQ(soundQueueEnd(), 1.0);
+
+  // Music given after a tone is heard after it, not under it.
+  restart();
+  tone(440, 9);
+  playMusic("MB C");
+  ASSERT_EQ(log().size(), 3u);
+  EXPECT_EQ(log()[1].lane, SoundLane::Music);
+  EXPECT_DOUBLE_EQ(log()[1].startSeconds, 9 / ClockTicksPerSecond);
 
   // Music or a tone that finds the queue empty lets the bell end first, as the
   // low tone after the wrong-digit bells does, and then waits for itself alone.

@@ -2,6 +2,7 @@
 // the mouse, by the arrow keys and Return, and by GRPH with the access key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -204,6 +205,22 @@ TEST(MainMenu, EndWaitsForTheExitTuneInModeOne) {
   EXPECT_EQ(result.status, 0) << result.message;
   EXPECT_TRUE(result.programEnded);
   EXPECT_GE(nowSeconds() + 0.002, soundQueueEnd());
+}
+
+// The start tone is feedback: it sounds at start-up over the welcome tune, which plays on.
+TEST(MainMenu, StartToneSoundsAtOnceOverTheWelcomeTune) {
+  Scenario scenario;
+  ASSERT_EQ(scenario.run(Script().idle()).status, 0);
+  const std::vector<SoundSegment>& log = scenario.host.soundLog();
+  const auto start =
+      std::find_if(log.begin(), log.end(), [](const SoundSegment& s) { return s.lane == SoundLane::Tone; });
+  ASSERT_NE(start, log.end());
+  EXPECT_EQ(start->frequency, 2000);
+  EXPECT_LE(start->startSeconds, 0.1);
+  double tuneEnd = 0;
+  for (const SoundSegment& s : log)
+    if (s.lane == SoundLane::Music) tuneEnd = std::max(tuneEnd, s.startSeconds + s.lengthSeconds);
+  EXPECT_GT(tuneEnd, 5);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Test support lives in src/test_support: only tests and benchmarks include it.
 // For tests of the drill's routines: the machine started on a headless host in
 // a scratch folder, the program's variables as at program start, and typed
 // input that runs out loudly instead of waiting for ever.

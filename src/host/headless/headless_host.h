@@ -1,5 +1,7 @@
 // A host without a window: virtual time that moves only when the program rests,
-// a settable wall clock, scripted input and a log of the sound.
+// a settable wall clock, scripted input and a log of the sound. Like every host
+// (src/host/<name>/) it implements platform/host.h and includes nothing of the
+// program's folders; the program's entry is handed to it (script.h).
 #pragma once
 
 #include <deque>
@@ -33,7 +35,7 @@ class HeadlessHost : public Host {
   // Sets the wall clock to this time now; it runs on with virtual time.
   void setClock(const LocalTime& time);
   // Every segment in the order it was queued, at the time it starts to sound;
-  // a bell, which sounds over the music, may start before music logged ahead of it.
+  // a bell or tone, which sounds over the music, may start before music logged ahead of it.
   const std::vector<SoundSegment>& soundLog() const { return sound_; }
 
   // Called at every rest; `waitingForInput` true when the program waits for

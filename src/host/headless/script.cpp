@@ -131,12 +131,16 @@ bool writeFile(const std::string& path, const std::string& content) {
   return !out.fail();
 }
 
-// One segment a line, "start frequency length", bells like the rest.
+// One segment a line, "start frequency length lane", the lane being music,
+// tone or bell; in the order queued, so a tone or bell that sounds over the
+// music may start before music logged ahead of it.
 std::string soundLogText(const std::vector<SoundSegment>& log) {
+  static constexpr const char* LaneNames[] = {"music", "tone", "bell"};
   std::string text;
   char buffer[96];
   for (const SoundSegment& s : log) {
-    std::snprintf(buffer, sizeof buffer, "%.4f %g %.4f\n", s.startSeconds, s.frequency, s.lengthSeconds);
+    std::snprintf(buffer, sizeof buffer, "%.4f %g %.4f %s\n", s.startSeconds, s.frequency, s.lengthSeconds,
+                  LaneNames[static_cast<size_t>(s.lane)]);
     text += buffer;
   }
   return text;

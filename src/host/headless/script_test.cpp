@@ -179,12 +179,14 @@ TEST(Script, RunsToItsEndAndWritesWhatItWasAskedFor) {
   EXPECT_EQ(width, 640);
   EXPECT_EQ(height, 400);
   EXPECT_NE(fileText("menu.txt").find("Velkora Ver2.0"), std::string::npos);
-  // One segment a line: start, frequency, length; the log holds the stand-in's tune.
+  // One segment a line: start, frequency, length, lane; the log holds the stand-in's tune.
   std::istringstream sound(fileText("menu.sound"));
   size_t lines = 0;
-  for (double start, frequency, length; sound >> start >> frequency >> length; ++lines) {
+  std::string lane;
+  for (double start, frequency, length; sound >> start >> frequency >> length >> lane; ++lines) {
     EXPECT_GE(start, 0);
     EXPECT_GT(length, 0);
+    EXPECT_EQ(lane, "music");
   }
   EXPECT_EQ(lines, host.soundLog().size());
   EXPECT_GT(lines, 0u);

@@ -42,12 +42,15 @@ float SquareWave::nextSample(Voice& voice) {
   return sample;
 }
 
-void SquareWave::render(SegmentRing& music, SegmentRing& bells, double startSeconds, float* samples, int count) {
+void SquareWave::render(Rings& lanes, double startSeconds, float* samples, int count) {
   for (int i = 0; i < count; ++i) {
     const double now = startSeconds + static_cast<double>(i) / sampleRate_;
-    const bool bellSounds = bell_.coversTime(bells, now);
-    const bool musicSounds = music_.coversTime(music, now);
-    samples[i] = bellSounds ? nextSample(bell_) : musicSounds ? nextSample(music_) : 0.0f;
+    Voice* heard = nullptr;
+    // Every voice moves on through its own timeline; the highest one sounding a
+    // note is heard, so a rest between two tones lets the music through.
+    for (size_t lane = 0; lane < SoundLaneCount; ++lane)
+      if (voices_[lane].coversTime(lanes[lane], now) && voices_[lane].current.frequency > 0) heard = &voices_[lane];
+    samples[i] = heard ? nextSample(*heard) : 0.0f;
   }
 }
 
@@ -78,7 +81,7 @@ SdlAudio::~SdlAudio() {
 }
 
 void SdlAudio::queue(const SoundSegment& segment) {
-  if (device_ != 0) (segment.bell ? bells_ : music_).push(segment);
+  if (device_ != 0) lanes_[static_cast<size_t>(segment.lane)].push(segment);
 }
 
 void SdlAudio::callback(void* self, uint8_t* stream, int length) {
@@ -92,6 +95,6 @@ void SdlAudio::fill(float* samples, int count) {
   constexpr double MaximumDriftSeconds = 0.05;
   const double hostNow = static_cast<double>(SDL_GetTicks64() - hostStartTicks_) / 1000.0;
   if (cursorSeconds_ < 0 || std::fabs(cursorSeconds_ - hostNow) > MaximumDriftSeconds) cursorSeconds_ = hostNow;
-  wave_.render(music_, bells_, cursorSeconds_, samples, count);
+  wave_.render(lanes_, cursorSeconds_, samples, count);
   cursorSeconds_ += static_cast<double>(count) / sampleRate_;
 }

@@ -1,8 +1,8 @@
 // The beeper on the sound card: segments played as a square wave at their start
 // times. The machine's thread queues segments; SDL's audio thread reads them from
-// two lock-free single-producer single-consumer rings, one for tones and music
-// and one for bells, and touches nothing else. A bell sounds instead of the
-// music while it lasts; the music's segments keep their times.
+// lock-free single-producer single-consumer rings, one for each lane (music,
+// tones, bells), and touches nothing else. The highest lane sounding a note at a
+// sample is heard; the lanes below keep their times.
 #pragma once
 
 #include <array>
@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "platform/host.h"
+
+constexpr size_t SoundLaneCount = 3;
 
 // A fixed ring of segments for one producer and one consumer thread.
 class SegmentRing {
@@ -30,9 +32,10 @@ class SegmentRing {
 class SquareWave {
  public:
   SquareWave(int sampleRate, double volume) : sampleRate_(sampleRate), volume_(volume) {}
+  using Rings = std::array<SegmentRing, SoundLaneCount>;
   // Fills `count` samples that start at `startSeconds` on the host's clock:
-  // the bell that sounds at a sample, else the music.
-  void render(SegmentRing& music, SegmentRing& bells, double startSeconds, float* samples, int count);
+  // at each sample the highest lane that sounds a note, else silence.
+  void render(Rings& lanes, double startSeconds, float* samples, int count);
 
  private:
   // One timeline of segments, taken from its ring in turn.
@@ -47,8 +50,7 @@ class SquareWave {
 
   int sampleRate_;
   double volume_;
-  Voice music_;
-  Voice bell_;
+  std::array<Voice, SoundLaneCount> voices_{};
 };
 
 class SdlAudio {
@@ -69,8 +71,7 @@ class SdlAudio {
   uint64_t hostStartTicks_;
   uint32_t device_ = 0;
   int sampleRate_ = 44100;
-  SegmentRing music_;
-  SegmentRing bells_;
+  SquareWave::Rings lanes_;
   SquareWave wave_{44100, 0.15};
   double cursorSeconds_ = -1;  // the host time of the next sample rendered
 };

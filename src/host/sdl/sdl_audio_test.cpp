@@ -1,5 +1,5 @@
-// The square wave of the SDL host: a bell sounds instead of the music while it
-// lasts, and the music goes on by its own times underneath.
+// The square wave of the SDL host: a bell or a tone sounds instead of the music
+// while it lasts, and the music goes on by its own times underneath.
 #include "host/sdl/sdl_audio.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +15,14 @@ namespace {
 // 8 and 256 Hz every 2; every time below is a whole number of samples.
 constexpr int SampleRate = 1024;
 
-SoundSegment segment(double start, double frequency, double length, bool bell = false) {
+constexpr SoundLane Bell = SoundLane::Bell, Tone = SoundLane::Tone;
+
+SoundSegment segment(double start, double frequency, double length, SoundLane lane = SoundLane::Music) {
   SoundSegment s;
   s.startSeconds = start;
   s.frequency = frequency;
   s.lengthSeconds = length;
-  s.bell = bell;
+  s.lane = lane;
   return s;
 }
 
@@ -47,9 +49,8 @@ struct Rendered {
 };
 
 Rendered render(const std::vector<SoundSegment>& segments, double seconds) {
-  auto music = std::make_unique<SegmentRing>();
-  auto bells = std::make_unique<SegmentRing>();
-  for (const SoundSegment& s : segments) EXPECT_TRUE((s.bell ? *bells : *music).push(s));
+  auto lanes = std::make_unique<SquareWave::Rings>();
+  for (const SoundSegment& s : segments) EXPECT_TRUE((*lanes)[static_cast<size_t>(s.lane)].push(s));
   SquareWave wave(SampleRate, 0.5);
   Rendered out;
   out.samples.resize(static_cast<size_t>(seconds * SampleRate));
@@ -57,7 +58,7 @@ Rendered render(const std::vector<SoundSegment>& segments, double seconds) {
   constexpr int Block = 100;
   for (size_t at = 0; at < out.samples.size(); at += Block) {
     const int count = static_cast<int>(std::min<size_t>(Block, out.samples.size() - at));
-    wave.render(*music, *bells, static_cast<double>(at) / SampleRate, out.samples.data() + at, count);
+    wave.render(*lanes, static_cast<double>(at) / SampleRate, out.samples.data() + at, count);
   }
   return out;
 }
@@ -67,7 +68,7 @@ using Runs = std::set<int>;
 TEST(SquareWave, ABellSoundsOverTheMusicWhichKeepsItsTimes) {
   // 128 Hz for samples 0 to 320, then 64 Hz to 640; a bell from 288 to 352.
   const Rendered r =
-      render({segment(0, 128, 0.3125), segment(0.3125, 64, 0.3125), segment(0.28125, 256, 0.0625, true)}, 0.75);
+      render({segment(0, 128, 0.3125), segment(0.3125, 64, 0.3125), segment(0.28125, 256, 0.0625, Bell)}, 0.75);
   EXPECT_EQ(r.halfPeriods(8, 286), Runs{4});
   EXPECT_EQ(r.halfPeriods(290, 350), Runs{2});
   // The second note began under the bell; it is heard when the bell ends, and ends on time.
@@ -75,10 +76,24 @@ TEST(SquareWave, ABellSoundsOverTheMusicWhichKeepsItsTimes) {
   EXPECT_EQ(r.halfPeriods(642, 768), Runs{0});
 }
 
+TEST(SquareWave, ATonesRestLetsTheMusicThroughAndABellSoundsOverTheTone) {
+  // 64 Hz for samples 0 to 512; tones of 128 Hz from 128 to 192 and 256 to 320
+  // with a rest of the tone lane between them; a bell from 160 to 224.
+  const Rendered r = render({segment(0, 64, 0.5), segment(0.125, 128, 0.0625, Tone), segment(0.1875, 0, 0.0625, Tone),
+                             segment(0.25, 128, 0.0625, Tone), segment(0.15625, 256, 0.0625, Bell)},
+                            0.5);
+  EXPECT_EQ(r.halfPeriods(8, 126), Runs{8});
+  EXPECT_EQ(r.halfPeriods(130, 158), Runs{4});
+  EXPECT_EQ(r.halfPeriods(162, 222), Runs{2});
+  EXPECT_EQ(r.halfPeriods(234, 254), Runs{8});
+  EXPECT_EQ(r.halfPeriods(258, 318), Runs{4});
+  EXPECT_EQ(r.halfPeriods(330, 510), Runs{8});
+}
+
 TEST(SquareWave, BellsFollowEachOtherOverARest) {
   // A rest for samples 0 to 512; bells from 128 to 192, 192 to 256 and 384 to 448.
-  const Rendered r = render({segment(0, 0, 0.5), segment(0.125, 256, 0.0625, true), segment(0.1875, 256, 0.0625, true),
-                             segment(0.375, 256, 0.0625, true)},
+  const Rendered r = render({segment(0, 0, 0.5), segment(0.125, 256, 0.0625, Bell), segment(0.1875, 256, 0.0625, Bell),
+                             segment(0.375, 256, 0.0625, Bell)},
                             0.625);
   EXPECT_EQ(r.halfPeriods(0, 126), Runs{0});
   EXPECT_EQ(r.halfPeriods(130, 254), Runs{2});
@@ -89,7 +104,7 @@ TEST(SquareWave, BellsFollowEachOtherOverARest) {
 
 TEST(SquareWave, ABellAfterTheMusicHasEndedLeavesSilenceBehind) {
   // 128 Hz for samples 0 to 128; a bell from 256 to 320.
-  const Rendered r = render({segment(0, 128, 0.125), segment(0.25, 256, 0.0625, true)}, 0.5);
+  const Rendered r = render({segment(0, 128, 0.125), segment(0.25, 256, 0.0625, Bell)}, 0.5);
   EXPECT_EQ(r.halfPeriods(8, 126), Runs{4});
   EXPECT_EQ(r.halfPeriods(130, 254), Runs{0});
   EXPECT_EQ(r.halfPeriods(258, 318), Runs{2});
