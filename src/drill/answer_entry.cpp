@@ -14,6 +14,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/status.h"
 #include "records/wrong_answer_file.h"
 
 namespace {
@@ -180,6 +181,7 @@ AnswerResult answerProblem() {
     }
     const double value = textValue(key);
     if (value != expectedDigit(place)) {
+      showWrongDigit();
       signalWrongAnswer();
       if (!appendWrongAnswer()) return AnswerResult::Failed;
       continue;

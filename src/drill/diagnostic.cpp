@@ -9,6 +9,7 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
+#include "platform/status.h"
 #include "rewards/fireworks.h"
 #include "rewards/tunes.h"
 #include "timing/interval.h"
@@ -68,6 +69,7 @@ ProblemOutcome presentProblem() {
   DiagnosticTest.ProblemCount += 1;
   if (DiagnosticTest.ProblemCount >= ProblemLimit) return ProblemOutcome::TestOver;
   printNumber(DiagnosticTest.ProblemCount, End::LineEnd);
+  showProblem(static_cast<int>(DiagnosticTest.ProblemCount));
   drawProblem();
   drawMinusAndBar();
   // This test has always written its long sound mark as a hyphen.
@@ -111,6 +113,7 @@ void runDiagnosticTest() {
   } while (outcome == ProblemOutcome::Answered);
   if (outcome == ProblemOutcome::TestOver) showFinalScore();
   disarmIntervalKeys();
+  showProblem(0);
   clearScreen();
   Pools = PoolVariables{};  // the pools live only as long as the test
 }

@@ -180,6 +180,21 @@ TEST_F(DiagnosticScenario, EachWrongDigitAndEachReturnCostsAPointAndWritesARecor
   for (size_t k = 0; k < 3; ++k) EXPECT_EQ(bytes.substr(14 * k, 14), std::string("2000-01-01\xFC\x02\x87\x02", 14));
 }
 
+// The host is told each problem's number as it starts and every wrong digit
+// as it is judged; a tile request is no wrong digit. The end of the test clears it.
+TEST_F(DiagnosticScenario, TheHostShowsTheProblemAndCountsItsWrongDigits) {
+  startTestAt(0);
+  std::vector<std::pair<int, int>> shown;
+  const auto note = [&] { shown.emplace_back(host.status().problem, host.status().wrongDigits); };
+  script.idle().check(note).check([&] { typeKeys("55"); });
+  script.idle().check(note).check([&] { typeKeys("\r"); });
+  script.idle().check(note).check([&] { typeKeys(rightAnswer()); });
+  script.idle().check(note).check([&] { typeKeys("\x1b"); });
+  script.idle().check(note);
+  play();
+  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{1, 0}, {1, 2}, {1, 2}, {2, 0}, {0, 0}}));
+}
+
 TEST_F(DiagnosticScenario, AtSecondsFourTheTestEndsAfterTwoProblems) {
   startTestAt(4);
   answerProblems(2, [](size_t i) { return i == 0 ? "x" + rightAnswer() : rightAnswer(); });

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "platform/numbers.h"
 #include "platform/screen.h"
+#include "platform/status.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/wrong_answer_file.h"
@@ -125,7 +126,9 @@ void presentPlace(const Representation& run, size_t place) {
   Problem.Subtrahend = run.PlaceSubtrahend[place];
   splitProblemDigits();
   clearScreen();
-  printNumber(run.RecordCount + 1 - static_cast<float>(place), End::LineEnd);
+  const float shownNumber = run.RecordCount + 1 - static_cast<float>(place);
+  printNumber(shownNumber, End::LineEnd);
+  showProblem(static_cast<int>(shownNumber));
   drawProblem();
   drawMinusAndBar();
   printInstructionLines("ﾘﾀｰﾝｷｰを押すと"_sj);
@@ -220,5 +223,6 @@ void representWrongAnswers() {
   chooseMode(run);
   askForLearner();
   presentRecords(run);
+  showProblem(0);
   clearScreen();
 }

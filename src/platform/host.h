@@ -1,6 +1,7 @@
 // The one interface between the old machine and the computer it runs on.
-// A host shows frames, hands over input, tells time, rests, plays sound and
-// tells the local date and time. Nothing else of the host reaches the machine.
+// A host shows frames, hands over input, tells time, rests, plays sound, tells
+// the local date and time and shows the program's status beside the screen.
+// Nothing else of the host reaches the machine.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,16 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
+// What a host shows outside the 640 x 400 picture, which the old machine did
+// not have: whose wrong answers are being written, the running test's problem
+// and a sign of every wrong digit, for a pupil who cannot hear the bell.
+struct HostStatus {
+  std::string learner;     // UTF-8, trailing blanks dropped; empty while no name is entered
+  std::string recordFile;  // UTF-8 name of the wrong-answer file written, in the class folder
+  int problem = 0;         // number of the running test's problem; 0 while no test runs
+  int wrongDigits = 0;     // wrong digits judged in that problem so far; each one adds 1
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -81,4 +92,6 @@ class Host {
   virtual void playSound(const SoundSegment& segment) = 0;
   // The local date and time of the wall clock.
   virtual LocalTime localTime() = 0;
+  // Shows the status anew; the program calls it whenever a part of it changes.
+  virtual void showStatus(const HostStatus& status) = 0;
 };

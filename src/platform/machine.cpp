@@ -93,6 +93,7 @@ void startMachine(Host& host) {
   resetFiles();
   resetEvents();
   resetForms();
+  resetStatus();
 }
 
 void presentNow() { presentIfDue(true); }

@@ -8,6 +8,7 @@ void resetSound();
 void resetFiles();
 void resetEvents();
 void resetForms();
+void resetStatus();
 
 // Inside the machine: the event service takes presses of f·1 to f·10 from the
 // host input; false when the key event is not enabled and the key goes to the buffer.

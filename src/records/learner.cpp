@@ -4,6 +4,8 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/status.h"
+#include "records/wrong_answer_file.h"
 
 LearnerVariables Learner;
 
@@ -28,6 +30,10 @@ bool canNameFile(const std::array<char, LearnerNameLength>& field) {
   return true;
 }
 
+void showLearnerStatus() {
+  showLearner(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()), wrongAnswerFileName());
+}
+
 void enterLearnerName() {
   printText("", End::LineEnd);
   printText("", End::LineEnd);
@@ -44,6 +50,7 @@ void enterLearner() {
     const auto field = learnerField(inputLine());
     if (canNameFile(field)) {
       Learner.LearnerName = field;
+      showLearnerStatus();
       return;
     }
     printText("その名前には使えない文字があります。"_sj, End::LineEnd);

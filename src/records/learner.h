@@ -18,6 +18,9 @@ void enterLearnerName();
 // share. A field that could not name a file is refused and asked for again.
 void enterLearner();
 
+// Tells the host whose wrong answers are written now, and to which file.
+void showLearnerStatus();
+
 // The item as the 12-byte field holds it: its first 12 bytes, blank-padded.
 std::array<char, LearnerNameLength> learnerField(const Text& item);
 // False when the field holds a character that no file name may hold: a control

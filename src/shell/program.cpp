@@ -21,4 +21,7 @@ void resetProgram() {
   Tiles = {};
 }
 
-void runProgram() { runForms(Brelix); }
+void runProgram() {
+  showLearnerStatus();
+  runForms(Brelix);
+}

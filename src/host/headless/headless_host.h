@@ -23,6 +23,7 @@ class HeadlessHost : public Host {
   void rest(bool waitingForInput) override;
   void playSound(const SoundSegment& segment) override { sound_.push_back(segment); }
   LocalTime localTime() override;
+  void showStatus(const HostStatus& status) override { status_ = status; }
 
   // Input that the program takes at its next poll point.
   void type(const HostInput& input) { input_.push_back(input); }
@@ -37,6 +38,8 @@ class HeadlessHost : public Host {
   // Every segment in the order it was queued, at the time it starts to sound;
   // a bell or tone, which sounds over the music, may start before music logged ahead of it.
   const std::vector<SoundSegment>& soundLog() const { return sound_; }
+  // The status as the program last showed it.
+  const HostStatus& status() const { return status_; }
 
   // Called at every rest; `waitingForInput` true when the program waits for
   // input with nothing in its buffer. The script driver hooks in here.
@@ -46,6 +49,7 @@ class HeadlessHost : public Host {
   uint64_t nowMs_ = 0;
   std::deque<HostInput> input_;
   std::vector<SoundSegment> sound_;
+  HostStatus status_;
   int64_t clockBaseCentiseconds_ = 0;  // wall clock at virtual time 0
 };
 

@@ -298,3 +298,10 @@ LocalTime SdlHost::localTime() {
   time.hundredths = static_cast<int>(milliseconds / 10);
   return time;
 }
+
+void SdlHost::showStatus(const HostStatus& status) {
+  status_ = status;
+  const std::string title =
+      status.learner.empty() ? std::string(WindowTitle) : std::string(WindowTitle) + " — " + status.learner;
+  SDL_SetWindowTitle(window_, title.c_str());
+}

@@ -30,6 +30,7 @@ class SdlHost : public Host {
   void rest(bool waitingForInput) override;
   void playSound(const SoundSegment& segment) override;
   LocalTime localTime() override;
+  void showStatus(const HostStatus& status) override;
 
  private:
   struct Placement {
@@ -58,4 +59,5 @@ class SdlHost : public Host {
   uint64_t lastActivityTicks_ = 0;  // the last input or frame
   std::chrono::steady_clock::time_point nextSliceEnd_;
   std::unique_ptr<SdlAudio> audio_;
+  HostStatus status_;
 };
