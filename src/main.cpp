@@ -2,10 +2,13 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "desktop/class_folder.h"
+#include "desktop/settings.h"
 #include "host/headless/script.h"
 #include "host/sdl/sdl_host.h"
 #include "platform/machine.h"
@@ -14,9 +17,14 @@
 namespace {
 
 void printUsage(std::ostream& out) {
-  out << "Usage: velkora                          open the window and run the drill\n"
-         "       velkora --headless --script FILE run the drill without a window, driven by FILE\n"
+  out << "Usage: velkora [--data DIR]             open the window and run the drill\n"
+         "       velkora --launcher [--data DIR]  the same, as the desktop's menu starts it\n"
+         "       velkora --headless --script FILE [--data DIR]\n"
+         "                                        run the drill without a window, driven by FILE\n"
          "       velkora --help | --version\n"
+         "\n"
+         "The pupils' files are kept in the class folder: DIR when given; else, from the\n"
+         "launcher, the setting class-folder or ~/Velkora; else the current folder.\n"
          "\n"
          "A script has one command a line ('#' starts a comment):\n"
          "  clock YYYY-MM-DD HH:MM:SS.hh   set the wall clock\n"
@@ -32,13 +40,20 @@ void printUsage(std::ostream& out) {
          "Exit status: 0 done, 1 run-time error, 2 bad command line or script, 3 idle timed out.\n";
 }
 
-int runHeadless(const std::string& path) {
+int runHeadless(const std::string& path, const std::optional<std::string>& dataOption) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   if (!in) {
     std::cerr << "velkora: cannot read the script '" << path << "'\n";
     return 2;
+  }
+  if (dataOption) {
+    const std::string folderProblem = enterClassFolder(*dataOption);
+    if (!folderProblem.empty()) {
+      std::cerr << "velkora: " << folderProblem << "\n";
+      return 2;
+    }
   }
   Script script;
   try {
@@ -64,12 +79,19 @@ void waitForAnyKey(Host& host) {
   }
 }
 
-int runWindow() {
+int runWindow(const std::optional<std::string>& dataOption, bool fromLauncher) {
+  const Settings settings = loadSettings();
   std::unique_ptr<SdlHost> host;
   try {
-    host = std::make_unique<SdlHost>();
+    host = std::make_unique<SdlHost>(settings, true);
   } catch (const std::exception& error) {
-    std::cerr << "velkora: cannot open the window: " << error.what() << "\n";
+    std::cerr << "velkora: " << error.what() << "\n";
+    return 1;
+  }
+  const std::string folderProblem = enterClassFolder(chooseClassFolder(dataOption, fromLauncher, settings));
+  if (!folderProblem.empty()) {
+    std::cerr << "velkora: " << folderProblem << "\n";
+    host->showStartupProblem(folderProblem);
     return 1;
   }
   startMachine(*host);
@@ -91,8 +113,15 @@ int runWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return runWindow();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string optionError;
+  const std::optional<std::string> dataOption = takeDataOption(args, optionError);
+  if (!optionError.empty()) {
+    std::cerr << "velkora: " << optionError << "\n";
+    return 2;
+  }
+  if (args.empty()) return runWindow(dataOption, false);
+  if (args.size() == 1 && args[0] == "--launcher") return runWindow(dataOption, true);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     printUsage(std::cout);
     return 0;
@@ -102,8 +131,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 3) {
-    if (args[0] == "--headless" && args[1] == "--script") return runHeadless(args[2]);
-    if (args[0] == "--script" && args[2] == "--headless") return runHeadless(args[1]);
+    std::string script;
+    if (args[0] == "--headless" && args[1] == "--script") script = args[2];
+    if (args[0] == "--script" && args[2] == "--headless") script = args[1];
+    if (!script.empty()) return runHeadless(script, dataOption);
   }
   std::cerr << "velkora: unknown command line\n";
   printUsage(std::cerr);

@@ -22,7 +22,7 @@ double cpuSeconds() {
 }  // namespace
 
 int main() {
-  SdlHost host;
+  SdlHost host(Settings{}, false);
   startMachine(host);
   calibrateDelay();
   std::printf("passes a second: %d\n", Timing.LoopsPerSecond);

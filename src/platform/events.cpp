@@ -80,6 +80,8 @@ bool latchFunctionKey(int n) {
   return true;
 }
 
+bool timerRunning() { return State.timer.enabled && State.timerPeriodMs > 0; }
+
 void servePendingEvents() {
   if (State.timer.enabled && State.timerPeriodMs > 0) {
     const uint64_t now = machineHost().nowMs();

@@ -76,15 +76,18 @@ class Host {
 
   // Whether present() wants frames at all; a host without a screen saves the composing.
   virtual bool showsFrames() const = 0;
-  // Shows a composed frame: 640 x 400 pixels, 0xRRGGBBAA each, row by row.
+  // Shows a composed frame: 640 x 400 pixels, 0xRRGGBBAA each, row by row. The
+  // pixels stay as they are until the next present, so the host may show them
+  // again (after a resize) without a copy.
   virtual void present(const uint32_t* rgba) = 0;
   // Takes the next pending input; false when none is waiting.
   virtual bool nextInput(HostInput& input) = 0;
   // Monotonic milliseconds since the host started.
   virtual uint64_t nowMs() = 0;
   // Gives time back to the host. With waitingForInput false this is the fixed
-  // slice of a pass (about 1 ms), which calibration and waiting rely on; with
-  // true the program is only waiting for input and the host may rest longer.
+  // slice of a pass (about 5 ms), which calibration and waiting rely on; with
+  // true only input can bring the program anything new, and the host may sleep
+  // until the next input arrives.
   virtual void rest(bool waitingForInput) = 0;
   // Queues one segment of sound. Within a lane segments come in the order they
   // are to sound, each starting no earlier than the one before it ended; the

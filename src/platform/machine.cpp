@@ -81,12 +81,20 @@ void servePollPoint() {
   presentIfDue(false);
 }
 
+// Nothing is drawn while the program waits, so a frame held back is shown now
+// instead of at a later wake-up.
+bool readyToWait() {
+  if (inputWaiting() || timerRunning()) return false;
+  presentIfDue(true);
+  return true;
+}
+
 }  // namespace
 
 void startMachine(Host& host) {
   Core = MachineCore{};
   Core.host = &host;
-  startRunTime(host, PollPointService{servePollPoint, inputWaiting});
+  startRunTime(host, PollPointService{servePollPoint, readyToWait});
   resetScreen();
   resetKeyboard();
   resetSound();

@@ -24,7 +24,7 @@ void pass() {
 
 void idlePass() {
   poll();
-  Bound.host->rest(!Bound.pollPoint.inputWaiting());
+  Bound.host->rest(Bound.pollPoint.readyToWait());
 }
 
 void delayMs(int milliseconds) {

@@ -10,10 +10,12 @@
 
 #include "platform/host.h"
 
-// What the machine's top unit does at a poll point, and whether input waits.
+// What the machine's top unit does at a poll point, and before the program
+// rests waiting for input: it shows a frame the frame rate held back and says
+// whether only input can bring anything new (no input waits, no timer runs).
 struct PollPointService {
   void (*serve)() = nullptr;
-  bool (*inputWaiting)() = nullptr;
+  bool (*readyToWait)() = nullptr;
 };
 
 // Binds the run time to `host` with the machine's poll point; startMachine calls it.
@@ -26,7 +28,8 @@ void poll();
 // A pass of a spinning loop: a poll point, then one fixed slice given back to
 // the host. Calibration and waiting count these, so they cost the same.
 void pass();
-// A pass while the program only waits for input.
+// A pass while the program only waits for input: the host may sleep until
+// the next input.
 void idlePass();
 // Passes until `milliseconds` have gone by on the host's clock.
 void delayMs(int milliseconds);

@@ -15,3 +15,5 @@ void resetStatus();
 bool latchFunctionKey(int n);
 // Runs the handlers of pending events; called by poll().
 void servePendingEvents();
+// Whether the timer event is enabled, so that the program must not sleep until input.
+bool timerRunning();

@@ -2,7 +2,23 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+constexpr int SampleRate = 44100;
+// Samples rendered at a time: 512 keeps a bell within about 12 ms of its key
+// in the stream, with a wake-up of the audio thread every 12 ms while it plays.
+constexpr int BlockSamples = 512;
+constexpr double QuietSecondsBeforeClosing = 1.0;
+// A segment may sound this much later than queued (one block and a stall),
+// which the close waits for too.
+constexpr double LatenessAllowance = 0.25;
+constexpr uint64_t RetryOpenMs = 5000;
+constexpr float FullAmplitude = 0.3f;
+
+}  // namespace
 
 bool SegmentRing::push(const SoundSegment& segment) {
   const size_t written = written_.load(std::memory_order_relaxed);
@@ -21,28 +37,21 @@ bool SegmentRing::pop(SoundSegment& segment) {
 }
 
 bool SquareWave::Voice::coversTime(SegmentRing& ring, double now) {
-  // Segments that have ended by now, or were queued too late to sound at all,
-  // give way to the next.
   while (!hasCurrent || now >= current.startSeconds + current.lengthSeconds) {
+    if (hasCurrent) previousEnd = current.startSeconds + current.lengthSeconds;
     if (!ring.pop(current)) {
       hasCurrent = false;
       return false;
     }
     hasCurrent = true;
     phase = 0;
+    // Late, it starts now; behind a segment that was moved later, it follows that one.
+    current.startSeconds = std::max({current.startSeconds, now, previousEnd});
   }
   return now >= current.startSeconds;
 }
 
-float SquareWave::nextSample(Voice& voice) {
-  if (voice.current.frequency <= 0) return 0;
-  const auto sample = static_cast<float>(voice.phase < 0.5 ? volume_ : -volume_);
-  voice.phase += voice.current.frequency / sampleRate_;
-  voice.phase -= std::floor(voice.phase);
-  return sample;
-}
-
-void SquareWave::render(Rings& lanes, double startSeconds, float* samples, int count) {
+void SquareWave::render(Rings& lanes, double startSeconds, float* samples, int count, float amplitude) {
   for (int i = 0; i < count; ++i) {
     const double now = startSeconds + static_cast<double>(i) / sampleRate_;
     Voice* heard = nullptr;
@@ -50,51 +59,102 @@ void SquareWave::render(Rings& lanes, double startSeconds, float* samples, int c
     // note is heard, so a rest between two tones lets the music through.
     for (size_t lane = 0; lane < SoundLaneCount; ++lane)
       if (voices_[lane].coversTime(lanes[lane], now) && voices_[lane].current.frequency > 0) heard = &voices_[lane];
-    samples[i] = heard ? nextSample(*heard) : 0.0f;
+    if (!heard) {
+      samples[i] = 0.0f;
+      continue;
+    }
+    samples[i] = heard->phase < 0.5 ? amplitude : -amplitude;
+    heard->phase += heard->current.frequency / sampleRate_;
+    heard->phase -= std::floor(heard->phase);
   }
 }
 
-SdlAudio::SdlAudio(uint64_t hostStartTicks) : hostStartTicks_(hostStartTicks) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+// What the audio thread owns while the device is open.
+struct SdlAudio::Stream {
+  explicit Stream(int rate, uint64_t startTicks, const std::atomic<float>& level)
+      : sampleRate(rate), hostStartTicks(startTicks), amplitude(level), wave(rate) {}
+
+  // Its cursor moves on by the samples it renders; it follows the host's clock
+  // again only when the two have drifted apart noticeably.
+  void fill(float* samples, int count) {
+    constexpr double MaximumDriftSeconds = 0.05;
+    const double hostNow = static_cast<double>(SDL_GetTicks64() - hostStartTicks) / 1000.0;
+    if (cursorSeconds < 0 || std::fabs(cursorSeconds - hostNow) > MaximumDriftSeconds) cursorSeconds = hostNow;
+    wave.render(lanes, cursorSeconds, samples, count, amplitude.load(std::memory_order_relaxed));
+    cursorSeconds += static_cast<double>(count) / sampleRate;
+  }
+
+  int sampleRate;
+  uint64_t hostStartTicks;
+  const std::atomic<float>& amplitude;
+  SquareWave::Rings lanes;
+  SquareWave wave;
+  double cursorSeconds = -1;  // the host time of the next sample rendered
+};
+
+SdlAudio::SdlAudio(uint64_t hostStartTicks) : hostStartTicks_(hostStartTicks) {}
+
+SdlAudio::~SdlAudio() { close(); }
+
+void SdlAudio::callback(void* stream, uint8_t* samples, int length) {
+  static_cast<Stream*>(stream)->fill(reinterpret_cast<float*>(samples), length / static_cast<int>(sizeof(float)));
+}
+
+bool SdlAudio::open() {
+  const uint64_t now = SDL_GetTicks64();
+  if (now < retryOpenTicks_) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    retryOpenTicks_ = now + RetryOpenMs;
+    return false;
+  }
   SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
+  wanted.freq = SampleRate;
   wanted.format = AUDIO_F32SYS;
   wanted.channels = 1;
-  wanted.samples = 1024;
+  wanted.samples = BlockSamples;
   wanted.callback = &SdlAudio::callback;
-  wanted.userdata = this;
   SDL_AudioSpec obtained{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  // The stream is made for the rate the device takes, before its thread runs.
+  auto stream = std::make_unique<Stream>(SampleRate, hostStartTicks_, amplitude_);
+  wanted.userdata = stream.get();
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
   if (device_ == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
+    retryOpenTicks_ = now + RetryOpenMs;
+    return false;
   }
-  sampleRate_ = obtained.freq;
-  wave_ = SquareWave(sampleRate_, 0.15);
+  stream_ = std::move(stream);
   SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
-SdlAudio::~SdlAudio() {
+void SdlAudio::close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  stream_.reset();
+  // The audio subsystem keeps a thread of its own for new devices.
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlAudio::queue(const SoundSegment& segment) {
-  if (device_ != 0) lanes_[static_cast<size_t>(segment.lane)].push(segment);
+  if (muted_ || (device_ == 0 && !open())) return;
+  stream_->lanes[static_cast<size_t>(segment.lane)].push(segment);
+  soundEndSeconds_ = std::max(soundEndSeconds_, segment.startSeconds + segment.lengthSeconds);
 }
 
-void SdlAudio::callback(void* self, uint8_t* stream, int length) {
-  static_cast<SdlAudio*>(self)->fill(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)));
+void SdlAudio::setVolume(int percent, bool muted) {
+  muted_ = muted;
+  const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+  amplitude_.store(muted ? 0.0f : FullAmplitude * share * share, std::memory_order_relaxed);
 }
 
-// Runs on the audio thread. Its own cursor moves on by the samples it renders,
-// so notes keep their lengths exactly; it follows the host's clock again only
-// when the two have drifted apart noticeably.
-void SdlAudio::fill(float* samples, int count) {
-  constexpr double MaximumDriftSeconds = 0.05;
-  const double hostNow = static_cast<double>(SDL_GetTicks64() - hostStartTicks_) / 1000.0;
-  if (cursorSeconds_ < 0 || std::fabs(cursorSeconds_ - hostNow) > MaximumDriftSeconds) cursorSeconds_ = hostNow;
-  wave_.render(lanes_, cursorSeconds_, samples, count);
-  cursorSeconds_ += static_cast<double>(count) / sampleRate_;
+uint64_t SdlAudio::closeDueTicks() const {
+  if (device_ == 0) return 0;
+  const double closeAt = soundEndSeconds_ + LatenessAllowance + QuietSecondsBeforeClosing;
+  return hostStartTicks_ + static_cast<uint64_t>(std::max(0.0, closeAt) * 1000.0);
+}
+
+void SdlAudio::closeWhenQuiet(uint64_t nowTicks) {
+  if (device_ != 0 && nowTicks >= closeDueTicks()) close();
 }

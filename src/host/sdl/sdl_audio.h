@@ -1,14 +1,24 @@
-// The beeper on the sound card: segments played as a square wave at their start
-// times. The machine's thread queues segments; SDL's audio thread reads them from
+// The beeper on the sound card: segments played as a square wave. The
+// machine's thread queues segments; SDL's audio thread reads them from
 // lock-free single-producer single-consumer rings, one for each lane (music,
-// tones, bells), and touches nothing else. The highest lane sounding a note at a
-// sample is heard; the lanes below keep their times.
+// tones, bells), and touches nothing else. The highest lane sounding a note at
+// a sample is heard; the lanes below keep their times.
+//
+// Segments are placed on the audio stream's own clock, the samples rendered:
+// one that reaches the stream after its start (the stream renders ahead in
+// blocks) sounds whole from the next sample rendered, and the segments of its
+// lane behind it follow it, so no bell is ever cut short.
+//
+// The device is open only while there is sound: it is opened with the first
+// segment and closed after a second of silence, so that no thread renders
+// silence while the program rests.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/host.h"
 
@@ -31,47 +41,53 @@ class SegmentRing {
 // Renders segments into samples; owned by the audio thread once playing.
 class SquareWave {
  public:
-  SquareWave(int sampleRate, double volume) : sampleRate_(sampleRate), volume_(volume) {}
+  explicit SquareWave(int sampleRate) : sampleRate_(sampleRate) {}
   using Rings = std::array<SegmentRing, SoundLaneCount>;
-  // Fills `count` samples that start at `startSeconds` on the host's clock:
-  // at each sample the highest lane that sounds a note, else silence.
-  void render(Rings& lanes, double startSeconds, float* samples, int count);
+  // Fills `count` samples of `amplitude` that start at `startSeconds` on the
+  // host's clock: at each sample the highest lane that sounds a note, else silence.
+  void render(Rings& lanes, double startSeconds, float* samples, int count, float amplitude);
 
  private:
   // One timeline of segments, taken from its ring in turn.
   struct Voice {
-    SoundSegment current{};
+    SoundSegment current{};  // its start as it sounds: never before the one before it ended
     bool hasCurrent = false;
+    double previousEnd = 0;
     double phase = 0;  // 0 to 1 within one period
     // Gives up the segments that have ended by `now`; true when the one left has begun.
     bool coversTime(SegmentRing& ring, double now);
   };
-  float nextSample(Voice& voice);
 
   int sampleRate_;
-  double volume_;
   std::array<Voice, SoundLaneCount> voices_{};
 };
 
 class SdlAudio {
  public:
-  // Opens the default device; without one the program runs silent.
   explicit SdlAudio(uint64_t hostStartTicks);
   ~SdlAudio();
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  bool playing() const { return device_ != 0; }
+  // Opens the device when it is closed; without one the program runs silent.
   void queue(const SoundSegment& segment);
+  // Volume in per cent; muted, nothing is played.
+  void setVolume(int percent, bool muted);
+  // SDL ticks at which the device is to close, 0 while it is closed.
+  uint64_t closeDueTicks() const;
+  void closeWhenQuiet(uint64_t nowTicks);
 
  private:
-  static void callback(void* self, uint8_t* stream, int length);
-  void fill(float* samples, int count);
+  struct Stream;
+  bool open();
+  void close();
+  static void callback(void* stream, uint8_t* samples, int length);
 
   uint64_t hostStartTicks_;
   uint32_t device_ = 0;
-  int sampleRate_ = 44100;
-  SquareWave::Rings lanes_;
-  SquareWave wave_{44100, 0.15};
-  double cursorSeconds_ = -1;  // the host time of the next sample rendered
+  std::unique_ptr<Stream> stream_;
+  double soundEndSeconds_ = 0;   // on the host's clock, when the last queued segment ends
+  uint64_t retryOpenTicks_ = 0;  // after a failed open, when to try again
+  bool muted_ = false;
+  std::atomic<float> amplitude_{0.15f};
 };

@@ -51,14 +51,14 @@ struct Rendered {
 Rendered render(const std::vector<SoundSegment>& segments, double seconds) {
   auto lanes = std::make_unique<SquareWave::Rings>();
   for (const SoundSegment& s : segments) EXPECT_TRUE((*lanes)[static_cast<size_t>(s.lane)].push(s));
-  SquareWave wave(SampleRate, 0.5);
+  SquareWave wave(SampleRate);
   Rendered out;
   out.samples.resize(static_cast<size_t>(seconds * SampleRate));
   // In blocks, as the audio callback asks for them.
   constexpr int Block = 100;
   for (size_t at = 0; at < out.samples.size(); at += Block) {
     const int count = static_cast<int>(std::min<size_t>(Block, out.samples.size() - at));
-    wave.render(*lanes, static_cast<double>(at) / SampleRate, out.samples.data() + at, count);
+    wave.render(*lanes, static_cast<double>(at) / SampleRate, out.samples.data() + at, count, 0.5f);
   }
   return out;
 }
@@ -109,6 +109,22 @@ TEST(SquareWave, ABellAfterTheMusicHasEndedLeavesSilenceBehind) {
   EXPECT_EQ(r.halfPeriods(130, 254), Runs{0});
   EXPECT_EQ(r.halfPeriods(258, 318), Runs{2});
   EXPECT_EQ(r.halfPeriods(322, 512), Runs{0});
+}
+
+// The stream renders ahead in blocks: bells that reach it after their start
+// sound whole from the next sample rendered, and the ones behind follow them.
+TEST(SquareWave, BellsQueuedAfterTheirStartSoundWholeOneAfterTheOther) {
+  auto lanes = std::make_unique<SquareWave::Rings>();
+  SquareWave wave(SampleRate);
+  Rendered r;
+  r.samples.resize(640);
+  wave.render(*lanes, 0, r.samples.data(), 128, 0.5f);
+  // Queued while samples 0 to 128 were already rendered: from 64 to 128 and 128 to 192.
+  for (const double start : {0.0625, 0.125}) EXPECT_TRUE((*lanes)[2].push(segment(start, 256, 0.0625, Bell)));
+  wave.render(*lanes, 0.125, r.samples.data() + 128, 512, 0.5f);
+  EXPECT_EQ(r.halfPeriods(0, 128), Runs{0});
+  EXPECT_EQ(r.halfPeriods(130, 254), Runs{2});  // the first from 128, the second right behind it
+  EXPECT_EQ(r.halfPeriods(258, 640), Runs{0});
 }
 
 }  // namespace

@@ -1,29 +1,57 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/status_strip.h"
 #include "platform/screen.h"
 
 namespace {
 
-constexpr const char* WindowTitle = "Velkora Ver2.0";
-// Room left on the display for the window's frame and title bar.
-constexpr int DecorationAllowance = 48;
+// How long the strip stays red after a wrong digit: about its 37 bells.
+constexpr uint64_t WrongSignalMs = 1900;
+constexpr int SmallestWindowWidth = 320;
+constexpr int SmallestWindowHeight = 200;
 
-// The largest whole factor by which the screen fits the usable display.
-int windowScale() {
-  SDL_Rect usable{0, 0, ScreenWidth, ScreenHeight};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  const int scale = std::min(usable.w / ScreenWidth, (usable.h - DecorationAllowance) / ScreenHeight);
-  return std::max(1, scale);
+bool environmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Without a session bus, the D-Bus library would start a bus of its own for the
+// input method and the screen saver, which outlives the program: it is told
+// that there is none.
+void keepDbusFromStartingABus() {
+  if (environmentSet("DBUS_SESSION_BUS_ADDRESS")) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  if (runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode))
+    return;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// Only a desktop's display shows the window; SDL's other drivers would run
+// the program invisibly or take over the console.
+void openDisplay() {
+  if (!environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY"))
+    throw std::runtime_error("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  if (!environmentSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw std::runtime_error(std::string("cannot open the display (") + SDL_GetError() + ")");
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if (driver != "x11" && driver != "wayland") {
+    SDL_Quit();
+    throw std::runtime_error("no display to open the window on (SDL's video driver " + driver + " shows none)");
+  }
 }
 
 HostInput keyInput(HostKey key, bool graph) {
@@ -48,83 +76,105 @@ int keypadDigit(SDL_Scancode code) {
 
 }  // namespace
 
-SdlHost::SdlHost() {
+SdlHost::SdlHost(const Settings& settings, bool remember) : settings_(settings), remember_(remember) {
+  keepDbusFromStartingABus();
   // The native framebuffer: no OpenGL context, little memory, few threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    throw std::runtime_error(std::string("no display to open a window on (") + SDL_GetError() + ")");
+  // A drill left open at the menu should not keep the screen awake.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  openDisplay();
   startTicks_ = SDL_GetTicks64();
-  const int scale = windowScale();
-  window_ = SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                             ScreenHeight * scale, SDL_WINDOW_RESIZABLE);
-  SDL_Surface* surface = window_ ? SDL_GetWindowSurface(window_) : nullptr;
-  if (surface) frame_ = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, surface->format->format);
-  if (!frame_) {
+  int width = settings_.windowWidth, height = settings_.windowHeight;
+  if (width < SmallestWindowWidth || height < SmallestWindowHeight) {
+    SDL_Rect usable{0, 0, 1280, 1024};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    firstWindowSize(usable.w, usable.h, width, height);
+  }
+  window_ = SDL_CreateWindow(windowTitle(status_).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, SDL_WINDOW_RESIZABLE | (settings_.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+  if (!window_ || !SDL_GetWindowSurface(window_)) {
     const std::string reason = SDL_GetError();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
     throw std::runtime_error("the window could not be opened (" + reason + ")");
   }
-  SDL_SetWindowMinimumSize(window_, ScreenWidth, ScreenHeight);
-  SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
+  settings_.windowWidth = width;
+  settings_.windowHeight = height;
+  SDL_SetWindowMinimumSize(window_, SmallestWindowWidth, SmallestWindowHeight);
   SDL_StartTextInput();
   audio_ = std::make_unique<SdlAudio>(startTicks_);
-  showFrame();
+  audio_->setVolume(settings_.volume, settings_.muted);
+  redraw();
 }
 
 SdlHost::~SdlHost() {
+  saveSettingsNow();
   audio_.reset();
-  SDL_FreeSurface(frame_);
   SDL_DestroyWindow(window_);
   SDL_Quit();
 }
 
-void SdlHost::present(const uint32_t* rgba) {
-  SDL_ConvertPixels(ScreenWidth, ScreenHeight, SDL_PIXELFORMAT_RGBA8888, rgba, ScreenWidth * 4, frame_->format->format,
-                    frame_->pixels, frame_->pitch);
-  showFrame();
-  lastActivityTicks_ = SDL_GetTicks64();
+void SdlHost::showStartupProblem(const std::string& message) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velkora", message.c_str(), nullptr);
 }
 
-// Scales the last frame into the window: by the largest whole factor that fits,
-// centred on black; in a window smaller than the screen, keeping the aspect.
-void SdlHost::showFrame() {
+void SdlHost::saveSettingsNow() {
+  if (!remember_) return;
+  if (!settings_.fullScreen) SDL_GetWindowSize(window_, &settings_.windowWidth, &settings_.windowHeight);
+  saveSettings(settings_);
+}
+
+void SdlHost::present(const uint32_t* rgba) {
+  frame_ = rgba;
+  redraw();
+}
+
+// The frame and the strip, into the window's surface, which is the one frame
+// buffer: a new size lays them out anew and clears what lies around them.
+void SdlHost::redraw() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  const int scale = std::min(surface->w / ScreenWidth, surface->h / ScreenHeight);
-  if (scale >= 1) {
-    placement_.width = ScreenWidth * scale;
-    placement_.height = ScreenHeight * scale;
-  } else if (surface->w * ScreenHeight < surface->h * ScreenWidth) {
-    placement_.width = surface->w;
-    placement_.height = surface->w * ScreenHeight / ScreenWidth;
-  } else {
-    placement_.height = surface->h;
-    placement_.width = surface->h * ScreenWidth / ScreenHeight;
-  }
-  placement_.x = (surface->w - placement_.width) / 2;
-  placement_.y = (surface->h - placement_.height) / 2;
-  if (placement_.width != surface->w || placement_.height != surface->h)
+  if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_ || layout_.picture.width == 0) {
+    surfaceWidth_ = surface->w;
+    surfaceHeight_ = surface->h;
+    layout_ = layoutFor(surface->w, surface->h, settings_.statusStrip);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  SDL_Rect target{placement_.x, placement_.y, placement_.width, placement_.height};
-  if (frame_->format->format == surface->format->format) SDL_SoftStretch(frame_, nullptr, surface, &target);
-  else SDL_BlitScaled(frame_, nullptr, surface, &target);
+    drawStrip(surface, layout_, StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0});
+  }
+  if (frame_) scaler_.draw(frame_, surface, layout_.picture, layout_.wholeScale);
   SDL_UpdateWindowSurface(window_);
+}
+
+void SdlHost::redrawStrip() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || layout_.strip.width == 0) return;
+  drawStrip(surface, layout_, StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0});
+  const SDL_Rect area{layout_.strip.x, layout_.strip.y, layout_.strip.width, layout_.strip.height};
+  SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+}
+
+void SdlHost::showStatus(const HostStatus& status) {
+  const bool newWrongDigit = status.problem == status_.problem && status.wrongDigits > status_.wrongDigits;
+  if (status.learner != status_.learner) SDL_SetWindowTitle(window_, windowTitle(status).c_str());
+  status_ = status;
+  if (newWrongDigit) wrongSignalEndTicks_ = SDL_GetTicks64() + WrongSignalMs;
+  redrawStrip();
 }
 
 // Back from full screen the window takes its old size again, also where no
 // window manager restores it.
 void SdlHost::toggleFullScreen() {
-  fullScreen_ = !fullScreen_;
-  if (fullScreen_) {
-    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+  if (!settings_.fullScreen) SDL_GetWindowSize(window_, &settings_.windowWidth, &settings_.windowHeight);
+  settings_.fullScreen = !settings_.fullScreen;
+  if (settings_.fullScreen) {
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    SDL_SetWindowSize(window_, settings_.windowWidth, settings_.windowHeight);
   }
-  showFrame();
+  layout_ = Layout{};
+  redraw();
 }
 
 // Poll points come often, so the window system is asked for news only now and
@@ -140,7 +190,6 @@ bool SdlHost::nextInput(HostInput& input) {
   while (pending_.empty() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
     translate(event);
   if (pending_.empty()) return false;
-  lastActivityTicks_ = SDL_GetTicks64();
   input = pending_.front();
   pending_.pop_front();
   return true;
@@ -155,8 +204,10 @@ void SdlHost::translate(const SDL_Event& event) {
       break;
     }
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED)
-        showFrame();
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout_ = Layout{};
+        redraw();
+      }
       break;
     case SDL_KEYDOWN: translateKey(event); break;
     case SDL_TEXTINPUT: translateText(event.text.text); break;
@@ -174,10 +225,7 @@ void SdlHost::translateKey(const SDL_Event& event) {
   const SDL_Keysym& key = event.key.keysym;
   const bool graph = (key.mod & KMOD_ALT) != 0;
   dropNextText_ = false;
-  if (key.sym == SDLK_F11) {
-    if (!event.key.repeat) toggleFullScreen();
-    return;
-  }
+  if (windowKey(event)) return;
   if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) {
     HostInput input = keyInput(HostKey::Function, graph);
     input.function = 1 + static_cast<int>(key.sym - SDLK_F1);
@@ -209,6 +257,26 @@ void SdlHost::translateKey(const SDL_Event& event) {
   }
 }
 
+// The keys of the window itself, which the old keyboard did not have.
+bool SdlHost::windowKey(const SDL_Event& event) {
+  const SDL_Keysym& key = event.key.keysym;
+  if (key.sym != SDLK_F11 && key.sym != SDLK_F12) return false;
+  if (event.key.repeat) return true;
+  if (key.sym == SDLK_F11) {
+    toggleFullScreen();
+  } else if (key.mod & KMOD_SHIFT) {
+    settings_.statusStrip = !settings_.statusStrip;
+    layout_ = Layout{};
+    redraw();
+  } else {
+    settings_.muted = !settings_.muted;
+    audio_->setVolume(settings_.volume, settings_.muted);
+    redrawStrip();
+  }
+  saveSettingsNow();
+  return true;
+}
+
 void SdlHost::translateText(const char* utf8) {
   if (dropNextText_) {
     dropNextText_ = false;
@@ -236,10 +304,11 @@ void SdlHost::translateText(const char* utf8) {
 }
 
 void SdlHost::translateClick(int x, int y) {
-  if (placement_.width <= 0 || placement_.height <= 0) return;
-  const int dotX = (x - placement_.x) * ScreenWidth / placement_.width;
-  const int dotY = (y - placement_.y) * ScreenHeight / placement_.height;
-  if (x < placement_.x || y < placement_.y || dotX >= ScreenWidth || dotY >= ScreenHeight) return;
+  const Area& picture = layout_.picture;
+  if (picture.width <= 0 || picture.height <= 0) return;
+  const int dotX = (x - picture.x) * ScreenWidth / picture.width;
+  const int dotY = (y - picture.y) * ScreenHeight / picture.height;
+  if (x < picture.x || y < picture.y || dotX >= ScreenWidth || dotY >= ScreenHeight) return;
   HostInput input;
   input.kind = HostInput::Kind::Click;
   input.x = dotX;
@@ -249,22 +318,37 @@ void SdlHost::translateClick(int x, int y) {
 
 uint64_t SdlHost::nowMs() { return SDL_GetTicks64() - startTicks_; }
 
-// While the program waits for input, the process sleeps until an event comes:
-// in short naps just after input or a new frame, so that a frame held back by
-// the frame rate follows soon, and in longer ones once all is quiet, so that
-// a menu left open costs next to nothing.
+// While the program waits for input, the process sleeps until an event comes
+// or a timer of the host is due, and nothing else wakes it.
 void SdlHost::rest(bool waitingForInput) {
-  constexpr uint64_t LivelyMs = 250;
-  constexpr int ShortNapMs = 10;
-  constexpr int LongNapMs = 50;
-  if (waitingForInput) {
-    const bool lively = SDL_GetTicks64() - lastActivityTicks_ < LivelyMs;
-    SDL_WaitEventTimeout(nullptr, lively ? ShortNapMs : LongNapMs);
-    SDL_PumpEvents();
-    lastPumpTicks_ = SDL_GetTicks64();
-  } else {
+  serveHostTimers();
+  if (!waitingForInput) {
     restOneSlice();
+    return;
   }
+  SDL_Event event;
+  const int timeout = msUntilHostTimer();
+  if (timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout)) translate(event);
+  lastPumpTicks_ = SDL_GetTicks64();
+  serveHostTimers();
+}
+
+int SdlHost::msUntilHostTimer() {
+  const uint64_t now = SDL_GetTicks64();
+  uint64_t due = UINT64_MAX;
+  if (wrongSignalEndTicks_ != 0) due = wrongSignalEndTicks_;
+  if (audio_->closeDueTicks() != 0) due = std::min(due, audio_->closeDueTicks());
+  if (due == UINT64_MAX) return -1;
+  return due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, INT32_MAX));
+}
+
+void SdlHost::serveHostTimers() {
+  const uint64_t now = SDL_GetTicks64();
+  if (wrongSignalEndTicks_ != 0 && now >= wrongSignalEndTicks_) {
+    wrongSignalEndTicks_ = 0;
+    redrawStrip();
+  }
+  audio_->closeWhenQuiet(now);
 }
 
 // The slices of the busy loops are kept on a schedule of their own, so that a
@@ -297,11 +381,4 @@ LocalTime SdlHost::localTime() {
   time.second = local.tm_sec;
   time.hundredths = static_cast<int>(milliseconds / 10);
   return time;
-}
-
-void SdlHost::showStatus(const HostStatus& status) {
-  status_ = status;
-  const std::string title =
-      status.learner.empty() ? std::string(WindowTitle) : std::string(WindowTitle) + " — " + status.learner;
-  SDL_SetWindowTitle(window_, title.c_str());
 }

@@ -1,27 +1,38 @@
-// The host for people: a window showing the 640 x 400 screen scaled by a whole
-// factor with sharp pixels, the keyboard and mouse, and the beeper through the
-// sound card. Drawn on SDL's software framebuffer, so it needs no GPU.
+// The host for people: a window showing the 640 x 400 screen as large as it
+// fits (layout.h), a strip beside it with the status (status_strip.h), the
+// keyboard and mouse, and the beeper through the sound card. Drawn on SDL's
+// software framebuffer, so it needs no GPU. F11 switches full screen, F12
+// mutes, Shift+F12 hides the strip; these and the window's size are kept in
+// the user's settings.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 
+#include "desktop/settings.h"
+#include "host/sdl/frame_scaler.h"
+#include "host/sdl/layout.h"
 #include "platform/host.h"
 
 struct SDL_Window;
-struct SDL_Surface;
 union SDL_Event;
 class SdlAudio;
 
 class SdlHost : public Host {
  public:
-  // Opens the window; throws std::runtime_error with the reason when it cannot.
-  SdlHost();
+  // Opens the window as the settings say; throws std::runtime_error with a
+  // one-line reason when it cannot. With `remember`, the window's size, full
+  // screen, strip and sound are written back to the user's settings as they change.
+  SdlHost(const Settings& settings, bool remember);
   ~SdlHost() override;
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
+
+  // Tells the user in a dialog why the program cannot start.
+  static void showStartupProblem(const std::string& message);
 
   bool showsFrames() const override { return true; }
   void present(const uint32_t* rgba) override;
@@ -33,31 +44,36 @@ class SdlHost : public Host {
   void showStatus(const HostStatus& status) override;
 
  private:
-  struct Placement {
-    int x = 0, y = 0, width = 0, height = 0;
-  };
-
   void translate(const SDL_Event& event);
   void translateKey(const SDL_Event& event);
+  bool windowKey(const SDL_Event& event);
   void translateText(const char* utf8);
   void translateClick(int x, int y);
   void toggleFullScreen();
-  void showFrame();
+  void redraw();
+  void redrawStrip();
+  // The host's own timers: the end of a wrong digit's red strip, closing the
+  // sound device after a silence. -1 when none is due.
+  int msUntilHostTimer();
+  void serveHostTimers();
   void restOneSlice();
+  void saveSettingsNow();
 
+  Settings settings_;
+  bool remember_;
   SDL_Window* window_ = nullptr;
-  SDL_Surface* frame_ = nullptr;  // the last frame, in the window's pixel format
-  Placement placement_;           // where the frame stands in the window
-  bool fullScreen_ = false;
-  int windowedWidth_ = 0, windowedHeight_ = 0;  // the window's size before full screen
+  const uint32_t* frame_ = nullptr;  // the machine's last frame, valid until the next present
+  FrameScaler scaler_;
+  Layout layout_;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  HostStatus status_;
+  uint64_t wrongSignalEndTicks_ = 0;
   // A key taken from its key event (GRPH with a key, a keypad digit): the text
   // event that may follow it is the same key and is dropped.
   bool dropNextText_ = false;
   std::deque<HostInput> pending_;
   uint64_t startTicks_ = 0;
   uint64_t lastPumpTicks_ = 0;
-  uint64_t lastActivityTicks_ = 0;  // the last input or frame
   std::chrono::steady_clock::time_point nextSliceEnd_;
   std::unique_ptr<SdlAudio> audio_;
-  HostStatus status_;
 };

@@ -1,0 +1,159 @@
+#include "desktop/settings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* FileName = "velkora/settings.conf";
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The key and value of a line "key = value"; false for a comment or a blank line.
+bool splitLine(const std::string& line, std::string& key, std::string& value) {
+  const std::string content = trimmed(line);
+  const size_t equals = content.find('=');
+  if (content.empty() || content[0] == '#' || equals == std::string::npos) return false;
+  key = trimmed(content.substr(0, equals));
+  value = trimmed(content.substr(equals + 1));
+  return true;
+}
+
+bool readNumber(const std::string& value, int lowest, int highest, int& number) {
+  try {
+    size_t used = 0;
+    const int read = std::stoi(value, &used);
+    if (used != value.size() || read < lowest || read > highest) return false;
+    number = read;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool readFlag(const std::string& value, bool& flag) {
+  if (value == "yes" || value == "true" || value == "1") flag = true;
+  else if (value == "no" || value == "false" || value == "0") flag = false;
+  else return false;
+  return true;
+}
+
+std::string flag(bool value) { return value ? "yes" : "no"; }
+
+// The values the window program writes, in the order a new file lists them.
+std::vector<std::pair<std::string, std::string>> writtenValues(const Settings& s) {
+  return {{"window-width", std::to_string(s.windowWidth)},
+          {"window-height", std::to_string(s.windowHeight)},
+          {"full-screen", flag(s.fullScreen)},
+          {"status-strip", flag(s.statusStrip)},
+          {"volume", std::to_string(s.volume)},
+          {"muted", flag(s.muted)}};
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string userSettingsPath() {
+  std::string folder = environment("XDG_CONFIG_HOME");
+  if (folder.empty() || folder[0] != '/') {
+    const std::string home = environment("HOME");
+    if (home.empty()) return "";
+    folder = home + "/.config";
+  }
+  return folder + "/" + FileName;
+}
+
+void readSettings(const std::string& text, Settings& s) {
+  std::istringstream lines(text);
+  std::string line, key, value;
+  while (std::getline(lines, line)) {
+    if (!splitLine(line, key, value)) continue;
+    if (key == "window-width") readNumber(value, 0, 100000, s.windowWidth);
+    else if (key == "window-height") readNumber(value, 0, 100000, s.windowHeight);
+    else if (key == "full-screen") readFlag(value, s.fullScreen);
+    else if (key == "status-strip") readFlag(value, s.statusStrip);
+    else if (key == "volume") readNumber(value, 0, 100, s.volume);
+    else if (key == "muted") readFlag(value, s.muted);
+    else if (key == "class-folder") s.classFolder = value;
+  }
+}
+
+Settings loadSettings() {
+  Settings settings;
+  std::string systemFolders = environment("XDG_CONFIG_DIRS");
+  if (systemFolders.empty()) systemFolders = "/etc/xdg";
+  // The first folder of the list matters most, so it is read last.
+  std::vector<std::string> folders;
+  std::istringstream list(systemFolders);
+  for (std::string folder; std::getline(list, folder, ':');)
+    if (!folder.empty() && folder[0] == '/') folders.push_back(folder);
+  std::reverse(folders.begin(), folders.end());
+  for (const std::string& folder : folders) readSettings(fileText(folder + "/" + FileName), settings);
+  const std::string user = userSettingsPath();
+  if (!user.empty()) readSettings(fileText(user), settings);
+  return settings;
+}
+
+std::string withSettings(const std::string& text, const Settings& settings) {
+  auto values = writtenValues(settings);
+  std::vector<bool> written(values.size(), false);
+  std::string out;
+  std::istringstream lines(text);
+  std::string line, key, value;
+  while (std::getline(lines, line)) {
+    if (splitLine(line, key, value)) {
+      const auto known = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == key; });
+      if (known != values.end()) {
+        const auto index = static_cast<size_t>(known - values.begin());
+        if (written[index]) continue;  // a second line of the same key would contradict the first
+        written[index] = true;
+        line = known->first + " = " + known->second;
+      }
+    }
+    out += line + "\n";
+  }
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!written[i]) out += values[i].first + " = " + values[i].second + "\n";
+  return out;
+}
+
+// Written beside the old file and renamed over it, so that a crash leaves one
+// whole file or the other.
+bool saveSettings(const Settings& settings) {
+  const std::string path = userSettingsPath();
+  if (path.empty()) return false;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+  const std::string text = withSettings(fileText(path), settings);
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    if (!out) return false;
+  }
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+}

@@ -1,0 +1,68 @@
+#include "host/sdl/frame_scaler.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/screen.h"
+
+namespace {
+
+ChannelShifts shiftsOf(const SDL_PixelFormat& format) {
+  ChannelShifts shifts;
+  shifts.red = format.Rshift;
+  shifts.green = format.Gshift;
+  shifts.blue = format.Bshift;
+  shifts.alpha = format.Amask;
+  return shifts;
+}
+
+}  // namespace
+
+void scaleWhole(const uint32_t* rgba, uint32_t* target, int pitchPixels, int scale, const ChannelShifts& shifts) {
+  const auto rowBytes = static_cast<size_t>(ScreenWidth * scale) * sizeof(uint32_t);
+  // The screen has sixteen colours and long runs of one: a dot like the one
+  // before it is not converted again.
+  uint32_t lastIn = ~rgba[0], lastOut = 0;
+  for (int y = 0; y < ScreenHeight; ++y) {
+    const uint32_t* in = rgba + static_cast<size_t>(y) * ScreenWidth;
+    uint32_t* out = target + static_cast<size_t>(y) * scale * pitchPixels;
+    for (int x = 0; x < ScreenWidth; ++x) {
+      if (in[x] != lastIn) {
+        lastIn = in[x];
+        lastOut = (lastIn >> 24 & 0xFF) << shifts.red | (lastIn >> 16 & 0xFF) << shifts.green |
+                  (lastIn >> 8 & 0xFF) << shifts.blue | shifts.alpha;
+      }
+      for (int i = 0; i < scale; ++i) *out++ = lastOut;
+    }
+    const uint32_t* first = target + static_cast<size_t>(y) * scale * pitchPixels;
+    for (int i = 1; i < scale; ++i)
+      std::memcpy(target + (static_cast<size_t>(y) * scale + i) * pitchPixels, first, rowBytes);
+  }
+}
+
+FrameScaler::~FrameScaler() { SDL_FreeSurface(prescaled_); }
+
+bool FrameScaler::draw(const uint32_t* rgba, SDL_Surface* target, const Area& area, int wholeScale) {
+  if (target->format->BytesPerPixel != 4 || area.width <= 0 || area.height <= 0) return false;
+  const int pitchPixels = target->pitch / 4;
+  const ChannelShifts shifts = shiftsOf(*target->format);
+  if (wholeScale > 0) {
+    auto* origin = static_cast<uint32_t*>(target->pixels) + static_cast<size_t>(area.y) * pitchPixels + area.x;
+    scaleWhole(rgba, origin, pitchPixels, wholeScale, shifts);
+    return true;
+  }
+  const int factor = std::max(1, static_cast<int>(std::ceil(static_cast<double>(area.width) / ScreenWidth)));
+  if (!prescaled_ || prescaled_->w != ScreenWidth * factor || prescaled_->format->format != target->format->format) {
+    SDL_FreeSurface(prescaled_);
+    pixels_.assign(static_cast<size_t>(ScreenWidth) * factor * ScreenHeight * factor, 0);
+    prescaled_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), ScreenWidth * factor, ScreenHeight * factor, 32,
+                                                    ScreenWidth * factor * 4, target->format->format);
+    if (!prescaled_) return false;
+  }
+  scaleWhole(rgba, pixels_.data(), ScreenWidth * factor, factor, shifts);
+  SDL_Rect to{area.x, area.y, area.width, area.height};
+  return SDL_SoftStretchLinear(prescaled_, nullptr, target, &to) == 0;
+}

@@ -1,0 +1,35 @@
+// The strip of the window beside the picture: who is being recorded and into
+// which file, the running problem, a red mark for each wrong digit (the strip
+// turns red while a wrong digit's signal lasts) and whether sound is on.
+// Drawn with the machine's own 16-dot font.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/sdl/layout.h"
+#include "platform/host.h"
+
+struct SDL_Surface;
+
+struct StripView {
+  HostStatus status;
+  bool muted = false;
+  int volume = 0;
+  bool wrongSignal = false;  // a wrong digit was just judged
+};
+
+enum class StripInk { Plain, Name, Missing, Wrong };
+
+struct StripItem {
+  std::string utf8;
+  StripInk ink = StripInk::Plain;
+};
+
+// The strip's items in order, as text; a row shows them side by side, a column one under another.
+std::vector<StripItem> stripItems(const StripView& view);
+
+// The window's title for the status.
+std::string windowTitle(const HostStatus& status);
+
+void drawStrip(SDL_Surface* target, const Layout& layout, const StripView& view);
