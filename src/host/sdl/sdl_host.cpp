@@ -1,10 +1,12 @@
 #include "host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -78,6 +80,10 @@ int keypadDigit(SDL_Scancode code) {
 
 SdlHost::SdlHost(const Settings& settings, bool remember) : settings_(settings), remember_(remember) {
   keepDbusFromStartingABus();
+  // The desktop's character set, for the window title and the input method;
+  // UTF-8 where the desktop names none, since X sends a Japanese title only so.
+  std::setlocale(LC_CTYPE, "");
+  if (std::string(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
   // The native framebuffer: no OpenGL context, little memory, few threads.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");

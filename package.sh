@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds Velkora's Debian package from this tree: build/package/velkora_VERSION_ARCH.deb.
+# With --install it also installs it with apt (as root), menu entry included.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome dpkg-dev
+cmake --preset package >/dev/null
+cmake --build --preset package -j "$(nproc)"
+(cd build/package && cpack -G DEB >/dev/null)
+deb="$(ls build/package/velkora_*.deb)"
+echo "Built $deb"
+if [ "${1:-}" = "--install" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Install it with:  sudo apt install ./$deb" >&2
+    exit 1
+  fi
+  apt-get install -y "./$deb"
+fi
