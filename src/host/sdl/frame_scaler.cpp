@@ -21,25 +21,42 @@ ChannelShifts shiftsOf(const SDL_PixelFormat& format) {
 
 }  // namespace
 
+namespace {
+
+uint32_t converted(uint32_t rgba, const ChannelShifts& shifts) {
+  return (rgba >> 24 & 0xFF) << shifts.red | (rgba >> 16 & 0xFF) << shifts.green | (rgba >> 8 & 0xFF) << shifts.blue |
+         shifts.alpha;
+}
+
+// One row of dots into one row of pixels; a factor known when compiling lets
+// the compiler vectorise the loop.
+template <int Scale>
+void scaleRow(const uint32_t* in, uint32_t* out, const ChannelShifts& shifts) {
+  for (int x = 0; x < ScreenWidth; ++x) {
+    const uint32_t pixel = converted(in[x], shifts);
+    for (int i = 0; i < Scale; ++i) out[x * Scale + i] = pixel;
+  }
+}
+
+void scaleRowBy(int scale, const uint32_t* in, uint32_t* out, const ChannelShifts& shifts) {
+  switch (scale) {
+    case 1: scaleRow<1>(in, out, shifts); return;
+    case 2: scaleRow<2>(in, out, shifts); return;
+    case 3: scaleRow<3>(in, out, shifts); return;
+    case 4: scaleRow<4>(in, out, shifts); return;
+    default:
+      for (int x = 0; x < ScreenWidth; ++x) std::fill_n(out + x * scale, scale, converted(in[x], shifts));
+  }
+}
+
+}  // namespace
+
 void scaleWhole(const uint32_t* rgba, uint32_t* target, int pitchPixels, int scale, const ChannelShifts& shifts) {
   const auto rowBytes = static_cast<size_t>(ScreenWidth * scale) * sizeof(uint32_t);
-  // The screen has sixteen colours and long runs of one: a dot like the one
-  // before it is not converted again.
-  uint32_t lastIn = ~rgba[0], lastOut = 0;
   for (int y = 0; y < ScreenHeight; ++y) {
-    const uint32_t* in = rgba + static_cast<size_t>(y) * ScreenWidth;
-    uint32_t* out = target + static_cast<size_t>(y) * scale * pitchPixels;
-    for (int x = 0; x < ScreenWidth; ++x) {
-      if (in[x] != lastIn) {
-        lastIn = in[x];
-        lastOut = (lastIn >> 24 & 0xFF) << shifts.red | (lastIn >> 16 & 0xFF) << shifts.green |
-                  (lastIn >> 8 & 0xFF) << shifts.blue | shifts.alpha;
-      }
-      for (int i = 0; i < scale; ++i) *out++ = lastOut;
-    }
-    const uint32_t* first = target + static_cast<size_t>(y) * scale * pitchPixels;
-    for (int i = 1; i < scale; ++i)
-      std::memcpy(target + (static_cast<size_t>(y) * scale + i) * pitchPixels, first, rowBytes);
+    uint32_t* first = target + static_cast<size_t>(y) * scale * pitchPixels;
+    scaleRowBy(scale, rgba + static_cast<size_t>(y) * ScreenWidth, first, shifts);
+    for (int i = 1; i < scale; ++i) std::memcpy(first + static_cast<size_t>(i) * pitchPixels, first, rowBytes);
   }
 }
 

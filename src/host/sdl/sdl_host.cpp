@@ -46,7 +46,12 @@ void keepDbusFromStartingABus() {
 void openDisplay() {
   if (!environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY"))
     throw std::runtime_error("no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-  if (!environmentSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  // Only the drivers of the displays named, so that no other one speaks up.
+  if (!environmentSet("SDL_VIDEODRIVER")) {
+    std::string drivers = environmentSet("DISPLAY") ? "x11" : "";
+    if (environmentSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot open the display (") + SDL_GetError() + ")");
   const std::string driver = SDL_GetCurrentVideoDriver();
