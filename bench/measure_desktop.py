@@ -37,6 +37,12 @@ def key(*keys):
     return time.monotonic()
 
 
+def focus_velkora():
+    """Without a window manager the keys go to the window that has the focus."""
+    time.sleep(2)
+    sh("xdotool", "search", "--class", "velkora", "windowfocus")
+
+
 def tasks(pid):
     try:
         return os.listdir("/proc/%d/task" % pid)
@@ -143,7 +149,8 @@ def velkora_session(env, home, folder):
     proc = subprocess.Popen([VELKORA, "--launcher"], env=env, cwd=folder)
     watch = ThreadWatch(proc.pid)
     watch.start()
-    time.sleep(6)
+    focus_velkora()
+    time.sleep(8)
     results["threads at rest"] = len(tasks(proc.pid))
     results["RSS at the menu (MiB)"] = rss_mib(proc.pid)
     results["menu: CPU %, wake-ups/s"] = sample(proc.pid, 20)
@@ -186,7 +193,8 @@ def bell_run(env, folder, capture):
     """A wrong ones digit of 532 - 217 and its 37 bells, caught in the audio stream."""
     write_records(folder, 1)
     proc = subprocess.Popen([VELKORA, "--data", folder], env=env, cwd=folder)
-    time.sleep(3)
+    focus_velkora()
+    time.sleep(1)
     key("alt+3")
     time.sleep(1.5)
     key("1")
