@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/status.h"
+#include "records/answer_log.h"
 #include "records/wrong_answer_file.h"
 
 namespace {
@@ -172,15 +173,18 @@ AnswerResult answerProblem() {
     // drawn by the success step before them.
     if (place == AnswerPlace::Ones) showOnesPrompt();
     const Text key = readAnswerKey();
-    if (key == KeyText::Escape) return AnswerResult::Left;
+    const bool tileMode = mode == AnswerMode::Tile;
+    if (key == KeyText::Escape) return logLeft(place, tileMode) ? AnswerResult::Left : AnswerResult::Failed;
     if (key == KeyText::Return) {
-      if (!requestTiles()) return AnswerResult::Failed;
+      if (!logTileRequest(place, tileMode) || !requestTiles()) return AnswerResult::Failed;
       mode = AnswerMode::Tile;
       place = AnswerPlace::Ones;
       continue;
     }
     const double value = textValue(key);
-    if (value != expectedDigit(place)) {
+    const int expected = expectedDigit(place);
+    if (!logKeyJudged(place, key, expected, value == expected, tileMode)) return AnswerResult::Failed;
+    if (value != expected) {
       showWrongDigit();
       signalWrongAnswer();
       if (!appendWrongAnswer()) return AnswerResult::Failed;

@@ -10,6 +10,7 @@
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/status.h"
+#include "records/answer_log.h"
 #include "rewards/fireworks.h"
 #include "rewards/tunes.h"
 #include "timing/interval.h"
@@ -74,6 +75,7 @@ ProblemOutcome presentProblem() {
   drawMinusAndBar();
   // This test has always written its long sound mark as a hyphen.
   printInstructionLines("ﾘﾀｰﾝｷ-を押すと"_sj);
+  if (!logProblemShown(static_cast<int32_t>(DiagnosticTest.ProblemCount))) return ProblemOutcome::Left;
   if (answerProblem() != AnswerResult::Completed) return ProblemOutcome::Left;
   finishProblem();
   return ProblemOutcome::Answered;
@@ -83,6 +85,7 @@ void showFinalScore() {
   disarmIntervalKeys();
   clearScreen();
   showScoreLine();
+  if (!logTestEnd(DiagnosticTest.Score)) return;
   waitSeconds(5);
   if (DiagnosticTest.Score >= RewardScore) {
     fireworksLeft();
@@ -107,10 +110,8 @@ void startBoardActivity() {
 void runDiagnosticTest() {
   DiagnosticTest = DiagnosticTestVariables{};
   setUpTest();
-  ProblemOutcome outcome;
-  do {
-    outcome = presentProblem();
-  } while (outcome == ProblemOutcome::Answered);
+  ProblemOutcome outcome = logTestStart(Timing.SpeedOffset + 5) ? ProblemOutcome::Answered : ProblemOutcome::Left;
+  while (outcome == ProblemOutcome::Answered) outcome = presentProblem();
   if (outcome == ProblemOutcome::TestOver) showFinalScore();
   disarmIntervalKeys();
   showProblem(0);

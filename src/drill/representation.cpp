@@ -14,11 +14,13 @@
 #include "platform/numbers.h"
 #include "platform/screen.h"
 #include "platform/status.h"
+#include "records/answer_log.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/wrong_answer_file.h"
 #include "records/wrong_answer_record.h"
 #include "rewards/fireworks.h"
+#include "timing/interval.h"
 
 namespace {
 
@@ -189,9 +191,13 @@ void presentRecords(Representation& run) {
       leaveEarly(run);
       return;
     }
+    if (!logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5)) {
+      leaveQuietly(run);
+      return;
+    }
     for (size_t place = 1; place <= static_cast<size_t>(run.RecordCount); ++place) {
       presentPlace(run, place);
-      const AnswerResult result = answerProblem();
+      const AnswerResult result = logProblemShown(static_cast<int32_t>(place)) ? answerProblem() : AnswerResult::Failed;
       if (result == AnswerResult::Left) {
         leaveEarly(run);
         return;
@@ -209,6 +215,7 @@ void presentRecords(Representation& run) {
   }
   // A work file that cannot be removed holds nothing that is not kept elsewhere.
   fileStep([] { deleteFile(workFileName()); });
+  if (!logReplayEnd()) return;
   clearScreen();
   fireworksLeft();
   fireworksRight();

@@ -75,14 +75,6 @@ Channel& openSlot(int channel) {
   return slot;
 }
 
-// Closes a descriptor that an open could not hand over to its channel.
-struct PendingDescriptor {
-  int fd = -1;
-  ~PendingDescriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 bool isOpenOnChannel(const struct stat& file) {
   for (const Channel& other : Channels)
     if (other.fd >= 0 && other.device == file.st_dev && other.inode == file.st_ino) return true;
@@ -124,6 +116,77 @@ off_t recordOffset(int32_t record) {
   return static_cast<off_t>(record - 1) * RecordLength;
 }
 
+// A file of the current directory opened for reading and writing (a missing
+// one created empty) and locked; its descriptor is closed with it unless
+// handed over.
+struct LockedFile {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool created = false;  // made by this open: its folder entry still needs syncing
+  int writeError = 0;    // set when the file could be opened for reading only
+
+  LockedFile() = default;
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  ~LockedFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void openLocked(const Text& name, LockedFile& file) {
+  const std::string path = hostName(name);
+  file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  file.created = file.fd >= 0;
+  if (!file.created) {
+    const int createError = errno;
+    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (file.fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      // A write-protected file can still be read; a write will say why it cannot.
+      file.writeError = errno;
+      file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (file.fd < 0) fileError(errno == ENOENT ? createError : errno);
+  }
+
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) fileError(errno);
+  if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
+  if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
+  if (!lockFile(file.fd)) runtimeError(RuntimeMessage::FileAccess);
+  file.device = status.st_dev;
+  file.inode = status.st_ino;
+}
+
+void writeAll(int fd, const unsigned char* bytes, size_t length, off_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pwrite(fd, bytes + done, length - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fileError(errno);
+    if (n == 0) runtimeError(RuntimeMessage::DiskFull);  // no progress: nothing more fits
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The length of the file up to the end of its last whole line: 0 when it holds none.
+off_t wholeLinesLength(int fd, off_t length) {
+  std::array<char, 512> chunk{};
+  for (off_t end = length; end > 0;) {
+    const off_t start = end > static_cast<off_t>(chunk.size()) ? end - static_cast<off_t>(chunk.size()) : 0;
+    const auto wanted = static_cast<size_t>(end - start);
+    ssize_t n;
+    do n = ::pread(fd, chunk.data(), wanted, start);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) fileError(errno);
+    if (static_cast<size_t>(n) != wanted) runtimeError(RuntimeMessage::FileAccess);  // shrunk under the lock
+    for (off_t i = end - start; i > 0; --i)
+      if (chunk[static_cast<size_t>(i - 1)] == '\n') return start + i;
+    end = start;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void resetFiles() {
@@ -136,35 +199,14 @@ void resetFiles() {
 void openChannel(int channel, const Text& name) {
   Channel& slot = channelSlot(channel);
   if (slot.fd >= 0) runtimeError(RuntimeMessage::FileAlreadyOpen);
-  const std::string path = hostName(name);
-
-  PendingDescriptor file;
-  int writeError = 0;
-  file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  const bool created = file.fd >= 0;
-  if (!created) {
-    const int createError = errno;
-    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (file.fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-      // A write-protected file can still be read; a write will say why it cannot.
-      writeError = errno;
-      file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (file.fd < 0) fileError(errno == ENOENT ? createError : errno);
-  }
-
-  struct stat status {};
-  if (::fstat(file.fd, &status) != 0) fileError(errno);
-  if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
-  if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
-  if (!lockFile(file.fd)) runtimeError(RuntimeMessage::FileAccess);
-
+  LockedFile file;
+  openLocked(name, file);
   slot.fd = file.fd;
   file.fd = -1;
-  slot.device = status.st_dev;
-  slot.inode = status.st_ino;
-  slot.created = created;
-  slot.writeError = writeError;
+  slot.device = file.device;
+  slot.inode = file.inode;
+  slot.created = file.created;
+  slot.writeError = file.writeError;
 }
 
 int32_t channelLength(int channel) {
@@ -197,15 +239,7 @@ void writeRecord(int channel, int32_t record) {
   // The length of a file stays a 32-bit number.
   if (offset + RecordLength > INT32_MAX) runtimeError(RuntimeMessage::BadRecordNumber);
   if (slot.writeError != 0) fileError(slot.writeError);
-  size_t done = 0;
-  while (done < slot.buffer.size()) {
-    const ssize_t n =
-        ::pwrite(slot.fd, slot.buffer.data() + done, slot.buffer.size() - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fileError(errno);
-    if (n == 0) runtimeError(RuntimeMessage::DiskFull);  // no progress: nothing more fits
-    done += static_cast<size_t>(n);
-  }
+  writeAll(slot.fd, slot.buffer.data(), slot.buffer.size(), offset);
   syncFile(slot.fd);
   if (slot.created) {
     syncFolder();
@@ -237,4 +271,22 @@ void deleteFile(const Text& name) {
   if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
   if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
   if (::unlink(path.c_str()) != 0) fileError(errno);
+}
+
+void appendLine(const Text& name, const std::string& line, const std::string& firstLine) {
+  LockedFile file;
+  openLocked(name, file);
+  if (file.writeError != 0) fileError(file.writeError);
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) fileError(errno);
+  const off_t at = wholeLinesLength(file.fd, status.st_size);
+  std::string bytes = at == 0 ? firstLine : std::string();
+  bytes += line;
+  bytes += '\n';
+  writeAll(file.fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), at);
+  // What is left of a torn line past the new one goes, so that it cannot end it.
+  const off_t end = at + static_cast<off_t>(bytes.size());
+  if (status.st_size > end && ::ftruncate(file.fd, end) != 0) fileError(errno);
+  syncFile(file.fd);
+  if (file.created) syncFolder();
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/sjis.h"
 
@@ -27,3 +28,10 @@ void closeChannel(int channel);
 // Whether a file of that name exists in the current directory.
 bool fileExists(const Text& name);
 void deleteFile(const Text& name);
+
+// Appends `line` and a line end to a file of the current directory (a missing
+// one is created, with `firstLine` before the line), under the same lock as a
+// channel's file. A last line without its line end, left by a crash, is
+// covered, and a file holding no whole line starts again with `firstLine`.
+// The line is on the disk when this returns.
+void appendLine(const Text& name, const std::string& line, const std::string& firstLine);

@@ -50,6 +50,7 @@ Text resolvedName(const char* prefix) {
 
 Text wrongAnswerFileName() { return resolvedName("HDATA"); }
 Text workFileName() { return resolvedName("BAIKAI"); }
+Text answerLogFileName() { return formedName("HLOG") + ".csv"; }
 
 Text oldDiskName(const Text& name) {
   if (name.size() <= OldNameLength) return name;

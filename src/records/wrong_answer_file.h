@@ -20,6 +20,9 @@ struct WrongAnswerRecord {
 // of the old disks when only a file of that name exists.
 Text wrongAnswerFileName();
 Text workFileName();
+// The learner's answer log beside the wrong-answer file: "HLOG" with the
+// learner field as above, and ".csv".
+Text answerLogFileName();
 // A name as the old disks knew it: a dot after the eighth byte (or before a
 // double-byte character that would cross it), at most three bytes after it.
 Text oldDiskName(const Text& name);

@@ -6,6 +6,7 @@
 #include "drill/problem.h"
 #include "drill/problem_pools.h"
 #include "platform/forms.h"
+#include "records/answer_log.h"
 #include "records/learner.h"
 #include "shell/main_menu.h"
 #include "timing/interval.h"
@@ -17,6 +18,7 @@ void resetProgram() {
   Pools = {};
   DiagnosticTest = {};
   Learner = {};
+  AnswerLog = {};
   Glyphs = {};
   Tiles = {};
 }

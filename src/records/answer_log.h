@@ -1,0 +1,38 @@
+// The answer log: beside each learner's wrong-answer file, which it leaves as
+// it is, one CSV line per event of a test or a re-presentation (its start,
+// every problem shown, every key judged, every tile request, its end), each on
+// the disk before the drill goes on. The columns are in answer_log_format.h.
+#pragma once
+
+#include <cstdint>
+
+#include "board/problem_board.h"
+#include "platform/sjis.h"
+
+struct AnswerLogVariables {
+  bool Writing = true;        // false only where a measurement runs the drill without its log
+  bool Replay = false;        // the running activity is a re-presentation
+  double ProblemShownAt = 0;  // on the machine's clock, in seconds
+  int32_t ProblemNumber = 0;  // in the test, or the place in the re-presentation
+  int32_t ProblemsShown = 0;
+  int32_t WrongDigits = 0;
+  int32_t TileRequests = 0;
+};
+extern AnswerLogVariables AnswerLog;
+
+// Each call writes one line to the learner's answer log. When the log cannot
+// be written it says so, waits for Return and returns false; the caller then
+// leaves its activity, as after a wrong-answer file that failed.
+[[nodiscard]] bool logTestStart(int intervalSeconds);
+[[nodiscard]] bool logReplayStart(bool keep, int intervalSeconds);
+// The current problem stands on the board; its keys' times count from here.
+[[nodiscard]] bool logProblemShown(int32_t number);
+[[nodiscard]] bool logKeyJudged(AnswerPlace place, const Text& key, int expected, bool right, bool tileMode);
+[[nodiscard]] bool logTileRequest(AnswerPlace place, bool tileMode);
+// ESC during the current problem.
+[[nodiscard]] bool logLeft(AnswerPlace place, bool tileMode);
+[[nodiscard]] bool logTestEnd(float score);
+[[nodiscard]] bool logReplayEnd();
+
+// The header line and the columns of one line, without its line end.
+const std::string& answerLogHeader();
