@@ -44,9 +44,8 @@ void eraseLeadingTensZero() {
   if (difference() < 10) line(400, 280, 500, 500, 0, LineKind::FilledBox);
 }
 
-// Return: the problem counts as wrongly answered and the tile diagram replaces the hints.
-bool requestTiles() {
-  if (!appendWrongAnswer()) return false;
+// Return, once it is recorded: a point less, and the tile diagram replaces the hints.
+void showTileDiagram() {
   lowerScore();
   const Text blanks(22, ' ');
   for (const auto& [row, column] : {std::pair{15, 2}, {17, 2}, {19, 2}, {22, 3}}) {
@@ -58,7 +57,6 @@ bool requestTiles() {
   drawTileTable();
   printSubtrahendRow();
   drawMinuendTiles();
-  return true;
 }
 
 void onesAnimation() {
@@ -176,18 +174,22 @@ AnswerResult answerProblem() {
     const bool tileMode = mode == AnswerMode::Tile;
     if (key == KeyText::Escape) return logLeft(place, tileMode) ? AnswerResult::Left : AnswerResult::Failed;
     if (key == KeyText::Return) {
-      if (!logTileRequest(place, tileMode) || !requestTiles()) return AnswerResult::Failed;
+      // The problem counts as wrongly answered.
+      if (!appendWrongAnswer() || !logTileRequest(place, tileMode)) return AnswerResult::Failed;
+      showTileDiagram();
       mode = AnswerMode::Tile;
       place = AnswerPlace::Ones;
       continue;
     }
     const double value = textValue(key);
     const int expected = expectedDigit(place);
-    if (!logKeyJudged(place, key, expected, value == expected, tileMode)) return AnswerResult::Failed;
-    if (value != expected) {
+    const bool right = value == expected;
+    // Both records are on the disk before the pupil hears the judgement.
+    if (!right && !appendWrongAnswer()) return AnswerResult::Failed;
+    if (!logKeyJudged(place, key, expected, right, tileMode)) return AnswerResult::Failed;
+    if (!right) {
       showWrongDigit();
       signalWrongAnswer();
-      if (!appendWrongAnswer()) return AnswerResult::Failed;
       continue;
     }
     if (!succeed(place, mode, static_cast<int>(value))) return AnswerResult::Completed;

@@ -259,6 +259,49 @@ TEST_F(FilesTest, ReadOnlyFolderRefusesANewFile) {
   EXPECT_FALSE(std::filesystem::exists("HDATA"));
 }
 
+// A line goes after the last whole line: a torn one left by a crash is
+// covered however long it is, and a file without a whole line starts again
+// with the first line.
+TEST_F(FilesTest, AppendedLinesFollowTheLastWholeLine) {
+  struct Case {
+    const char* name;
+    std::string before;  // "absent" for no file
+    std::string after;
+  };
+  const std::string torn(700, 'x');  // longer than one look back from the end
+  const Case cases[] = {
+      {"no file", "absent", "h\nB\n"},
+      {"empty file", "", "h\nB\n"},
+      {"whole lines", "h\nA\n", "h\nA\nB\n"},
+      {"short torn line", "h\nA\nx", "h\nA\nB\n"},
+      {"long torn line", "h\nA\n" + torn, "h\nA\nB\n"},
+      {"torn first line", "h", "h\nB\n"},
+      {"no line end anywhere", torn, "h\nB\n"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("HLOG.csv");
+    if (c.before != "absent") writeFile("HLOG.csv", Bytes(c.before.begin(), c.before.end()));
+    appendLine("HLOG.csv"_sj, "B", "h\n");
+    const Bytes after = fileBytes("HLOG.csv");
+    EXPECT_EQ(std::string(after.begin(), after.end()), c.after) << c.name;
+  }
+}
+
+TEST_F(FilesTest, AppendingALineWaitsForTheLockAndTellsWhatFailed) {
+  writeFile("HLOG.csv", {'h', '\n'});
+  const int other = ::open("HLOG.csv", O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errorOf([] { appendLine("HLOG.csv"_sj, "B", "h\n"); }), RuntimeMessage::FileAccess);
+  EXPECT_GE(nowSeconds(), 10);
+  EXPECT_EQ(fileBytes("HLOG.csv"), (Bytes{'h', '\n'}));
+  ::close(other);
+
+  std::filesystem::create_directory("HLOGA.csv");
+  EXPECT_EQ(errorOf([] { appendLine("HLOGA.csv"_sj, "B", "h\n"); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(errorOf([] { appendLine("../HLOG.csv"_sj, "B", "h\n"); }), RuntimeMessage::BadFileName);
+}
+
 TEST_F(FilesTest, StartingTheMachineClosesChannelsAndKeepsTheirRecords) {
   openChannel(1, "HDATA"_sj);
   channelBuffer(1) = record(3);

@@ -1,0 +1,194 @@
+#include "records/answer_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/glyphs.h"
+#include "drill/answer_entry.h"
+#include "drill/problem.h"
+#include "platform/screen.h"
+#include "records/learner.h"
+#include "test_support/scenario.h"
+#include "test_support/test_machine.h"
+
+namespace {
+
+std::string readFile(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+using Row = std::vector<std::string>;
+
+// The log's lines split at the commas, the header first.
+std::vector<Row> logRows(const std::string& name) {
+  std::vector<Row> rows;
+  std::istringstream in(readFile(name));
+  for (std::string line; std::getline(in, line);) {
+    Row row;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
+    if (!line.empty() && line.back() == ',') row.emplace_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A line's columns from "event" on, as "event kind mode ..." with blanks for
+// the empty ones trimmed away at the end.
+std::string from(const Row& row, size_t first, size_t last) {
+  std::string text;
+  for (size_t i = first; i <= last && i < row.size(); ++i) text += (i > first ? " " : "") + row[i];
+  return text;
+}
+
+std::string rightAnswer() {
+  const int d = Problem.Minuend - Problem.Subtrahend;
+  return {static_cast<char>('0' + d % 10), static_cast<char>('0' + d / 10 % 10), static_cast<char>('0' + d / 100)};
+}
+
+class AnswerLogEntry : public TestMachine {
+ protected:
+  AnswerLogEntry() {
+    setDisplayMode(2);
+    loadDigitGlyphTable();
+    Glyphs.GlyphScale = 1.5f;
+    host.setClock(LocalTime{2024, 6, 3, 10, 15, 30, 0});
+    Learner.LearnerName = learnerField("taro");
+    Problem.Minuend = 764;
+    Problem.Subtrahend = 647;
+    splitProblemDigits();
+  }
+};
+
+// Every key judged, in its column and mode, with the time since the problem
+// appeared; the wrong-answer file gets its records as it always has.
+TEST_F(AnswerLogEntry, EveryKeyAndTileRequestIsALine) {
+  ASSERT_TRUE(logTestStart(5));
+  ASSERT_TRUE(logProblemShown(1));
+  // 764 - 647 = 117: a wrong ones digit, a letter, the right one, a wrong tens
+  // digit, the tile diagram, then the answer in tile mode.
+  typeKeys("5x73\r711");
+  EXPECT_EQ(answerProblem(), AnswerResult::Completed);
+  const auto rows = logRows("HLOGTARO.csv");
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows[0][0], "date");
+  EXPECT_EQ(rows[1][0], "2024-06-03");
+  EXPECT_EQ(rows[1][1], "10:15:30");
+  EXPECT_EQ(from(rows[1], 2, 5), "start test  5");
+  EXPECT_EQ(from(rows[2], 2, 8), "problem test   1 764 647");
+  const char* const keys[] = {
+      "key test   1 764 647 ones 5 7 wrong normal", "key test   1 764 647 ones - 7 wrong normal",
+      "key test   1 764 647 ones 7 7 right normal", "key test   1 764 647 tens 3 1 wrong normal",
+      "tiles test   1 764 647 tens    normal",      "key test   1 764 647 ones 7 7 right tile",
+      "key test   1 764 647 tens 1 1 right tile",   "key test   1 764 647 hundreds 1 1 right tile"};
+  int lastMs = -1;
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    Row row = rows[3 + i];
+    const int ms = std::stoi(row[9]);
+    EXPECT_GE(ms, lastMs) << i;
+    lastMs = ms;
+    row.erase(row.begin() + 9);
+    EXPECT_EQ(from(row, 2, 13), keys[i]) << i;
+  }
+  EXPECT_GT(lastMs, 1000);                                      // the bells and the tile animations took their time
+  EXPECT_EQ(std::filesystem::file_size("HDATATARO"), 4u * 14);  // three wrong digits and the tile request
+  EXPECT_EQ(AnswerLog.WrongDigits, 3);
+  EXPECT_EQ(AnswerLog.TileRequests, 1);
+}
+
+TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
+  ASSERT_TRUE(logTestStart(7));
+  ASSERT_TRUE(logProblemShown(4));
+  typeKeys("75\x1b");
+  EXPECT_EQ(answerProblem(), AnswerResult::Left);
+  const auto rows = logRows("HLOGTARO.csv");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(from(rows[5], 2, 8), "esc test   4 764 647");
+  EXPECT_EQ(from(rows[5], 10, 18), "tens    normal  1 1 0");
+}
+
+TEST_F(AnswerLogEntry, ALogThatCannotBeWrittenEndsTheProblemAfterTheWrongAnswerRecord) {
+  ASSERT_TRUE(logTestStart(5));
+  ASSERT_TRUE(logProblemShown(1));
+  std::filesystem::remove("HLOGTARO.csv");
+  std::filesystem::create_directory("HLOGTARO.csv");
+  typeKeys("5");
+  host.onRest = [&](bool waitingForInput) {
+    if (waitingForInput) host.typeKey(HostKey::Return);  // the pupil acknowledges the message
+  };
+  EXPECT_EQ(answerProblem(), AnswerResult::Failed);
+  EXPECT_EQ(std::filesystem::file_size("HDATATARO"), 14u);
+}
+
+// Whole activities from the menu.
+class AnswerLogScenario : public ::testing::Test {
+ protected:
+  void typeKeys(const std::string& keys) {
+    for (const char c : keys) {
+      if (c == '\r') scenario.host.typeKey(HostKey::Return);
+      else scenario.host.typeKey(HostKey::Character, c);
+    }
+  }
+  void answerProblems(size_t count, std::function<std::string(size_t)> answer) {
+    for (size_t i = 0; i < count; ++i) {
+      script.idle().check([this, answer] {
+        if (displayKind() == ScreenKind::Forms) return;
+        typeKeys(answer(answered++));
+      });
+    }
+  }
+  void play() {
+    const ScriptResult result = scenario.run(script);
+    ASSERT_EQ(result.status, 0) << result.message;
+  }
+
+  Scenario scenario;
+  Script script;
+  size_t answered = 0;
+};
+
+// A whole test ends with its score and counts; its wrong-answer file is byte
+// for byte what it always was.
+TEST_F(AnswerLogScenario, ATestEndsWithItsScoreAndTheWrongAnswerFileIsUnchanged) {
+  script.idle().key("GRPH+1").wait(0.7).clock(LocalTime{2024, 6, 3, 9, 0, 0, 0});
+  // 764 - 647 = 117: a wrong ones digit, the right one, a wrong tens digit, the tile diagram.
+  answerProblems(100, [](size_t i) { return (i == 0 ? std::string("573\r") : "") + rightAnswer(); });
+  play();
+  const auto rows = logRows("HLOG.csv");
+  // The header, the start, 99 problems of three keys, four lines more for the first, the end.
+  ASSERT_EQ(rows.size(), 1u + 1 + 99 * 4 + 4 + 1);
+  EXPECT_EQ(from(rows[1], 2, 5), "start test  5");
+  EXPECT_EQ(from(rows.back(), 2, 3), "end test");
+  EXPECT_EQ(from(rows.back(), 15, 18), "97 99 2 1");
+  EXPECT_EQ(from(rows[rows.size() - 5], 2, 6), "problem test   99");
+  const std::string record = std::string("2024-06-03\xFC\x02\x87\x02", 14);
+  EXPECT_EQ(readFile("HDATA"), record + record + record);
+}
+
+TEST_F(AnswerLogScenario, AReplayLogsItsModeAndPlaces) {
+  {
+    std::ofstream file("HDATA", std::ios::binary);
+    file << std::string("2024-06-01\xFC\x02\x87\x02", 14) << std::string("2024-06-01\x08\x02\x88\x00", 14);
+  }
+  script.idle().key("GRPH+3").idle().key("1").idle().key("RET");
+  answerProblems(2, [](size_t) { return rightAnswer(); });
+  script.wait(30);
+  play();
+  const auto rows = logRows("HLOG.csv");
+  ASSERT_EQ(rows.size(), 1u + 1 + 2 * 4 + 1);
+  EXPECT_EQ(from(rows[1], 2, 5), "start replay keep 5");
+  EXPECT_EQ(rows[2][6], "1");
+  EXPECT_EQ(rows[6][6], "2");
+  EXPECT_EQ(from(rows.back(), 2, 3), "end replay");
+  EXPECT_EQ(from(rows.back(), 15, 18), " 2 0 0");  // no score
+}
+
+}  // namespace
