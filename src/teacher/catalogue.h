@@ -1,0 +1,47 @@
+// The catalogue of systematic subtraction errors that the teacher's report
+// diagnoses: for each, what a pupil who follows it writes in each column of a
+// problem. Plain C++: no screen, no host.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+// The three answer digits of a problem, ones first. A value outside 0 to 9
+// is no prediction.
+using Digits = std::array<int, 3>;
+
+struct Subtraction {
+  int minuend = 0;
+  int subtrahend = 0;
+};
+
+struct CatalogueEntry {
+  const char* id;
+  const char* label;     // for the teacher, in Japanese
+  const char* practice;  // the kind of problem to practise next
+  Digits (*predict)(const Subtraction& problem);
+};
+
+// The entries in the catalogue's order.
+const std::vector<CatalogueEntry>& catalogue();
+const CatalogueEntry* catalogueEntry(const std::string& id);
+
+// What the right procedure writes.
+Digits correctDigits(const Subtraction& problem);
+bool isPrediction(int digit);
+
+// The kinds of problem the report counts wrong digits by.
+enum class ProblemKind { NoBorrow, OnesBorrow, TensBorrow, BothBorrow, AcrossZero };
+constexpr int ProblemKindCount = 5;
+ProblemKind problemKind(const Subtraction& problem);
+const char* problemKindLabel(ProblemKind kind);
+
+// The basic fact a column of the right procedure works out, such as 13 - 7,
+// when that column borrows: top (with its ten) and bottom; none otherwise.
+struct BorrowFact {
+  bool borrows = false;
+  int top = 0;
+  int bottom = 0;
+};
+BorrowFact borrowFact(const Subtraction& problem, int column);
