@@ -13,6 +13,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/machine.h"
 #include "shell/program.h"
+#include "teacher/report_file.h"
 
 namespace {
 
@@ -21,6 +22,10 @@ void printUsage(std::ostream& out) {
          "       velkora --launcher [--data DIR]  the same, as the desktop's menu starts it\n"
          "       velkora --headless --script FILE [--data DIR]\n"
          "                                        run the drill without a window, driven by FILE\n"
+         "       velkora report [--data DIR] [--out FILE] [--json]\n"
+         "                                        write the teacher's report of the class folder\n"
+         "                                        to FILE (velkora-report.html or .json in the\n"
+         "                                        current folder; '-' for standard output)\n"
          "       velkora --help | --version\n"
          "\n"
          "The pupils' files are kept in the class folder: DIR when given; else, from the\n"
@@ -110,6 +115,33 @@ int runWindow(const std::optional<std::string>& dataOption, bool fromLauncher) {
   return 1;
 }
 
+// velkora report [--out FILE] [--json], the class folder's --data taken out
+// already; the report is read from the folder without entering it, so that
+// FILE is where the teacher is.
+int runReport(const std::vector<std::string>& args, const std::optional<std::string>& dataOption) {
+  ReportRequest request;
+  if (dataOption) request.folder = *dataOption;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--out" && hasValue) {
+      request.out = args[++i];
+    } else if (args[i] == "--json") {
+      request.json = true;
+    } else {
+      std::cerr << "velkora: report: unknown option '" << args[i] << "'\n";
+      printUsage(std::cerr);
+      return 2;
+    }
+  }
+  std::string written, error;
+  if (!writeReport(request, written, error)) {
+    std::cerr << "velkora: report: " << error << "\n";
+    return 1;
+  }
+  if (written != "-") std::cerr << "velkora: the report is in " << written << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +154,7 @@ int main(int argc, char** argv) {
   }
   if (args.empty()) return runWindow(dataOption, false);
   if (args.size() == 1 && args[0] == "--launcher") return runWindow(dataOption, true);
+  if (!args.empty() && args[0] == "report") return runReport(args, dataOption);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     printUsage(std::cout);
     return 0;

@@ -1,0 +1,137 @@
+#include "teacher/class_report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "platform/sjis.h"
+#include "records/wrong_answer_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string WrongAnswerPrefix = "HDATA";
+const std::string LogPrefix = "HLOG";
+const std::string LogSuffix = ".csv";
+
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Names in the order a class list has them: digit runs by their value, so that 2 comes before 10.
+bool nameBefore(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (isDigit(a[i]) && isDigit(b[j])) {
+      size_t ie = i, je = j;
+      while (ie < a.size() && isDigit(a[ie])) ++ie;
+      while (je < b.size() && isDigit(b[je])) ++je;
+      const std::string x = a.substr(i, ie - i), y = b.substr(j, je - j);
+      const size_t xs = x.find_first_not_of('0'), ys = y.find_first_not_of('0');
+      const std::string xv = xs == std::string::npos ? "" : x.substr(xs);
+      const std::string yv = ys == std::string::npos ? "" : y.substr(ys);
+      if (xv.size() != yv.size()) return xv.size() < yv.size();
+      if (xv != yv) return xv < yv;
+      i = ie;
+      j = je;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i;
+    ++j;
+  }
+  return a.size() - i < b.size() - j;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The learner files of a folder by the part of their names after the prefix.
+struct FolderFiles {
+  std::map<std::string, fs::path> logs, wrongAnswers;
+};
+
+FolderFiles learnerFiles(const std::string& folder) {
+  FolderFiles files;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    // The drill never follows a link to a learner's file, nor does its report.
+    if (it->symlink_status(error).type() != fs::file_type::regular) continue;
+    const std::string name = it->path().filename().string();
+    if (startsWith(name, LogPrefix) && endsWith(name, LogSuffix) && name.size() >= LogPrefix.size() + LogSuffix.size())
+      files.logs[name.substr(LogPrefix.size(), name.size() - LogPrefix.size() - LogSuffix.size())] = it->path();
+    else if (startsWith(name, WrongAnswerPrefix))
+      files.wrongAnswers[name.substr(WrongAnswerPrefix.size())] = it->path();
+  }
+  return files;
+}
+
+// The wrong-answer file that goes with a learner's log: the full name, else the
+// old disks' folded one.
+std::map<std::string, fs::path>::iterator wrongAnswerFileOf(FolderFiles& files, const std::string& learner) {
+  auto full = files.wrongAnswers.find(learner);
+  if (full != files.wrongAnswers.end()) return full;
+  const std::string folded = sjisToUtf8(oldDiskName(utf8ToSjis(WrongAnswerPrefix + learner)));
+  if (!startsWith(folded, WrongAnswerPrefix)) return files.wrongAnswers.end();
+  return files.wrongAnswers.find(folded.substr(WrongAnswerPrefix.size()));
+}
+
+bool holdsNothing(const LearnerReport& learner) { return learner.problems == 0 && learner.earlierRecords.empty(); }
+
+}  // namespace
+
+LearnerReport learnerReport(std::string name, const AnswerLogContents& log, std::vector<WrongAnswerEntry> records,
+                            const Thresholds& thresholds) {
+  LearnerReport learner;
+  learner.name = std::move(name);
+  learner.sessions = log.sessions;
+  const std::string logBegins = log.sessions.empty() ? "" : log.sessions.front().date;
+  for (WrongAnswerEntry& record : records)
+    if (logBegins.empty() || record.date < logBegins) learner.earlierRecords.push_back(std::move(record));
+
+  std::vector<ProblemAnswer> answers;
+  for (const Session& session : learner.sessions) {
+    if (session.kind == Session::Kind::Test) ++learner.tests;
+    for (const ProblemAnswer& answer : session.problems) {
+      ++learner.problems;
+      const Digits right = correctDigits(answer.problem);
+      if (answer.first == right && !answer.tilesAsked) ++learner.rightFirstTime;
+      for (size_t c = 0; c < 3; ++c)
+        if (answer.first[c] != Unanswered && answer.first[c] != right[c]) ++learner.wrongByColumn[c];
+      answers.push_back(answer);
+    }
+  }
+  learner.diagnosis = diagnose(answers, thresholds);
+  return learner;
+}
+
+ClassReport readClassFolder(const std::string& folder, const Thresholds& thresholds) {
+  FolderFiles files = learnerFiles(folder);
+  std::vector<LearnerReport> learners;
+  for (const auto& [name, logPath] : files.logs) {
+    std::vector<WrongAnswerEntry> records;
+    const auto wrongAnswers = wrongAnswerFileOf(files, name);
+    if (wrongAnswers != files.wrongAnswers.end()) {
+      records = parseWrongAnswerFile(readWholeFile(wrongAnswers->second.string()));
+      files.wrongAnswers.erase(wrongAnswers);
+    }
+    learners.push_back(learnerReport(name, parseAnswerLog(readWholeFile(logPath.string())), std::move(records),
+                                     thresholds));
+  }
+  for (const auto& [name, path] : files.wrongAnswers)
+    learners.push_back(learnerReport(name, {}, parseWrongAnswerFile(readWholeFile(path.string())), thresholds));
+
+  ClassReport report;
+  for (LearnerReport& learner : learners) {
+    if (holdsNothing(learner)) report.emptyLearners.push_back(learner.name);
+    else report.learners.push_back(std::move(learner));
+  }
+  std::sort(report.learners.begin(), report.learners.end(),
+            [](const LearnerReport& a, const LearnerReport& b) { return nameBefore(a.name, b.name); });
+  std::sort(report.emptyLearners.begin(), report.emptyLearners.end(), nameBefore);
+  return report;
+}

@@ -1,0 +1,55 @@
+// The diagnosis of one learner from the first digit typed in each column:
+// which catalogued errors explain the wrong digits, with their evidence; the
+// wrong digits no error explains (slips); and the borrow facts missed.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "teacher/catalogue.h"
+#include "teacher/learner_files.h"
+
+// When an entry is named: at least `minHits` first digits as it predicts, and
+// at least `minShare` of the digits where its prediction differs from the
+// right one (its opportunities).
+struct Thresholds {
+  int minHits = 3;
+  double minShare = 2.0 / 3.0;
+};
+
+struct Evidence {
+  Subtraction problem;
+  int column = 0;  // 0 ones, 1 tens, 2 hundreds
+  int written = 0;
+  int expected = 0;
+  std::string date;
+};
+
+struct Finding {
+  // One entry, or several that predicted alike on every problem seen so far.
+  std::vector<const CatalogueEntry*> entries;
+  int hits = 0;
+  int opportunities = 0;
+  std::vector<Evidence> examples;  // the latest first
+  // For several entries: a problem on which they write different digits.
+  std::optional<Subtraction> separating;
+};
+
+struct FactMiss {
+  int top = 0, bottom = 0;  // such as 13 and 7
+  int misses = 0;
+};
+
+struct Diagnosis {
+  std::vector<Finding> findings;  // the strongest first
+  int digitsSeen = 0;             // first digits typed
+  int wrongDigits = 0;            // of which wrong
+  int slips = 0;                  // wrong, and explained by no finding
+  std::vector<FactMiss> facts;    // the most missed first
+  // First digits by kind of problem and column: typed, and wrong.
+  std::array<std::array<int, 3>, ProblemKindCount> seenByKind{}, wrongByKind{};
+};
+
+Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& thresholds = {});

@@ -1,0 +1,208 @@
+#include "teacher/learner_files.h"
+
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+
+#include "records/answer_log_format.h"
+
+namespace {
+
+namespace F = AnswerLogFormat;
+
+constexpr size_t RecordLength = 14;
+constexpr size_t DateLength = 10;
+
+std::string_view unquoted(std::string_view field) {
+  if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
+  return field;
+}
+
+// Splits at the commas; false when the line has more fields than the header.
+bool splitFields(std::string_view line, std::vector<std::string_view>& fields, size_t most) {
+  fields.clear();
+  for (;;) {
+    const size_t comma = line.find(',');
+    fields.push_back(unquoted(line.substr(0, comma)));
+    if (fields.size() > most) return false;
+    if (comma == std::string_view::npos) return true;
+    line.remove_prefix(comma + 1);
+  }
+}
+
+bool wholeNumber(std::string_view text, int& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+int placeIndex(std::string_view name) {
+  for (size_t i = 0; i < F::PlaceNames.size(); ++i)
+    if (name == F::PlaceNames[i]) return static_cast<int>(i);
+  return -1;
+}
+
+// The log's lines turned into sessions, the fields found through the header.
+class LogReader {
+ public:
+  explicit LogReader(AnswerLogContents& out) : out_(out) {}
+
+  void line(std::string_view text) {
+    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (text.substr(0, 5) == "date,") {
+      header(text);
+      return;
+    }
+    if (!haveHeader_ || !splitFields(text, fields_, names_.size()) || !event()) ++out_.linesSkipped;
+  }
+
+ private:
+  void header(std::string_view text) {
+    std::vector<std::string_view> names;
+    splitFields(text, names, SIZE_MAX);
+    names_.assign(names.begin(), names.end());
+    for (size_t c = 0; c < F::ColumnCount; ++c) {
+      at_[c] = SIZE_MAX;
+      for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == F::ColumnNames[c]) at_[c] = i;
+    }
+    haveHeader_ = at_[F::Date] != SIZE_MAX && at_[F::Event] != SIZE_MAX;
+  }
+
+  std::string_view field(F::Column column) const {
+    const size_t i = at_[column];
+    return i < fields_.size() ? fields_[i] : std::string_view();
+  }
+  bool number(F::Column column, int& value) const { return wholeNumber(field(column), value); }
+
+  bool event() {
+    const std::string_view name = field(F::Event);
+    if (name == F::Start) return start();
+    if (name == F::Shown) return shown();
+    if (name == F::Key) return key();
+    if (name == F::Tiles) return tiles();
+    if (name == F::End || name == F::Left) return end(name == F::End);
+    return false;
+  }
+
+  bool start() {
+    Session session;
+    if (field(F::Kind) == F::ReplayKind) session.kind = Session::Kind::Replay;
+    else if (field(F::Kind) != F::TestKind) return false;
+    session.date = field(F::Date);
+    session.time = field(F::Time);
+    number(F::Interval, session.interval);
+    session.replayKeeps = field(F::Mode) == F::ReplayKeep;
+    out_.sessions.push_back(std::move(session));
+    return true;
+  }
+
+  bool problemOfLine(ProblemAnswer& answer) const {
+    if (!number(F::Problem, answer.number) || !number(F::Minuend, answer.problem.minuend) ||
+        !number(F::Subtrahend, answer.problem.subtrahend))
+      return false;
+    answer.date = field(F::Date);
+    return answer.problem.minuend >= 0 && answer.problem.minuend <= 999 && answer.problem.subtrahend >= 0 &&
+           answer.problem.subtrahend <= 999;
+  }
+
+  bool shown() {
+    if (out_.sessions.empty()) return false;
+    ProblemAnswer answer;
+    if (!problemOfLine(answer)) return false;
+    Session& session = out_.sessions.back();
+    session.problems.push_back(std::move(answer));
+    ++session.problemsShown;
+    return true;
+  }
+
+  // The problem a key or tile line belongs to: the last one shown.
+  ProblemAnswer* current() {
+    ProblemAnswer line;
+    if (out_.sessions.empty() || out_.sessions.back().problems.empty() || !problemOfLine(line)) return nullptr;
+    ProblemAnswer& last = out_.sessions.back().problems.back();
+    const bool same = last.number == line.number && last.problem.minuend == line.problem.minuend &&
+                      last.problem.subtrahend == line.problem.subtrahend;
+    return same ? &last : nullptr;
+  }
+
+  bool key() {
+    ProblemAnswer* answer = current();
+    const int place = placeIndex(field(F::Place));
+    const std::string_view typed = field(F::Typed);
+    int expected = 0;
+    if (answer == nullptr || place < 0 || !number(F::Expected, expected)) return false;
+    const bool right = field(F::Judged) == F::Right;
+    if (!right && field(F::Judged) != F::Wrong) return false;
+    int digit = NotADigit;
+    if (typed.size() == 1 && typed[0] >= '0' && typed[0] <= '9') digit = typed[0] - '0';
+    else if (typed != F::NotADigit) return false;
+    // A key that is no digit and was judged right stands for the 0 it counts as.
+    if (digit == NotADigit && right) digit = 0;
+    Session& session = out_.sessions.back();
+    if (!right) ++session.wrongDigits;
+    const bool normal = field(F::AnswerMode) == F::NormalMode;
+    int& first = answer->first[static_cast<size_t>(place)];
+    if (normal && !answer->tilesAsked && first == Unanswered) first = digit;
+    if (right && place == 2) answer->completed = true;
+    return true;
+  }
+
+  bool tiles() {
+    ProblemAnswer* answer = current();
+    if (answer == nullptr) return false;
+    answer->tilesAsked = true;
+    ++out_.sessions.back().tileRequests;
+    return true;
+  }
+
+  bool end(bool completed) {
+    if (out_.sessions.empty() || out_.sessions.back().ending != Session::Ending::Open) return false;
+    Session& session = out_.sessions.back();
+    session.ending = completed ? Session::Ending::Completed : Session::Ending::Left;
+    int score = 0;
+    if (completed && session.kind == Session::Kind::Test && number(F::Score, score)) session.score = score;
+    return true;
+  }
+
+  AnswerLogContents& out_;
+  std::vector<std::string> names_;
+  std::array<size_t, F::ColumnCount> at_{};
+  std::vector<std::string_view> fields_;
+  bool haveHeader_ = false;
+};
+
+}  // namespace
+
+AnswerLogContents parseAnswerLog(std::string_view text) {
+  AnswerLogContents contents;
+  LogReader reader(contents);
+  for (;;) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      if (!text.empty()) ++contents.linesSkipped;  // torn: the writer had not finished it
+      break;
+    }
+    reader.line(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return contents;
+}
+
+std::vector<WrongAnswerEntry> parseWrongAnswerFile(std::string_view bytes) {
+  std::vector<WrongAnswerEntry> records;
+  const auto int16At = [&](size_t at) {
+    const auto low = static_cast<unsigned char>(bytes[at]);
+    const auto high = static_cast<unsigned char>(bytes[at + 1]);
+    return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8))));
+  };
+  for (size_t at = 0; at + RecordLength <= bytes.size(); at += RecordLength)
+    records.push_back({std::string(bytes.substr(at, DateLength)), {int16At(at + 10), int16At(at + 12)}});
+  return records;
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}

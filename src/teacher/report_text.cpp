@@ -1,0 +1,86 @@
+#include "teacher/report_text.h"
+
+#include <cstdio>
+
+namespace {
+
+// The length of the UTF-8 character starting at `i`, 0 when none starts there.
+size_t characterLength(std::string_view text, size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  size_t length = 0;
+  unsigned minimum = 0;
+  if (byte < 0x80) return 1;
+  if (byte >= 0xC2 && byte <= 0xDF) length = 2, minimum = 0x80;
+  else if (byte >= 0xE0 && byte <= 0xEF) length = 3, minimum = 0x800;
+  else if (byte >= 0xF0 && byte <= 0xF4) length = 4, minimum = 0x10000;
+  else return 0;
+  if (i + length > text.size()) return 0;
+  unsigned code = byte & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string validUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = characterLength(text, i);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string htmlEscaped(std::string_view text) {
+  std::string out;
+  for (const char c : validUtf8(text)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : validUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string problemText(const Subtraction& problem) {
+  return std::to_string(problem.minuend) + "−" + std::to_string(problem.subtrahend);
+}
+
+const char* placeLabel(int column) {
+  static const char* const Labels[] = {"一の位", "十の位", "百の位"};
+  return column >= 0 && column < 3 ? Labels[column] : "";
+}

@@ -1,0 +1,21 @@
+// Text helpers of the teacher's report: escaping for HTML and JSON, and the
+// few names the pages and the JSON share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "teacher/catalogue.h"
+
+// Valid UTF-8: a byte that starts no character becomes U+FFFD, so that a
+// name or date from a file can never break the page.
+std::string validUtf8(std::string_view text);
+// For HTML text and attribute values alike.
+std::string htmlEscaped(std::string_view text);
+// A JSON string with its quotes.
+std::string jsonString(std::string_view text);
+
+// "352−127" with the minus sign of print.
+std::string problemText(const Subtraction& problem);
+// The column's name for the teacher: 一の位, 十の位, 百の位.
+const char* placeLabel(int column);

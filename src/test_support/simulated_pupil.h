@@ -1,0 +1,63 @@
+// A simulated pupil who takes a whole diagnostic test through the headless run:
+// in each column the first digit is the one a catalogued error predicts (or
+// the right one, for a pupil without an error), now and then a slip instead,
+// and the right digit on the retry. For the diagnosis's tests and measurements.
+#pragma once
+
+#include <random>
+#include <string>
+
+#include "drill/problem.h"
+#include "host/headless/headless_host.h"
+#include "host/headless/script.h"
+#include "platform/screen.h"
+#include "teacher/catalogue.h"
+#include "test_support/scenario.h"
+
+struct SimulatedPupil {
+  std::string learner;                    // typed at the menu's name entry; empty for none
+  const CatalogueEntry* error = nullptr;  // none: a pupil who knows the procedure
+  double slipRate = 0.05;                 // the chance of a random wrong first digit in a column
+  unsigned seed = 1;
+  LocalTime start{2024, 4, 8, 9, 0, 0, 0};  // the pools are built at these seconds
+};
+
+// The keys the pupil types for a problem, ones first: each column's first
+// digit, and after a wrong one the right one.
+inline std::string pupilKeys(const SimulatedPupil& pupil, const Subtraction& problem, std::mt19937& random) {
+  const Digits right = correctDigits(problem);
+  const Digits predicted = pupil.error ? pupil.error->predict(problem) : right;
+  std::string keys;
+  for (size_t c = 0; c < 3; ++c) {
+    int first = isPrediction(predicted[c]) ? predicted[c] : right[c];
+    if (std::uniform_real_distribution<double>(0, 1)(random) < pupil.slipRate) {
+      const int other = std::uniform_int_distribution<int>(1, 9)(random);
+      first = (first + other) % 10;  // any digit but the intended one
+    }
+    keys += static_cast<char>('0' + first);
+    if (first != right[c]) keys += static_cast<char>('0' + right[c]);
+  }
+  return keys;
+}
+
+// Plays one test from program start in the current folder: the learner is
+// entered at the menu, the test started, and every problem answered.
+inline ScriptResult playSimulatedTest(const SimulatedPupil& pupil, HeadlessHost& host) {
+  std::mt19937 random(pupil.seed);
+  Script script;
+  LocalTime beforeStart = pupil.start;
+  beforeStart.second = 0;
+  script.clock(beforeStart).idle();
+  if (!pupil.learner.empty()) script.key("GRPH+N").idle().type(pupil.learner).key("RET").idle();
+  // The pools are built after the calibration's second.
+  script.key("GRPH+1").wait(0.7).clock(pupil.start);
+  for (int i = 0; i < 100; ++i) {
+    script.idle().check([&host, &pupil, &random] {
+      if (displayKind() == ScreenKind::Forms) return;  // the test is over
+      for (const char key : pupilKeys(pupil, {Problem.Minuend, Problem.Subtrahend}, random))
+        host.typeKey(HostKey::Character, key);
+    });
+  }
+  script.idle();
+  return runDrill(script, host);
+}
