@@ -44,7 +44,9 @@ bool nameBefore(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool endsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -119,8 +121,8 @@ ClassReport readClassFolder(const std::string& folder, const Thresholds& thresho
       records = parseWrongAnswerFile(readWholeFile(wrongAnswers->second.string()));
       files.wrongAnswers.erase(wrongAnswers);
     }
-    learners.push_back(learnerReport(name, parseAnswerLog(readWholeFile(logPath.string())), std::move(records),
-                                     thresholds));
+    learners.push_back(
+        learnerReport(name, parseAnswerLog(readWholeFile(logPath.string())), std::move(records), thresholds));
   }
   for (const auto& [name, path] : files.wrongAnswers)
     learners.push_back(learnerReport(name, {}, parseWrongAnswerFile(readWholeFile(path.string())), thresholds));

@@ -15,9 +15,9 @@ struct LearnerReport {
   // when there is no log): their problems and dates are all that is known.
   std::vector<WrongAnswerEntry> earlierRecords;
   Diagnosis diagnosis;
-  int tests = 0;           // diagnostic tests begun
-  int problems = 0;        // problems met, in tests and re-presentations
-  int rightFirstTime = 0;  // answered right in every column at the first key, without the tiles
+  int tests = 0;                       // diagnostic tests begun
+  int problems = 0;                    // problems met, in tests and re-presentations
+  int rightFirstTime = 0;              // answered right in every column at the first key, without the tiles
   std::array<int, 3> wrongByColumn{};  // wrong first digits: ones, tens, hundreds
 };
 

@@ -145,9 +145,9 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
       if (std::find(named.begin(), named.end(), e) != named.end()) continue;
       const Tally t = tally(e, observations, explained, named);
       if (!passes(t, thresholds)) continue;
-      const bool stronger = !best || t.hits > bestTally.hits ||
-                            (t.hits == bestTally.hits && t.hits * bestTally.opportunities >
-                                                             bestTally.hits * t.opportunities);
+      const bool stronger =
+          !best || t.hits > bestTally.hits ||
+          (t.hits == bestTally.hits && t.hits * bestTally.opportunities > bestTally.hits * t.opportunities);
       if (stronger) {
         best = e;
         bestTally = t;
@@ -156,8 +156,7 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
     if (!best) break;
     std::vector<size_t> group = {*best};
     for (size_t e = 0; e < entries.size(); ++e)
-      if (e != *best && std::find(named.begin(), named.end(), e) == named.end() &&
-          predictAlike(e, *best, observations))
+      if (e != *best && std::find(named.begin(), named.end(), e) == named.end() && predictAlike(e, *best, observations))
         group.push_back(e);
     diagnosis.findings.push_back(findingOf(group, bestTally, observations, explained));
     for (size_t i = 0; i < observations.size(); ++i) {

@@ -1,5 +1,6 @@
 #include "teacher/learner_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -19,14 +20,12 @@ std::string_view unquoted(std::string_view field) {
   return field;
 }
 
-// Splits at the commas; false when the line has more fields than the header.
-bool splitFields(std::string_view line, std::vector<std::string_view>& fields, size_t most) {
+void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
   for (;;) {
     const size_t comma = line.find(',');
     fields.push_back(unquoted(line.substr(0, comma)));
-    if (fields.size() > most) return false;
-    if (comma == std::string_view::npos) return true;
+    if (comma == std::string_view::npos) return;
     line.remove_prefix(comma + 1);
   }
 }
@@ -50,18 +49,19 @@ class LogReader {
 
   void line(std::string_view text) {
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (text.substr(0, 5) == "date,") {
-      header(text);
+    splitFields(text, fields_);
+    // A header names the columns; no line of an event has a field "date" and a field "event".
+    const auto has = [&](const char* name) { return std::find(fields_.begin(), fields_.end(), name) != fields_.end(); };
+    if (has(F::ColumnNames[F::Date]) && has(F::ColumnNames[F::Event])) {
+      header();
       return;
     }
-    if (!haveHeader_ || !splitFields(text, fields_, names_.size()) || !event()) ++out_.linesSkipped;
+    if (!haveHeader_ || fields_.size() > names_.size() || !event()) ++out_.linesSkipped;
   }
 
  private:
-  void header(std::string_view text) {
-    std::vector<std::string_view> names;
-    splitFields(text, names, SIZE_MAX);
-    names_.assign(names.begin(), names.end());
+  void header() {
+    names_.assign(fields_.begin(), fields_.end());
     for (size_t c = 0; c < F::ColumnCount; ++c) {
       at_[c] = SIZE_MAX;
       for (size_t i = 0; i < names_.size(); ++i)

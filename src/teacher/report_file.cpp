@@ -57,8 +57,7 @@ bool writeReport(const ReportRequest& request, std::string& written, std::string
   }
   const ClassReport report = readClassFolder(request.folder, request.thresholds);
   const std::string today = localDate();
-  const std::string content =
-      request.json ? reportJson(report, today, request.thresholds) : reportHtml(report, today);
+  const std::string content = request.json ? reportJson(report, today, request.thresholds) : reportHtml(report, today);
   written = request.out.empty() ? defaultReportName(request.json) : request.out;
   if (written == "-") {
     std::cout << content << std::flush;

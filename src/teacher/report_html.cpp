@@ -54,15 +54,17 @@ std::vector<const Session*> scoredTests(const LearnerReport& learner) {
 
 std::string errorLabels(const Finding& finding) {
   std::string labels;
-  for (const CatalogueEntry* entry : finding.entries) labels += (labels.empty() ? "" : " または ") + std::string(entry->label);
+  for (const CatalogueEntry* entry : finding.entries)
+    labels += (labels.empty() ? "" : " または ") + std::string(entry->label);
   return labels;
 }
 
 void classTable(std::string& out, const ClassReport& report) {
-  out += "<h3>学習者の一覧</h3>\n<table>\n<tr><th rowspan=\"2\">名前・番号</th><th rowspan=\"2\">テスト</th>"
-         "<th rowspan=\"2\">問題</th><th rowspan=\"2\">一回で正解</th><th colspan=\"3\">まちがえた数字</th>"
-         "<th rowspan=\"2\">最近の点数</th><th rowspan=\"2\">見つかったつまずき</th></tr>\n"
-         "<tr><th>一の位</th><th>十の位</th><th>百の位</th></tr>\n";
+  out +=
+      "<h3>学習者の一覧</h3>\n<table>\n<tr><th rowspan=\"2\">名前・番号</th><th rowspan=\"2\">テスト</th>"
+      "<th rowspan=\"2\">問題</th><th rowspan=\"2\">一回で正解</th><th colspan=\"3\">まちがえた数字</th>"
+      "<th rowspan=\"2\">最近の点数</th><th rowspan=\"2\">見つかったつまずき</th></tr>\n"
+      "<tr><th>一の位</th><th>十の位</th><th>百の位</th></tr>\n";
   for (size_t i = 0; i < report.learners.size(); ++i) {
     const LearnerReport& l = report.learners[i];
     out += "<tr><td><a href=\"#" + anchor(i) + "\">" + learnerName(l.name) + "</a></td>";
@@ -80,7 +82,11 @@ void classTable(std::string& out, const ClassReport& report) {
     out += "</td></tr>\n";
   }
   out += "</table>\n";
-  out += "<p class=\"note\">まちがえた数字は、各位で最初に入力した数字が正しくなかった回数です（タイル図を出した後の入力は数えません）。</p>\n";
+  out +=
+      "<p "
+      "class=\"note\">"
+      "まちがえた数字は、各位で最初に入力した数字が正しくなかった回数です（タイル図を出した後の入力は数えません）。</"
+      "p>\n";
   if (!report.emptyLearners.empty()) {
     out += "<h3>まだ記録のない学習者</h3>\n<p class=\"empty\">";
     for (size_t i = 0; i < report.emptyLearners.size(); ++i)
@@ -122,8 +128,8 @@ void scorePlot(std::string& out, const LearnerReport& learner) {
            htmlEscaped(t.date) + " " + number(t.score) + "点</title></circle>\n";
     if (i % labelEvery == 0 || i + 1 == tests.size())
       out += "<text x=\"" + number(x(i)) + "\" y=\"" + number(height - bottom + 16) +
-             "\" font-size=\"10\" text-anchor=\"middle\">" + htmlEscaped(t.date.size() >= 10 ? t.date.substr(5) : t.date) +
-             "</text>\n";
+             "\" font-size=\"10\" text-anchor=\"middle\">" +
+             htmlEscaped(t.date.size() >= 10 ? t.date.substr(5) : t.date) + "</text>\n";
   }
   out += "<text x=\"" + number(width - right) + "\" y=\"" + number(y(80) - 4) +
          "\" font-size=\"10\" text-anchor=\"end\" fill=\"#a55\">80点（花火）</text>\n</svg>\n";
@@ -163,8 +169,9 @@ void digitMap(std::string& out, const Diagnosis& d) {
              "\" height=\"" + number(rowHeight - 2) + "\" fill=\"" + (seen == 0 ? std::string("#f2f2f2") : colour) +
              "\" stroke=\"#bbb\"/>\n";
       const std::string label = seen == 0 ? "—" : number(wrong) + " / " + number(seen);
-      out += "<text x=\"" + number(x + cell / 2) + "\" y=\"" + number(y + 19) + "\" font-size=\"12\" text-anchor=\"middle\"" +
-             (strength > 150 ? " fill=\"#fff\"" : "") + ">" + label + "</text>\n";
+      out += "<text x=\"" + number(x + cell / 2) + "\" y=\"" + number(y + 19) +
+             "\" font-size=\"12\" text-anchor=\"middle\"" + (strength > 150 ? " fill=\"#fff\"" : "") + ">" + label +
+             "</text>\n";
     }
   }
   out += "</svg>\n<p class=\"note\">まちがえた数 / 最初に入力した数字の数。色が濃いほど多くまちがえています。</p>\n";
@@ -172,8 +179,7 @@ void digitMap(std::string& out, const Diagnosis& d) {
 
 void findings(std::string& out, const Diagnosis& d) {
   out += "<h3>見つかったつまずき</h3>\n";
-  if (d.findings.empty())
-    out += "<p class=\"none\">決まった手順のまちがいは見つかりませんでした。</p>\n";
+  if (d.findings.empty()) out += "<p class=\"none\">決まった手順のまちがいは見つかりませんでした。</p>\n";
   for (const Finding& f : d.findings) {
     out += "<div class=\"finding\"><h4>" + htmlEscaped(errorLabels(f)) + "</h4>\n<p class=\"note\">";
     for (size_t i = 0; i < f.entries.size(); ++i) out += (i ? ", " : "") + htmlEscaped(f.entries[i]->id);
@@ -184,8 +190,9 @@ void findings(std::string& out, const Diagnosis& d) {
     out += "<p>次に練習する問題: " + htmlEscaped(f.entries.front()->practice) + "</p>\n";
     out += "<table><tr><th>日付</th><th>問題</th><th>位</th><th>書いた数字</th><th>正しい数字</th></tr>\n";
     for (const Evidence& e : f.examples)
-      out += "<tr><td>" + htmlEscaped(e.date) + "</td><td>" + problemText(e.problem) + "</td><td>" + placeLabel(e.column) +
-             "</td><td class=\"n\">" + number(e.written) + "</td><td class=\"n\">" + number(e.expected) + "</td></tr>\n";
+      out += "<tr><td>" + htmlEscaped(e.date) + "</td><td>" + problemText(e.problem) + "</td><td>" +
+             placeLabel(e.column) + "</td><td class=\"n\">" + number(e.written) + "</td><td class=\"n\">" +
+             number(e.expected) + "</td></tr>\n";
     out += "</table></div>\n";
   }
 }
@@ -215,8 +222,9 @@ const char* endingLabel(const Session& s) {
 
 void sessionTable(std::string& out, const LearnerReport& learner) {
   if (learner.sessions.empty()) return;
-  out += "<h3>テストと再出題の記録</h3>\n<table><tr><th>日付</th><th>時刻</th><th>種類</th><th>点数</th><th>問題</th>"
-         "<th>まちがえた数字</th><th>タイル図</th><th>終わり方</th></tr>\n";
+  out +=
+      "<h3>テストと再出題の記録</h3>\n<table><tr><th>日付</th><th>時刻</th><th>種類</th><th>点数</th><th>問題</th>"
+      "<th>まちがえた数字</th><th>タイル図</th><th>終わり方</th></tr>\n";
   for (const Session& s : learner.sessions) {
     const char* kind = s.kind == Session::Kind::Test ? "テスト" : s.replayKeeps ? "再出題（記録を残す）" : "再出題";
     out += "<tr><td>" + htmlEscaped(s.date) + "</td><td>" + htmlEscaped(s.time) + "</td><td>" + kind +
@@ -259,7 +267,8 @@ void learnerPage(std::string& out, const LearnerReport& l, size_t index) {
   out += "<section class=\"learner\" id=\"" + anchor(index) + "\">\n<h2>" + learnerName(l.name) + "</h2>\n";
   const auto tests = scoredTests(l);
   out += "<p>テスト " + number(l.tests) + " 回";
-  if (!tests.empty()) out += "（最近 " + htmlEscaped(tests.back()->date) + " に " + number(tests.back()->score) + " 点）";
+  if (!tests.empty())
+    out += "（最近 " + htmlEscaped(tests.back()->date) + " に " + number(tests.back()->score) + " 点）";
   out += "、問題 " + number(l.problems) + " 問、一回で正解 " + number(l.rightFirstTime) + " 問（" +
          percentText(l.rightFirstTime, l.problems) + "）</p>\n";
   if (!l.sessions.empty()) {
@@ -276,10 +285,11 @@ void learnerPage(std::string& out, const LearnerReport& l, size_t index) {
 }  // namespace
 
 std::string reportHtml(const ClassReport& report, const std::string& today) {
-  std::string out = "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                    "<title>ひき算の診断 クラスの記録</title>\n<style>" +
-                    std::string(Style) + "</style>\n</head>\n<body>\n";
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>ひき算の診断 クラスの記録</title>\n<style>" +
+      std::string(Style) + "</style>\n</head>\n<body>\n";
   out += "<header><h1>ひき算の診断 クラスの記録</h1>\n<p class=\"note\">" + htmlEscaped(today) + " 作成、学習者 " +
          number(static_cast<int>(report.learners.size())) + " 名</p></header>\n";
   classTable(out, report);

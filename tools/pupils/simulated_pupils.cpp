@@ -54,9 +54,9 @@ struct Played {
 };
 
 struct Figures {
-  int withChances = 0, namedFirst = 0;  // pupils with an error
-  int namedMore = 0;                    // of them, with a second finding besides
-  int free = 0, namedNone = 0;          // pupils without one
+  int withChances = 0, namedFirst = 0;                 // pupils with an error
+  int namedMore = 0;                                   // of them, with a second finding besides
+  int free = 0, namedNone = 0;                         // pupils without one
   std::map<std::string, std::pair<int, int>> byEntry;  // named first, of those with chances
 };
 

@@ -3,7 +3,6 @@
 #include "host/headless/script.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "platform/screen.h"
 #include "platform/sjis.h"
 #include "platform/sound.h"
+#include "test_support/velkora_command.h"
 
 namespace {
 
@@ -258,24 +258,6 @@ TEST(Script, FileThatCannotBeWrittenStopsWithStatus2) {
   const ScriptResult result = runStandIn(Script::parse("idle\n\nshot no/such/folder/menu.png\nidle\n"), host);
   EXPECT_EQ(result.status, 2);
   EXPECT_NE(result.message.find("line 3"), std::string::npos) << result.message;
-}
-
-// The velkora command, run as a user runs it.
-struct CommandRun {
-  int status = -1;
-  std::string output;  // standard output and standard error together
-};
-
-CommandRun runVelkora(const std::string& arguments) {
-  CommandRun run;
-  const std::string command = std::string("'") + VELKORA_BINARY + "' " + arguments + " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-  const int wait = pclose(pipe);
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  return run;
 }
 
 TEST(VelkoraCommand, AnswersHelpVersionAndUnknownOptions) {

@@ -1,0 +1,145 @@
+#include "teacher/diagnosis.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<Subtraction> randomProblems(size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<Subtraction> problems;
+  while (problems.size() < count) {
+    const int m = std::uniform_int_distribution<int>(101, 999)(random);
+    problems.push_back({m, std::uniform_int_distribution<int>(100, m - 1)(random)});
+  }
+  return problems;
+}
+
+ProblemAnswer answered(const Subtraction& problem, const Digits& first) {
+  ProblemAnswer answer;
+  answer.problem = problem;
+  answer.first = first;
+  answer.date = "2024-06-03";
+  return answer;
+}
+
+// The pupil writes what `entry` predicts (the right digit where it predicts nothing).
+ProblemAnswer following(const CatalogueEntry& entry, const Subtraction& problem) {
+  Digits digits = entry.predict(problem);
+  const Digits right = correctDigits(problem);
+  for (size_t c = 0; c < 3; ++c)
+    if (!isPrediction(digits[c])) digits[c] = right[c];
+  return answered(problem, digits);
+}
+
+std::vector<std::string> ids(const Finding& finding) {
+  std::vector<std::string> list;
+  for (const CatalogueEntry* entry : finding.entries) list.push_back(entry->id);
+  return list;
+}
+
+TEST(Diagnosis, EachEntryIsNamedFromTheDigitsItPredicts) {
+  const auto problems = randomProblems(99, 7);
+  for (const CatalogueEntry& entry : catalogue()) {
+    std::vector<ProblemAnswer> answers;
+    for (const Subtraction& p : problems) answers.push_back(following(entry, p));
+    const Diagnosis d = diagnose(answers);
+    ASSERT_EQ(d.findings.size(), 1u) << entry.id;
+    EXPECT_EQ(d.findings[0].entries.front(), &entry);
+    EXPECT_EQ(d.findings[0].hits, d.findings[0].opportunities) << entry.id;
+    EXPECT_EQ(d.slips, 0) << entry.id;
+    EXPECT_EQ(d.wrongDigits, d.findings[0].hits) << entry.id;
+    ASSERT_FALSE(d.findings[0].examples.empty());
+    const Evidence& e = d.findings[0].examples.front();  // the latest problem it explains
+    EXPECT_EQ(e.written, entry.predict(e.problem)[static_cast<size_t>(e.column)]) << entry.id;
+    EXPECT_EQ(e.expected, correctDigits(e.problem)[static_cast<size_t>(e.column)]) << entry.id;
+  }
+}
+
+// Slips are the wrong digits no error explains; one away in a column that
+// borrows, they count towards that column's fact.
+TEST(Diagnosis, APupilWithoutAnErrorHasSlipsAndFactsOnly) {
+  std::vector<ProblemAnswer> answers;
+  for (const Subtraction& p : randomProblems(40, 3)) answers.push_back(answered(p, correctDigits(p)));
+  answers.push_back(answered({352, 127}, {6, 2, 2}));  // 12 - 7 taken for 6
+  answers.push_back(answered({462, 137}, {4, 2, 3}));  // 12 - 7 taken for 4
+  answers.push_back(answered({486, 203}, {4, 8, 2}));  // 6 - 3: no borrow fact
+  answers.push_back(answered({604, 187}, {NotADigit, 1, 4}));
+  const Diagnosis d = diagnose(answers);
+  EXPECT_TRUE(d.findings.empty());
+  EXPECT_EQ(d.wrongDigits, 4);
+  EXPECT_EQ(d.slips, 4);
+  ASSERT_EQ(d.facts.size(), 1u);
+  EXPECT_EQ(d.facts[0].top, 12);
+  EXPECT_EQ(d.facts[0].bottom, 7);
+  EXPECT_EQ(d.facts[0].misses, 2);
+  EXPECT_EQ(d.digitsSeen, 44 * 3);
+  const auto onesBorrow = static_cast<size_t>(ProblemKind::OnesBorrow);
+  EXPECT_GE(d.wrongByKind[onesBorrow][0], 2);
+}
+
+// Where the tens 1 lends to the ones and leaves 0 - N, two entries write the
+// same digits: they are one finding, with a problem that tells them apart.
+TEST(Diagnosis, EntriesThatPredictAlikeAreOneFindingWithAProblemToTellThemApart) {
+  const CatalogueEntry& zeroMinusN = *catalogueEntry("zero-minus-n-is-n");
+  std::vector<ProblemAnswer> answers;
+  for (const Subtraction& p : {Subtraction{315, 128}, {412, 137}, {516, 249}, {713, 358}, {614, 125}})
+    answers.push_back(following(zeroMinusN, p));
+  const Diagnosis d = diagnose(answers);
+  ASSERT_EQ(d.findings.size(), 1u);
+  EXPECT_EQ(ids(d.findings[0]),
+            (std::vector<std::string>{"zero-minus-n-is-n", "borrow-once-then-smaller-from-larger"}));
+  ASSERT_TRUE(d.findings[0].separating);
+  const Subtraction s = *d.findings[0].separating;
+  EXPECT_NE(d.findings[0].entries[0]->predict(s), d.findings[0].entries[1]->predict(s));
+}
+
+TEST(Diagnosis, TwoErrorsOnDifferentProblemsAreBothNamed) {
+  std::vector<ProblemAnswer> answers;
+  for (const Subtraction& p : {Subtraction{486, 203}, {759, 120}, {968, 305}, {847, 102}, {579, 260}})
+    answers.push_back(following(*catalogueEntry("n-minus-zero-is-zero"), p));
+  for (const Subtraction& p : {Subtraction{403, 158}, {604, 187}, {705, 249}})
+    answers.push_back(following(*catalogueEntry("borrow-from-zero"), p));
+  const Diagnosis d = diagnose(answers);
+  ASSERT_EQ(d.findings.size(), 2u);
+  EXPECT_EQ(ids(d.findings[0]), std::vector<std::string>{"n-minus-zero-is-zero"});
+  EXPECT_EQ(ids(d.findings[1]), std::vector<std::string>{"borrow-from-zero"});
+  EXPECT_EQ(d.slips, 0);
+}
+
+// An error is named from three hits that are two thirds of its chances.
+TEST(Diagnosis, AnErrorNeedsThreeHitsAndTwoThirdsOfItsChances) {
+  const Subtraction acrossZero[] = {{403, 158}, {604, 187}, {705, 249}, {806, 327}, {907, 418}};
+  struct Case {
+    size_t followed, answeredRight;
+    bool named;
+  };
+  const Case cases[] = {{2, 0, false}, {3, 0, true}, {3, 1, true}, {3, 2, false}, {5, 0, true}};
+  const CatalogueEntry& entry = *catalogueEntry("borrow-from-zero");
+  for (const Case& c : cases) {
+    std::vector<ProblemAnswer> answers;
+    for (size_t i = 0; i < c.followed; ++i) answers.push_back(following(entry, acrossZero[i]));
+    for (size_t i = 0; i < c.answeredRight; ++i)
+      answers.push_back(answered(acrossZero[4 - i], correctDigits(acrossZero[4 - i])));
+    const Diagnosis d = diagnose(answers);
+    EXPECT_EQ(!d.findings.empty(), c.named) << c.followed << " followed, " << c.answeredRight << " right";
+  }
+}
+
+TEST(Diagnosis, ColumnsWithoutAFirstDigitAreNoEvidence) {
+  const CatalogueEntry& entry = *catalogueEntry("smaller-from-larger");
+  std::vector<ProblemAnswer> answers;
+  for (const Subtraction& p : randomProblems(30, 5)) {
+    ProblemAnswer a = following(entry, p);
+    a.first = {Unanswered, Unanswered, Unanswered};  // the tile diagram before the first key
+    answers.push_back(a);
+  }
+  const Diagnosis d = diagnose(answers);
+  EXPECT_TRUE(d.findings.empty());
+  EXPECT_EQ(d.digitsSeen, 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+#include "teacher/learner_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string Header =
+    "date,time,event,kind,mode,interval,problem,minuend,subtrahend,ms,column,typed,expected,judged,answer_mode,"
+    "score,problems,wrong_digits,tile_requests\n";
+
+std::string start(const char* kind = "test", const char* mode = "") {
+  return std::string("2024-06-03,09:00:00,start,") + kind + "," + mode + ",5,,,,,,,,,,,,,\n";
+}
+std::string shown(int number, int m, int s) {
+  return "2024-06-03,09:00:01,problem,test,,," + std::to_string(number) + "," + std::to_string(m) + "," +
+         std::to_string(s) + ",,,,,,,,,,\n";
+}
+std::string key(int number, int m, int s, const char* column, const char* typed, int expected,
+                const char* mode = "normal") {
+  const bool right = std::string(typed) == std::to_string(expected);
+  return "2024-06-03,09:00:02,key,test,,," + std::to_string(number) + "," + std::to_string(m) + "," +
+         std::to_string(s) + ",100," + column + "," + typed + "," + std::to_string(expected) + "," +
+         (right ? "right" : "wrong") + "," + mode + ",,,,\n";
+}
+std::string tiles(int number, int m, int s, const char* column) {
+  return "2024-06-03,09:00:03,tiles,test,,," + std::to_string(number) + "," + std::to_string(m) + "," +
+         std::to_string(s) + ",200," + column + ",,,,normal,,,,\n";
+}
+const std::string End = "2024-06-03,09:10:00,end,test,,,,,,,,,,,,97,2,2,1\n";
+
+// The first key in each column counts, in normal mode and before the tiles.
+TEST(AnswerLogReading, FirstDigitsAreTheNormalModesFirstKeys) {
+  const std::string log = Header + start() + shown(1, 764, 647) + key(1, 764, 647, "ones", "5", 7) +
+                          key(1, 764, 647, "ones", "7", 7) + key(1, 764, 647, "tens", "-", 1) +
+                          key(1, 764, 647, "tens", "1", 1) + key(1, 764, 647, "hundreds", "1", 1) + shown(2, 357, 241) +
+                          key(2, 357, 241, "ones", "6", 6) + tiles(2, 357, 241, "tens") +
+                          key(2, 357, 241, "ones", "6", 6, "tile") + key(2, 357, 241, "tens", "1", 1, "tile") +
+                          key(2, 357, 241, "hundreds", "1", 1, "tile") + End;
+  const AnswerLogContents contents = parseAnswerLog(log);
+  EXPECT_EQ(contents.linesSkipped, 0u);
+  ASSERT_EQ(contents.sessions.size(), 1u);
+  const Session& s = contents.sessions[0];
+  EXPECT_EQ(s.kind, Session::Kind::Test);
+  EXPECT_EQ(s.ending, Session::Ending::Completed);
+  EXPECT_EQ(s.score, 97);
+  EXPECT_EQ(s.date, "2024-06-03");
+  EXPECT_EQ(s.interval, 5);
+  EXPECT_EQ(s.problemsShown, 2);
+  EXPECT_EQ(s.wrongDigits, 2);
+  EXPECT_EQ(s.tileRequests, 1);
+  ASSERT_EQ(s.problems.size(), 2u);
+  EXPECT_EQ(s.problems[0].first, (Digits{5, NotADigit, 1}));
+  EXPECT_TRUE(s.problems[0].completed);
+  EXPECT_EQ(s.problems[1].first, (Digits{6, Unanswered, Unanswered}));
+  EXPECT_TRUE(s.problems[1].tilesAsked);
+  EXPECT_TRUE(s.problems[1].completed);
+}
+
+// What a reader meets on a disk: a torn last line, lines of another program,
+// columns in another order, a re-presentation, a test left with ESC and one
+// the program ended under.
+TEST(AnswerLogReading, OddLinesAreSkippedAndSessionsEndAsTheyDid) {
+  const std::string reordered =
+      "event,date,kind,problem,minuend,subtrahend,column,typed,expected,judged,answer_mode,extra\n"
+      "problem,2024-06-04,replay,1,520,136,,,,,,x\n"
+      "key,2024-06-04,replay,1,520,136,ones,4,4,right,normal,x\n";
+  const std::string log = Header + start() + shown(1, 764, 647) + "some,other,program\n" +
+                          key(1, 764, 647, "ones", "5", 7) + key(9, 100, 50, "ones", "5", 0) +  // of no problem shown
+                          key(1, 764, 647, "tenths", "5", 7) +                                  // no such column
+                          "2024-06-03,09:00:09,esc,test,,,1,764,647,900,tens,,,,normal,,1,1,0\n" + start() +
+                          shown(1, 357, 241) + start("replay", "keep") + reordered +
+                          key(1, 520, 136, "tens", "8", 8).substr(0, 30);  // torn
+  const AnswerLogContents contents = parseAnswerLog(log);
+  EXPECT_EQ(contents.linesSkipped, 4u);
+  ASSERT_EQ(contents.sessions.size(), 3u);
+  EXPECT_EQ(contents.sessions[0].ending, Session::Ending::Left);
+  EXPECT_EQ(contents.sessions[0].score, -1);
+  EXPECT_EQ(contents.sessions[0].problems[0].first, (Digits{5, Unanswered, Unanswered}));
+  EXPECT_EQ(contents.sessions[1].ending, Session::Ending::Open);
+  const Session& replay = contents.sessions[2];
+  EXPECT_EQ(replay.kind, Session::Kind::Replay);
+  EXPECT_TRUE(replay.replayKeeps);
+  ASSERT_EQ(replay.problems.size(), 1u);
+  EXPECT_EQ(replay.problems[0].date, "2024-06-04");
+  EXPECT_EQ(replay.problems[0].first, (Digits{4, Unanswered, Unanswered}));
+}
+
+TEST(AnswerLogReading, LinesBeforeAHeaderAreNotRead) {
+  const AnswerLogContents contents = parseAnswerLog(start() + shown(1, 764, 647));
+  EXPECT_TRUE(contents.sessions.empty());
+  EXPECT_EQ(contents.linesSkipped, 2u);
+}
+
+TEST(WrongAnswerFileReading, WholeRecordsOnly) {
+  const std::string bytes =
+      std::string("2024-06-01\xFC\x02\x87\x02", 14) + std::string("2024-06-02\x08\x02\xFF\xFF", 14) + "2024-0";
+  const auto records = parseWrongAnswerFile(bytes);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].date, "2024-06-01");
+  EXPECT_EQ(records[0].problem.minuend, 764);
+  EXPECT_EQ(records[0].problem.subtrahend, 647);
+  EXPECT_EQ(records[1].problem.minuend, 520);
+  EXPECT_EQ(records[1].problem.subtrahend, -1);  // read as it stands
+}
+
+}  // namespace
