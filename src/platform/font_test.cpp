@@ -144,7 +144,9 @@ TEST(FontTest, EveryJapaneseTextOfTheProgramConvertsAndDraws) {
     const std::string name = path.filename().string();
     const bool source = path.extension() == ".cpp" || path.extension() == ".h";
     if (!entry.is_regular_file() || !source || name.find("_test.cpp") != std::string::npos) continue;
-    if (path.string().find((root / "host").string()) == 0) continue;
+    // The hosts draw nothing of the program's; the teacher's report is a UTF-8 page, never on the old screen.
+    if (path.string().find((root / "host").string()) == 0 || path.string().find((root / "teacher").string()) == 0)
+      continue;
     std::ifstream in(path);
     std::stringstream content;
     content << in.rdbuf();
