@@ -114,7 +114,7 @@ Finding findingOf(std::vector<size_t> group, const Tally& t, const std::vector<O
     const Observation& o = observations[i];
     const int p = o.predicted[group.front()];
     if (explainedBefore[i] || p == NoPrediction || p == o.right || o.written != p) continue;
-    const Evidence evidence{o.answer->problem, o.column, o.written, o.right, o.answer->date};
+    const Evidence evidence{o.answer->problem, o.column, o.written, o.right, o.answer->date, o.answer->first};
     if (o.answer == previous) {
       finding.examples.back() = evidence;
       continue;

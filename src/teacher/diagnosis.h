@@ -25,6 +25,7 @@ struct Evidence {
   int written = 0;
   int expected = 0;
   std::string date;
+  Digits answer{};  // the first digits of the whole problem, as on paper
 };
 
 struct Finding {

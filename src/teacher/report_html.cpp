@@ -26,6 +26,7 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowra
 .finding { border-left: 4px solid #b03a2e; padding: 1mm 0 1mm 3mm; margin: 2mm 0; break-inside: avoid; }
 .none { border-left: 4px solid #2e7d32; padding-left: 3mm; }
 .empty { color: #555; }
+.mark { color: #b03a2e; }
 svg { display: block; max-width: 100%; height: auto; }
 svg text { font-family: inherit; }
 a { color: #1a4e8a; }
@@ -162,7 +163,7 @@ void digitMap(std::string& out, const Diagnosis& d) {
       const int x = labelWidth + (2 - c) * cell;
       // From white to a deep red as the share of wrong digits goes from 0 to a half and more.
       const int strength = seen == 0 ? 0 : std::min(255, wrong * 510 / seen);
-      char colour[16];
+      char colour[32];
       std::snprintf(colour, sizeof colour, "#%02x%02x%02x", 255 - strength * 79 / 255, 255 - strength * 197 / 255,
                     255 - strength * 209 / 255);
       out += "<rect x=\"" + number(x + 1) + "\" y=\"" + number(y + 1) + "\" width=\"" + number(cell - 2) +
@@ -177,22 +178,33 @@ void digitMap(std::string& out, const Diagnosis& d) {
   out += "</svg>\n<p class=\"note\">まちがえた数 / 最初に入力した数字の数。色が濃いほど多くまちがえています。</p>\n";
 }
 
+// The answer as the pupil first wrote it, hundreds first, the digit in question marked.
+std::string answerText(const Evidence& e) {
+  std::string text;
+  for (int c = 2; c >= 0; --c) {
+    const int digit = e.answer[static_cast<size_t>(c)];
+    const std::string shown = digit == Unanswered ? "・" : digit == NotADigit ? "？" : number(digit);
+    text += c == e.column ? "<b class=\"mark\">" + shown + "</b>" : shown;
+  }
+  return text;
+}
+
 void findings(std::string& out, const Diagnosis& d) {
   out += "<h3>見つかったつまずき</h3>\n";
   if (d.findings.empty()) out += "<p class=\"none\">決まった手順のまちがいは見つかりませんでした。</p>\n";
   for (const Finding& f : d.findings) {
     out += "<div class=\"finding\"><h4>" + htmlEscaped(errorLabels(f)) + "</h4>\n<p class=\"note\">";
     for (size_t i = 0; i < f.entries.size(); ++i) out += (i ? ", " : "") + htmlEscaped(f.entries[i]->id);
-    out += "</p>\n<p>この手順で説明できる数字 " + number(f.hits) + " / この手順なら他の数字になる所 " +
-           number(f.opportunities) + "</p>\n";
+    out += "</p>\n<p>この手順だと正しい答えとちがう数字になる " + number(f.opportunities) + " か所のうち、" +
+           number(f.hits) + " か所でその数字を書いています。</p>\n";
     if (f.entries.size() > 1 && f.separating)
       out += "<p>どちらの手順かは、たとえば " + problemText(*f.separating) + " で見分けられます。</p>\n";
     out += "<p>次に練習する問題: " + htmlEscaped(f.entries.front()->practice) + "</p>\n";
-    out += "<table><tr><th>日付</th><th>問題</th><th>位</th><th>書いた数字</th><th>正しい数字</th></tr>\n";
+    out += "<table><tr><th>日付</th><th>問題</th><th>最初の答え</th><th>位</th><th>書いた数字</th><th>正しい数字</th></tr>\n";
     for (const Evidence& e : f.examples)
-      out += "<tr><td>" + htmlEscaped(e.date) + "</td><td>" + problemText(e.problem) + "</td><td>" +
-             placeLabel(e.column) + "</td><td class=\"n\">" + number(e.written) + "</td><td class=\"n\">" +
-             number(e.expected) + "</td></tr>\n";
+      out += "<tr><td>" + htmlEscaped(e.date) + "</td><td>" + problemText(e.problem) + "</td><td class=\"n\">" +
+             answerText(e) + "</td><td>" + placeLabel(e.column) + "</td><td class=\"n\">" + number(e.written) +
+             "</td><td class=\"n\">" + number(e.expected) + "</td></tr>\n";
     out += "</table></div>\n";
   }
 }

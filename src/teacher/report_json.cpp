@@ -100,8 +100,14 @@ void finding(Json& json, const Finding& f) {
     problem(json, e.problem);
     json.field("column", AnswerLogFormat::PlaceNames[static_cast<size_t>(e.column)])
         .field("written", e.written)
-        .field("expected", e.expected)
-        .close('}');
+        .field("expected", e.expected);
+    // The whole first answer, hundreds first; "?" for a key that was no digit, "." for none.
+    std::string answer;
+    for (int c = 2; c >= 0; --c) {
+      const int digit = e.answer[static_cast<size_t>(c)];
+      answer += digit == Unanswered ? '.' : digit == NotADigit ? '?' : static_cast<char>('0' + digit);
+    }
+    json.field("first_answer", answer).close('}');
   }
   json.close(']').close('}');
 }

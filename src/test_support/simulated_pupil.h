@@ -4,6 +4,7 @@
 // and the right digit on the retry. For the diagnosis's tests and measurements.
 #pragma once
 
+#include <functional>
 #include <random>
 #include <string>
 
@@ -40,14 +41,15 @@ inline std::string pupilKeys(const SimulatedPupil& pupil, const Subtraction& pro
   return keys;
 }
 
-// Plays one test from program start in the current folder: the learner is
-// entered at the menu, the test started, and every problem answered.
-inline ScriptResult playSimulatedTest(const SimulatedPupil& pupil, HeadlessHost& host) {
-  std::mt19937 random(pupil.seed);
+// The script of one test from program start: the learner is entered at the
+// menu, the test started, and every problem answered. `before` runs once the
+// menu stands; `pupil`, `host` and `random` must outlive the run.
+inline Script simulatedTestScript(const SimulatedPupil& pupil, HeadlessHost& host, std::mt19937& random,
+                                  std::function<void()> before = [] {}) {
   Script script;
   LocalTime beforeStart = pupil.start;
   beforeStart.second = 0;
-  script.clock(beforeStart).idle();
+  script.clock(beforeStart).idle().check(before);
   if (!pupil.learner.empty()) script.key("GRPH+N").idle().type(pupil.learner).key("RET").idle();
   // The pools are built after the calibration's second.
   script.key("GRPH+1").wait(0.7).clock(pupil.start);
@@ -58,6 +60,11 @@ inline ScriptResult playSimulatedTest(const SimulatedPupil& pupil, HeadlessHost&
         host.typeKey(HostKey::Character, key);
     });
   }
-  script.idle();
-  return runDrill(script, host);
+  return script.idle();
+}
+
+// Plays one test from program start in the current folder.
+inline ScriptResult playSimulatedTest(const SimulatedPupil& pupil, HeadlessHost& host) {
+  std::mt19937 random(pupil.seed);
+  return runDrill(simulatedTestScript(pupil, host, random), host);
 }

@@ -6,9 +6,10 @@
 // the pupils whose test gave it at least three opportunities) and how often
 // it names none for a pupil without one.
 //
-//   velkora_pupils [--pupils N] [--slips RATE] [--folder DIR [--played]] [--seed S]
-//                  [--min-hits N] [--min-share X] [--sweep] [--verbose]
+//   velkora_pupils [--pupils N] [--tests K] [--slips RATE] [--folder DIR [--played]]
+//                  [--seed S] [--min-hits N] [--min-share X] [--sweep] [--verbose]
 //
+// --tests has each pupil take K tests, a week or so apart (1 by default);
 // --folder keeps the class folder (for a look at the report), and with
 // --played reads the tests played there before instead of playing them;
 // --sweep prints the same figures for a range of thresholds; --verbose names
@@ -31,6 +32,7 @@ namespace {
 
 struct Options {
   int pupils = 20;
+  int tests = 1;  // by each pupil, a week or so apart
   double slips = 0.05;
   std::string folder;
   unsigned seed = 1;
@@ -111,6 +113,7 @@ bool parse(int argc, char** argv, Options& options) {
     else if (arg == "--verbose") options.verbose = true;
     else if (arg == "--played") options.played = true;
     else if (arg == "--pupils" && hasValue) options.pupils = std::atoi(argv[++i]);
+    else if (arg == "--tests" && hasValue) options.tests = std::atoi(argv[++i]);
     else if (arg == "--slips" && hasValue) options.slips = std::atof(argv[++i]);
     else if (arg == "--folder" && hasValue) options.folder = argv[++i];
     else if (arg == "--seed" && hasValue) options.seed = static_cast<unsigned>(std::atoi(argv[++i]));
@@ -118,7 +121,8 @@ bool parse(int argc, char** argv, Options& options) {
     else if (arg == "--min-share" && hasValue) options.thresholds.minShare = std::atof(argv[++i]);
     else return false;
   }
-  return options.pupils > 0 && options.pupils <= static_cast<int>(fullTestSeconds().size());
+  return options.pupils > 0 && options.pupils <= static_cast<int>(fullTestSeconds().size()) && options.tests > 0 &&
+         options.tests <= 24;
 }
 
 }  // namespace
@@ -126,7 +130,8 @@ bool parse(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!parse(argc, argv, options)) {
-    std::cerr << "usage: velkora_pupils [--pupils N (1 to 44)] [--slips RATE] [--folder DIR [--played]]\n"
+    std::cerr << "usage: velkora_pupils [--pupils N (1 to 44)] [--tests K (1 to 24)] [--slips RATE]\n"
+                 "                      [--folder DIR [--played]]\n"
                  "                      [--seed S] [--min-hits N] [--min-share X] [--sweep] [--verbose]\n";
     return 2;
   }
@@ -148,23 +153,25 @@ int main(int argc, char** argv) {
   for (size_t e = 0; e <= entries.size(); ++e) {
     const CatalogueEntry* error = e < entries.size() ? &entries[e] : nullptr;
     for (int p = 0; p < options.pupils; ++p) {
-      SimulatedPupil pupil;
       char name[16];
       std::snprintf(name, sizeof name, "P%02zu-%02d", e, p + 1);
-      pupil.learner = name;
-      pupil.error = error;
-      pupil.slipRate = options.slips;
-      pupil.seed = options.seed * 7919u + static_cast<unsigned>(e * 100 + static_cast<size_t>(p));
-      // A clock second of its own for each pupil of an entry, shifted from entry to entry.
-      pupil.start.second = seconds[(static_cast<size_t>(p) + 3 * e) % seconds.size()];
-      pupil.start.day = 8 + p % 5;
       played[name] = {error};
-      if (options.played) continue;
-      HeadlessHost host;
-      const ScriptResult result = playSimulatedTest(pupil, host);
-      if (result.status != 0) {
-        std::cerr << "velkora_pupils: " << name << ": " << result.message << "\n";
-        return 1;
+      for (int t = 0; t < options.tests && !options.played; ++t) {
+        SimulatedPupil pupil;
+        pupil.learner = name;
+        pupil.error = error;
+        pupil.slipRate = options.slips;
+        pupil.seed = options.seed * 7919u + static_cast<unsigned>(e * 100 + static_cast<size_t>(p) + 10000u * t);
+        // A clock second of its own for each pupil of an entry, shifted from entry to entry and test to test.
+        pupil.start.second = seconds[(static_cast<size_t>(p) + 3 * e + 5 * static_cast<size_t>(t)) % seconds.size()];
+        pupil.start.month = 4 + t / 3;
+        pupil.start.day = 8 + p % 5 + 7 * (t % 3);
+        HeadlessHost host;
+        const ScriptResult result = playSimulatedTest(pupil, host);
+        if (result.status != 0) {
+          std::cerr << "velkora_pupils: " << name << ": " << result.message << "\n";
+          return 1;
+        }
       }
     }
   }
