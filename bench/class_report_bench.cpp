@@ -54,16 +54,31 @@ std::string yearOfLog(std::mt19937& random, const CatalogueEntry* error) {
         for (const int typed : {first, right[c]}) {
           const bool ok = typed == right[c];
           wrong += !ok;
-          log += line({day, time, {F::Event, F::Key}, {F::Kind, F::TestKind}, number, minuend, subtrahend,
-                       {F::Ms, "1500"}, {F::Place, F::PlaceNames[c]}, {F::Typed, std::to_string(typed)},
-                       {F::Expected, std::to_string(right[c])}, {F::Judged, ok ? F::Right : F::Wrong},
+          log += line({day,
+                       time,
+                       {F::Event, F::Key},
+                       {F::Kind, F::TestKind},
+                       number,
+                       minuend,
+                       subtrahend,
+                       {F::Ms, "1500"},
+                       {F::Place, F::PlaceNames[c]},
+                       {F::Typed, std::to_string(typed)},
+                       {F::Expected, std::to_string(right[c])},
+                       {F::Judged, ok ? F::Right : F::Wrong},
                        {F::AnswerMode, F::NormalMode}});
           if (ok) break;
         }
       }
     }
-    log += line({day, time, {F::Event, F::End}, {F::Kind, F::TestKind}, {F::Score, std::to_string(std::max(0, 100 - wrong))},
-                 {F::Problems, "99"}, {F::WrongDigits, std::to_string(wrong)}, {F::TileRequests, "0"}});
+    log += line({day,
+                 time,
+                 {F::Event, F::End},
+                 {F::Kind, F::TestKind},
+                 {F::Score, std::to_string(std::max(0, 100 - wrong))},
+                 {F::Problems, "99"},
+                 {F::WrongDigits, std::to_string(wrong)},
+                 {F::TileRequests, "0"}});
   }
   return log;
 }

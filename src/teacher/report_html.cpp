@@ -200,7 +200,9 @@ void findings(std::string& out, const Diagnosis& d) {
     if (f.entries.size() > 1 && f.separating)
       out += "<p>どちらの手順かは、たとえば " + problemText(*f.separating) + " で見分けられます。</p>\n";
     out += "<p>次に練習する問題: " + htmlEscaped(f.entries.front()->practice) + "</p>\n";
-    out += "<table><tr><th>日付</th><th>問題</th><th>最初の答え</th><th>位</th><th>書いた数字</th><th>正しい数字</th></tr>\n";
+    out +=
+        "<table><tr><th>日付</th><th>問題</th><th>最初の答え</th><th>位</th><th>書いた数字</th><th>正しい数字</th></"
+        "tr>\n";
     for (const Evidence& e : f.examples)
       out += "<tr><td>" + htmlEscaped(e.date) + "</td><td>" + problemText(e.problem) + "</td><td class=\"n\">" +
              answerText(e) + "</td><td>" + placeLabel(e.column) + "</td><td class=\"n\">" + number(e.written) +

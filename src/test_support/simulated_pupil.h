@@ -44,8 +44,8 @@ inline std::string pupilKeys(const SimulatedPupil& pupil, const Subtraction& pro
 // The script of one test from program start: the learner is entered at the
 // menu, the test started, and every problem answered. `before` runs once the
 // menu stands; `pupil`, `host` and `random` must outlive the run.
-inline Script simulatedTestScript(const SimulatedPupil& pupil, HeadlessHost& host, std::mt19937& random,
-                                  std::function<void()> before = [] {}) {
+inline Script simulatedTestScript(
+    const SimulatedPupil& pupil, HeadlessHost& host, std::mt19937& random, std::function<void()> before = [] {}) {
   Script script;
   LocalTime beforeStart = pupil.start;
   beforeStart.second = 0;
