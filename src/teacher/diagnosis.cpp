@@ -80,8 +80,9 @@ size_t distinctAnswers(const std::vector<const CatalogueEntry*>& entries, const 
 }
 
 // A problem that tells the entries apart: one of a few telling problems when
-// it does, else the first problem of the drill's range that does.
-std::optional<Subtraction> separatingProblem(const std::vector<const CatalogueEntry*>& entries) {
+// it does (any two entries are told apart by one of them), else the first
+// problem of the drill's range that does.
+std::optional<Subtraction> searchSeparatingProblem(const std::vector<const CatalogueEntry*>& entries) {
   static const Subtraction Telling[] = {{604, 187}, {403, 158}, {400, 105}, {532, 276}, {507, 123},
                                         {640, 215}, {315, 128}, {486, 203}, {352, 127}};
   for (const Subtraction& problem : Telling)
@@ -98,6 +99,14 @@ std::optional<Subtraction> separatingProblem(const std::vector<const CatalogueEn
       }
     }
   return best;
+}
+
+// The search over the whole range is long: each group is searched once.
+std::optional<Subtraction> separatingProblem(const std::vector<const CatalogueEntry*>& entries) {
+  static std::map<std::vector<const CatalogueEntry*>, std::optional<Subtraction>> found;
+  const auto known = found.find(entries);
+  if (known != found.end()) return known->second;
+  return found[entries] = searchSeparatingProblem(entries);
 }
 
 Finding findingOf(std::vector<size_t> group, const Tally& t, const std::vector<Observation>& observations,

@@ -77,7 +77,9 @@ void classTable(std::string& out, const ClassReport& report) {
     for (size_t k = tests.size() > 3 ? tests.size() - 3 : 0; k < tests.size(); ++k)
       scores += (scores.empty() ? "" : " → ") + number(tests[k]->score);
     out += "<td class=\"n\">" + (scores.empty() ? "—" : scores) + "</td><td>";
-    if (l.sessions.empty()) out += "<span class=\"note\">答えの記録なし（誤答ファイルのみ）</span>";
+    if (l.sessions.empty())
+      out += "<span class=\"note\">答えの記録なし（誤答ファイルに " +
+             number(static_cast<int>(l.earlierRecords.size())) + " 件）</span>";
     for (size_t f = 0; f < l.diagnosis.findings.size(); ++f)
       out += (f ? "<br>" : "") + htmlEscaped(errorLabels(l.diagnosis.findings[f]));
     out += "</td></tr>\n";
@@ -252,9 +254,12 @@ void sessionTable(std::string& out, const LearnerReport& learner) {
 // What an old wrong-answer file tells: on which day which problem went wrong.
 void earlierRecords(std::string& out, const LearnerReport& learner) {
   if (learner.earlierRecords.empty()) return;
-  out += "<h3>誤答ファイルの記録" + std::string(learner.sessions.empty() ? "" : "（答えの記録より前）") +
-         "</h3>\n<p class=\"note\">この記録には書いた数字がないので、つまずきの診断には使えません。</p>\n"
-         "<table><tr><th>日付</th><th>まちがえた問題（回数）</th></tr>\n";
+  if (learner.sessions.empty()) out += "<h3>誤答ファイルの記録</h3>\n";
+  else
+    out +=
+        "<h3>誤答ファイルの記録（答えの記録より前）</h3>\n<p class=\"note\">書いた数字の記録がないので、診断には"
+        "入っていません。</p>\n";
+  out += "<table><tr><th>日付</th><th>まちがえた問題（回数）</th></tr>\n";
   size_t i = 0;
   const auto& records = learner.earlierRecords;
   while (i < records.size()) {
@@ -280,18 +285,22 @@ void earlierRecords(std::string& out, const LearnerReport& learner) {
 void learnerPage(std::string& out, const LearnerReport& l, size_t index) {
   out += "<section class=\"learner\" id=\"" + anchor(index) + "\">\n<h2>" + learnerName(l.name) + "</h2>\n";
   const auto tests = scoredTests(l);
+  if (l.sessions.empty()) {
+    out += "<p>書いた数字の記録はありません。誤答ファイルから、まちがえた問題と日付だけがわかります。</p>\n";
+    earlierRecords(out, l);
+    out += "</section>\n";
+    return;
+  }
   out += "<p>テスト " + number(l.tests) + " 回";
   if (!tests.empty())
     out += "（最近 " + htmlEscaped(tests.back()->date) + " に " + number(tests.back()->score) + " 点）";
   out += "、問題 " + number(l.problems) + " 問、一回で正解 " + number(l.rightFirstTime) + " 問（" +
          percentText(l.rightFirstTime, l.problems) + "）</p>\n";
-  if (!l.sessions.empty()) {
-    scorePlot(out, l);
-    digitMap(out, l.diagnosis);
-    findings(out, l.diagnosis);
-    slipsAndFacts(out, l.diagnosis);
-    sessionTable(out, l);
-  }
+  scorePlot(out, l);
+  digitMap(out, l.diagnosis);
+  findings(out, l.diagnosis);
+  slipsAndFacts(out, l.diagnosis);
+  sessionTable(out, l);
   earlierRecords(out, l);
   out += "</section>\n";
 }

@@ -139,8 +139,8 @@ int main(int argc, char** argv) {
   if (options.played && !keep) return 2;
   std::string folder = options.folder;
   if (!keep) {
-    char pattern[] = "/tmp/velkora-pupils-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 2;
+    std::string pattern = (std::filesystem::temp_directory_path() / "velkora-pupils-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return 2;
     folder = pattern;
   }
   std::filesystem::create_directories(folder);
