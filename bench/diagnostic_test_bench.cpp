@@ -7,12 +7,14 @@
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
 #include "host/headless/headless_host.h"
+#include "host/headless/scratch_directory.h"
 #include "test_support/scenario.h"
 
 namespace {
 
 void BM_WholeTestAnsweredRight(benchmark::State& state) {
   for (auto _ : state) {
+    ScratchDirectory folder;  // the test writes its answer log
     HeadlessHost host;
     Script script;
     // Seconds 00 at the building of the pools gives 99 problems.
