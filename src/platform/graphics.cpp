@@ -38,8 +38,12 @@ uint8_t drawingColour(int colour) {
 
 bool onScreen(int64_t x, int64_t y) { return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight; }
 
+// The plane's index of a dot on the screen: it is below 640 x 400, so it fits
+// a 32-bit size as well.
+size_t planeIndex(int64_t x, int64_t y) { return static_cast<size_t>(y) * ScreenWidth + static_cast<size_t>(x); }
+
 void plot(ScreenState& screen, Dot dot, uint8_t colour) {
-  if (onScreen(dot.x, dot.y)) screen.plane[dot.y * ScreenWidth + dot.x] = colour;
+  if (onScreen(dot.x, dot.y)) screen.plane[planeIndex(dot.x, dot.y)] = colour;
 }
 
 int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
@@ -82,7 +86,7 @@ void drawLine(ScreenState& screen, Dot from, Dot to, uint8_t colour) {
     const int64_t b = below + (up ? 1 : 0);
     if (b >= 0 && b < minorSize) {
       const int64_t x = steep ? b : a, y = steep ? a : b;
-      screen.plane[y * ScreenWidth + x] = colour;
+      screen.plane[planeIndex(x, y)] = colour;
     } else if ((db >= 0 && b >= minorSize) || (db <= 0 && b < 0)) {
       break;  // off the screen and moving away from it
     }
@@ -304,5 +308,5 @@ void paint(float x, float y, int fillColour, int borderColour) {
 
 int pixel(int x, int y) {
   if (!onScreen(x, y)) return 0;
-  return screenState().plane[static_cast<size_t>(y) * ScreenWidth + static_cast<size_t>(x)];
+  return screenState().plane[planeIndex(x, y)];
 }
