@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/glyphs.h"
+#include "board/tile_diagram.h"
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
 #include "platform/keyboard.h"
@@ -35,6 +36,7 @@ class AnswerEntry : public TestMachine {
     setDisplayMode(2);
     loadDigitGlyphTable();
     Glyphs.GlyphScale = 1.5f;
+    Tiles = TileVariables{50, 200, 6, 0};
   }
   void pose(int16_t minuend, int16_t subtrahend) {
     Problem.Minuend = minuend;
@@ -47,18 +49,22 @@ class AnswerEntry : public TestMachine {
   }
 };
 
+// Problems answered right, and the answer row they leave.
+struct RightAnswer {
+  int16_t m, s;
+  const char* keys;  // ones, tens, hundreds
+  bool tensShown, hundredsShown;
+};
+const RightAnswer RightAnswers[] = {
+    {764, 647, "711", true, true},   {120, 110, "010", true, false},  // no hundreds digit for a difference below 100
+    {105, 100, "500", false, false},                                  // the tens zero is drawn, then removed
+    {999, 100, "998", true, true},   {120, 110, "a1 ", true, false},  // keys that are no digits count as 0
+    {200, 100, "001", true, true},                                    // exactly 100: both zeros stay
+    {199, 100, "990", true, false},
+};
+
 TEST_F(AnswerEntry, RightDigitsCompleteTheProblemAtNoCost) {
-  struct Case {
-    int16_t m, s;
-    const char* keys;  // ones, tens, hundreds
-    bool tensShown, hundredsShown;
-  };
-  const Case cases[] = {
-      {764, 647, "711", true, true},   {120, 110, "010", true, false},  // no hundreds digit for a difference below 100
-      {105, 100, "500", false, false},                                  // the tens zero is drawn, then removed
-      {999, 100, "998", true, true},   {120, 110, "a1 ", true, false},  // keys that are no digits count as 0
-  };
-  for (const Case& c : cases) {
+  for (const RightAnswer& c : RightAnswers) {
     SCOPED_TRACE(std::to_string(c.m) + " - " + std::to_string(c.s) + " with " + c.keys);
     clearScreen();
     DiagnosticTest.ScoreAdjust = 0;
@@ -70,6 +76,19 @@ TEST_F(AnswerEntry, RightDigitsCompleteTheProblemAtNoCost) {
     EXPECT_EQ(answerInk(AnswerPlace::Tens) > 0, c.tensShown);
     EXPECT_EQ(answerInk(AnswerPlace::Hundreds) > 0, c.hundredsShown);
     EXPECT_FALSE(keyWaiting());
+  }
+}
+
+// After the tile diagram the same digits leave the same answer row.
+TEST_F(AnswerEntry, TileModeLeavesTheSameAnswerRow) {
+  for (const RightAnswer& c : RightAnswers) {
+    SCOPED_TRACE(std::to_string(c.m) + " - " + std::to_string(c.s) + " with Return and " + c.keys);
+    clearScreen();
+    pose(c.m, c.s);
+    EXPECT_EQ(answer(std::string("\r") + c.keys), AnswerResult::Completed);
+    EXPECT_GT(answerInk(AnswerPlace::Ones), 0);
+    EXPECT_EQ(answerInk(AnswerPlace::Tens) > 0, c.tensShown);
+    EXPECT_EQ(answerInk(AnswerPlace::Hundreds) > 0, c.hundredsShown);
   }
 }
 

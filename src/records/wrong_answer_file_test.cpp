@@ -75,6 +75,10 @@ TEST_F(WrongAnswerFile, NamesAreTheWholeTrimmedFieldInUpperCase) {
       {"", "HDATA", "BAIKAI"},
       {"12", "HDATA12", "BAIKAI12"},
       {"taro", "HDATATARO", "BAIKAITARO"},
+      // The first and last letters too: "zen" and "ZEN" are one pupil; the signs beside them stay.
+      {"zen", "HDATAZEN", "BAIKAIZEN"},
+      {"ZEN", "HDATAZEN", "BAIKAIZEN"},
+      {"`az{", "HDATA`AZ{", "BAIKAI`AZ{"},
       {"Taro Yamada", "HDATATARO YAMADA", "BAIKAITARO YAMADA"},
       {"ﾀﾛｳ"_sj, "HDATAﾀﾛｳ"_sj, "BAIKAIﾀﾛｳ"_sj},
       // The second byte of ツ is "c": it is not a letter and stays.
