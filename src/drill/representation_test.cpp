@@ -118,6 +118,15 @@ class RepresentationScenario : public testing::Test {
     script.idle().check([this] { menuBack = displayKind() == ScreenKind::Forms; });
   }
 
+  // What the re-presentation left of the learner's files, before anything else writes to them.
+  void keepFilesLeft() {
+    script.check([this] {
+      wrongAnswerFileLeft = std::filesystem::exists("HDATA");
+      wrongAnswersLeft = readFile("HDATA");
+      workFileLeft = std::filesystem::exists("BAIKAI");
+    });
+  }
+
   void play() {
     const ScriptResult result = scenario.run(script);
     ASSERT_EQ(result.status, 0) << result.message;
@@ -134,6 +143,8 @@ class RepresentationScenario : public testing::Test {
   std::vector<Seen> seen;
   std::vector<int> leftColours, rightColours;
   bool menuBack = false;
+  bool wrongAnswerFileLeft = false, workFileLeft = false;
+  std::string wrongAnswersLeft;
 };
 
 Problems sorted(Problems problems) {
@@ -197,14 +208,16 @@ TEST_P(ModeChoice, PresentsEveryRecordOnceAndKeepsOrDropsTheOldOnes) {
   answerProblems(5, [](size_t i) { return (i < 2 ? wrongDigit() : "") + rightAnswer(); });
   watchForFireworks(20);
   endAtMenu();
+  keepFilesLeft();
+  thenAWrongAnswerIsWritten(script, host());
   play();
 
   ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(sorted(seenProblems()), sorted(file));
   for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i].row1, " " + std::to_string(5 - i)) << i;  // the count-down
   const std::string again = record(Today, seen[0].problem) + record(Today, seen[1].problem);
-  EXPECT_EQ(readFile("HDATA"), GetParam().keepsOldRecords ? old + again : again);
-  EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+  EXPECT_EQ(wrongAnswersLeft, GetParam().keepsOldRecords ? old + again : again);
+  EXPECT_FALSE(workFileLeft);
   EXPECT_TRUE(fireworksSeen());
   EXPECT_TRUE(menuBack);
 }
@@ -246,6 +259,8 @@ TEST_P(EscLeaving, KeepsEveryProblemNotYetCompleted) {
   answerProblems(2, [](size_t i) { return i == 0 ? rightAnswer() : wrongDigit() + "\x1b"; });
   watchForFireworks(12);
   endAtMenu();
+  keepFilesLeft();
+  thenAWrongAnswerIsWritten(script, host());
   play();
 
   ASSERT_EQ(seen.size(), 2u);
@@ -259,8 +274,8 @@ TEST_P(EscLeaving, KeepsEveryProblemNotYetCompleted) {
     for (size_t k = 0; k < file.size(); ++k)
       if (file[k] != seen[0].problem) kept += old.substr(14 * k, 14);
   }
-  EXPECT_EQ(readFile("HDATA"), kept);
-  EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+  EXPECT_EQ(wrongAnswersLeft, kept);
+  EXPECT_FALSE(workFileLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Representation, EscLeaving, testing::Values("0", "1"),
@@ -309,11 +324,13 @@ TEST_P(NothingToPresent, SaysSoAndWaitsForReturn) {
   script.key("SPACE 5 ESC").idle().check([] { EXPECT_EQ(trimmed(rowUtf8(2)), "誤答データ　なし"); });
   script.key("RET");
   endAtMenu();
+  keepFilesLeft();
+  thenAWrongAnswerIsWritten(script, host());
   play();
   EXPECT_TRUE(menuBack);
-  EXPECT_EQ(readFile("HDATA"), std::string(static_cast<size_t>(std::max(bytes, 0)), '7'));
-  EXPECT_TRUE(std::filesystem::exists("HDATA"));
-  EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+  EXPECT_EQ(wrongAnswersLeft, std::string(static_cast<size_t>(std::max(bytes, 0)), '7'));
+  EXPECT_TRUE(wrongAnswerFileLeft);
+  EXPECT_FALSE(workFileLeft);
 }
 
 INSTANTIATE_TEST_SUITE_P(Representation, NothingToPresent, testing::Values(-1, 0, 13),

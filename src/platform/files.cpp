@@ -31,6 +31,7 @@ struct Channel {
 };
 
 std::array<Channel, ChannelCount> Channels;
+DiskFlushes Flushes;
 
 [[noreturn]] void fileError(int error) {
   switch (error) {
@@ -101,14 +102,16 @@ void syncFolder() {
   while (result != 0 && errno == EINTR);
   const int error = errno;
   ::close(folder);
-  if (result != 0 && error != EINVAL) fileError(error);
+  if (result == 0) ++Flushes.folders;
+  else if (error != EINVAL) fileError(error);
 }
 
 void syncFile(int fd) {
   int result;
   do result = ::fsync(fd);
   while (result != 0 && errno == EINTR);
-  if (result != 0 && errno != EINVAL) fileError(errno);  // EINVAL: the file system keeps no cache
+  if (result == 0) ++Flushes.files;
+  else if (errno != EINVAL) fileError(errno);  // EINVAL: the file system keeps no cache
 }
 
 off_t recordOffset(int32_t record) {
@@ -194,7 +197,10 @@ void resetFiles() {
     if (slot.fd >= 0) ::close(slot.fd);
     slot = Channel{};
   }
+  Flushes = DiskFlushes{};
 }
+
+DiskFlushes diskFlushes() { return Flushes; }
 
 void openChannel(int channel, const Text& name) {
   Channel& slot = channelSlot(channel);

@@ -35,3 +35,11 @@ void deleteFile(const Text& name);
 // covered, and a file holding no whole line starts again with `firstLine`.
 // The line is on the disk when this returns.
 void appendLine(const Text& name, const std::string& line, const std::string& firstLine);
+
+// For tests: how many flushes to the disk have gone through since the machine
+// started, of a file written (on a channel or by a line) and of its folder.
+struct DiskFlushes {
+  int files = 0;
+  int folders = 0;
+};
+DiskFlushes diskFlushes();

@@ -89,6 +89,30 @@ TEST_F(FilesTest, RecordsAreWrittenAndReadByNumber) {
   EXPECT_EQ(channelBuffer(2), record('c'));
 }
 
+// A record is on the disk when the write returns: the file is flushed, and for
+// a file this open made, the folder that now names it.
+TEST_F(FilesTest, EveryRecordWrittenIsFlushedAndANewFilesFolderToo) {
+  struct Step {
+    const char* name;
+    bool exists;  // before the open
+    int records;  // written before the close
+  };
+  const Step steps[] = {{"HDATA", false, 2}, {"HDATA", true, 1}, {"BAIKAI", false, 0}, {"BAIKAI", true, 3}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.name) + (step.exists ? " again" : " new"));
+    const DiskFlushes before = diskFlushes();
+    openChannel(2, step.name);
+    for (int k = 1; k <= step.records; ++k) {
+      channelBuffer(2) = record(static_cast<unsigned char>(k));
+      writeRecord(2, k);
+      EXPECT_EQ(diskFlushes().files, before.files + k);
+      EXPECT_EQ(diskFlushes().folders, before.folders + (step.exists ? 0 : 1));
+    }
+    closeChannel(2);
+    EXPECT_EQ(diskFlushes().files, before.files + step.records);
+  }
+}
+
 TEST_F(FilesTest, ThirtyByteFileCountsTwoRecordsAndRecordThreeCoversBytes28To41) {
   writeFile("HDATA12", counting(30));
   openChannel(1, "HDATA12"_sj);

@@ -122,6 +122,18 @@ TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
   EXPECT_EQ(expected[14 + 10], 0xFE);
 }
 
+// Each wrong answer is on the disk when the append returns, the first one with
+// the folder entry of the file it made.
+TEST_F(WrongAnswerFile, EveryAppendReachesTheDiskBeforeItReturns) {
+  setLearner("12");
+  for (const int appended : {1, 2, 3}) {
+    ASSERT_TRUE(appendWrongAnswer());
+    EXPECT_EQ(diskFlushes().files, appended);
+    EXPECT_EQ(diskFlushes().folders, 1);
+  }
+  EXPECT_EQ(fileBytes("HDATA12").size(), 3 * 14u);
+}
+
 TEST_F(WrongAnswerFile, APartialRecordAtTheEndIsCovered) {
   Bytes thirty(30);
   for (size_t i = 0; i < thirty.size(); ++i) thirty[i] = static_cast<unsigned char>(0xA0 + i);

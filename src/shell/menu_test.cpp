@@ -171,6 +171,8 @@ TEST_P(ChoosingCommand, HasTheSameEffectEveryWay) {
     if (name == "NONAME")
       EXPECT_EQ(std::string(Learner.LearnerName.begin(), Learner.LearnerName.end()), "TARO        ");
   });
+  // An activity leaves no file channel open, also the re-presentation that found nothing.
+  if (framed(command)) thenAWrongAnswerIsWritten(script, scenario.host);
   const ScriptResult result = scenario.run(script);
   EXPECT_EQ(result.status, 0) << result.message;
   EXPECT_EQ(result.programEnded, name == "ComEND");
