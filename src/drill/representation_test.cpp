@@ -2,8 +2,10 @@
 #include "drill/representation.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -371,6 +373,37 @@ TEST_F(RepresentationScenario, AWorkFileThatCannotBeWrittenLosesNothing) {
   play();
   EXPECT_TRUE(menuBack);
   EXPECT_EQ(readFile("HDATA"), oldRecords({{764, 647}, {520, 136}}));
+}
+
+// The disk fills while the work file is written, with both files open: the
+// message, the menu, the learner's records as they were, and no channel left open.
+TEST_F(RepresentationScenario, ADiskThatFillsDuringTheCopyLosesNothing) {
+  const std::string old = oldRecords({{764, 647}, {520, 136}, {903, 458}});
+  writeFile("HDATA", old);
+  struct rlimit unlimited {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  script.idle().key("GRPH+3").idle().key("0").idle().check([&] {
+    struct rlimit limit = unlimited;
+    limit.rlim_cur = 20;  // the second record of the work file fits only in part
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  });
+  script.key("RET").idle().check([&] {
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    EXPECT_EQ(trimmed(rowUtf8(2)), "誤答ファイルを読み書きできませんでした。");
+    EXPECT_EQ(trimmed(rowUtf8(3)), "ディスクの空き容量が不足です");
+  });
+  script.key("RET");
+  endAtMenu();
+  keepFilesLeft();
+  thenAWrongAnswerIsWritten(script, host());
+  // And the work file can be opened again: the next re-presentation shows its first problem.
+  script.key("GRPH+3").idle().key("1").idle().key("RET").idle().check([] { EXPECT_EQ(trimmed(rowUtf8(1)), " 4"); });
+  play();
+  ::setrlimit(RLIMIT_FSIZE, &unlimited);
+  std::signal(SIGXFSZ, previousHandler);
+  EXPECT_TRUE(menuBack);
+  EXPECT_EQ(wrongAnswersLeft, old);
 }
 
 // In mode 0 the wrong-answer file is gone while the problems run; when it cannot
