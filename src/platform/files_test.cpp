@@ -1,13 +1,18 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -55,6 +60,45 @@ class FilesTest : public ::testing::Test {
       return error.what();
     }
     return "no error";
+  }
+
+  // Runs `body` in a child process as a user whom file permissions stop: as
+  // it is when the tests run as an ordinary user, as nobody when they run as
+  // the superuser, whom no permission stops. The child is given the scratch
+  // folder and reports what `body` returns, or why it could not run it.
+  static std::string asUnprivilegedUser(const std::function<std::string()>& body) {
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const bool superuser = ::geteuid() == 0;
+    if (superuser && ::chown(".", uid, gid) != 0) return "cannot hand the folder over";
+    int ends[2];
+    if (::pipe(ends) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no child";
+    if (child == 0) {
+      ::close(ends[0]);
+      std::string report;
+      if (superuser && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+        report = std::string("cannot become nobody: ") + std::strerror(errno);
+      else if (::geteuid() == 0) report = "still the superuser";
+      else report = body();
+      for (size_t done = 0; done < report.size();) {
+        const ssize_t n = ::write(ends[1], report.data() + done, report.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string report;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (the child failed)";
+    return report;
   }
 
   ScratchDirectory scratch;
@@ -264,22 +308,22 @@ TEST_F(FilesTest, ShortWriteIsNeverSuccess) {
 }
 
 TEST_F(FilesTest, WriteProtectedFileCanBeReadButNotWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
   writeFile("HDATA", counting(14));
   ::chmod("HDATA", 0444);
-  openChannel(1, "HDATA"_sj);
-  readRecord(1, 1);
-  EXPECT_EQ(channelBuffer(1)[13], 13);
-  EXPECT_EQ(errorOf([] { writeRecord(1, 2); }), RuntimeMessage::FileAccess);
+  const std::string report = asUnprivilegedUser([] {
+    openChannel(1, "HDATA"_sj);
+    readRecord(1, 1);
+    return std::to_string(channelBuffer(1)[13]) + " " + errorOf([] { writeRecord(1, 2); });
+  });
+  EXPECT_EQ(report, std::string("13 ") + RuntimeMessage::FileAccess);
   EXPECT_EQ(fileBytes("HDATA"), counting(14));
 }
 
 TEST_F(FilesTest, ReadOnlyFolderRefusesANewFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
   ::chmod(".", 0555);
-  const std::string message = errorOf([] { openChannel(1, "HDATA"_sj); });
+  const std::string report = asUnprivilegedUser([] { return errorOf([] { openChannel(1, "HDATA"_sj); }); });
   ::chmod(".", 0755);
-  EXPECT_EQ(message, RuntimeMessage::FileAccess);
+  EXPECT_EQ(report, RuntimeMessage::FileAccess);
   EXPECT_FALSE(std::filesystem::exists("HDATA"));
 }
 
