@@ -62,6 +62,18 @@ class FilesTest : public ::testing::Test {
     return "no error";
   }
 
+  // In the child: becomes nobody when the tests run as the superuser, then runs `body`.
+  static std::string runDropped(bool superuser, uid_t uid, gid_t gid, const std::function<std::string()>& body) {
+    if (superuser && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+      return std::string("cannot become nobody: ") + std::strerror(errno);
+    if (::geteuid() == 0) return "still the superuser";
+    try {
+      return body();
+    } catch (const RuntimeError& error) {
+      return std::string("stopped: ") + error.what();
+    }
+  }
+
   // Runs `body` in a child process as a user whom file permissions stop: as
   // it is when the tests run as an ordinary user, as nobody when they run as
   // the superuser, whom no permission stops. The child is given the scratch
@@ -78,11 +90,7 @@ class FilesTest : public ::testing::Test {
     if (child < 0) return "no child";
     if (child == 0) {
       ::close(ends[0]);
-      std::string report;
-      if (superuser && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-        report = std::string("cannot become nobody: ") + std::strerror(errno);
-      else if (::geteuid() == 0) report = "still the superuser";
-      else report = body();
+      const std::string report = runDropped(superuser, uid, gid, body);
       for (size_t done = 0; done < report.size();) {
         const ssize_t n = ::write(ends[1], report.data() + done, report.size() - done);
         if (n <= 0) break;
