@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "board/glyphs.h"
 #include "board/tile_diagram.h"
@@ -11,6 +12,7 @@
 #include "drill/problem.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "test_support/sound_log.h"
 #include "test_support/test_machine.h"
 
 namespace {
@@ -163,6 +165,49 @@ TEST_F(AnswerEntry, TheWrongDigitSignalIs37BellsAndALowTone) {
   EXPECT_EQ(log.back().frequency, 98);
   EXPECT_NEAR(log.back().lengthSeconds, 12 / 18.2, 1e-9);
   EXPECT_EQ(DiagnosticTest.ScoreAdjust, -1);
+}
+
+// The bells after each key, the pupil's sign of a right digit: four for the
+// ones and the tens and two for the hundreds in normal mode; in tile mode two
+// before the column's animation and two after it, and the tens take-away
+// animations ring two of their own. They sound one after another, and nothing
+// else sounds.
+TEST_F(AnswerEntry, EachRightDigitRingsItsBells) {
+  struct Case {
+    int16_t m, s;
+    const char* keys;
+    std::vector<int> bells;  // after each key
+  };
+  const Case cases[] = {
+      {764, 647, "711", {4, 4, 2}},
+      {764, 647, "\r711", {0, 4, 6, 2}},  // the ones borrow from the tens, which lent one
+      {384, 30, "\r453", {0, 4, 6, 2}},   // no borrow: the tens are taken away
+      {612, 190, "\r224", {0, 4, 4, 2}},  // the tens borrow a hundred
+      {405, 8, "\r793", {0, 4, 4, 2}},    // across the zero: the tens have nothing left to take
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.m) + " - " + std::to_string(c.s) + " with " + c.keys);
+    pose(c.m, c.s);
+    std::vector<size_t> marks;  // the log's length at each wait for a key, and at the end
+    size_t next = 0;
+    host.onRest = [&](bool waitingForInput) {
+      if (!waitingForInput) return;
+      marks.push_back(host.soundLog().size());
+      if (next == std::string(c.keys).size()) throw OutOfInput{};
+      typeKeys(std::string(1, c.keys[next++]));
+    };
+    const size_t start = host.soundLog().size();
+    ASSERT_EQ(answerProblem(), AnswerResult::Completed);
+    marks.push_back(host.soundLog().size());
+    const auto& log = host.soundLog();
+    ASSERT_EQ(marks.size(), c.bells.size() + 1);
+    for (size_t k = 0; k < c.bells.size(); ++k) {
+      EXPECT_EQ(countBells(log, marks[k], marks[k + 1]), c.bells[k]) << "key " << k;
+      EXPECT_EQ(marks[k + 1] - marks[k], static_cast<size_t>(c.bells[k])) << "key " << k;
+    }
+    for (size_t i = start + 1; i < log.size(); ++i)
+      EXPECT_GE(log[i].startSeconds + 1e-9, log[i - 1].startSeconds + BellSeconds) << "bell " << i - start;
+  }
 }
 
 TEST_F(AnswerEntry, AFileThatCannotBeWrittenEndsTheProblem) {

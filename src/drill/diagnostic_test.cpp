@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "records/learner.h"
 #include "test_support/scenario.h"
+#include "test_support/sound_log.h"
 #include "timing/interval.h"
 
 namespace {
@@ -113,6 +114,32 @@ TEST_F(DiagnosticScenario, APupilWhoNeverErrsAnswers99ProblemsAndScores100) {
   EXPECT_EQ(DiagnosticTest.ProblemCount, 100);  // the hundredth was counted, not shown
   EXPECT_EQ(DiagnosticTest.Score, 100);
   EXPECT_FALSE(std::filesystem::exists("HDATA"));
+
+  // What the pupil heard: the start tone at start-up, at the start of the test
+  // and as each problem came up, the hundredth too; ten bells and the two
+  // completion tones for each problem answered; no wrong-digit tone.
+  const std::vector<SoundSegment>& log = host.soundLog();
+  EXPECT_EQ(countSounds(log, SoundLane::Tone, 2000, clockTicks(2)), 1 + 1 + 100);
+  EXPECT_EQ(countSounds(log, SoundLane::Tone, 1400, clockTicks(5)), 99);
+  EXPECT_EQ(countSounds(log, SoundLane::Tone, 1115, clockTicks(10)), 99);
+  EXPECT_EQ(countBells(log), 99 * 10);
+  const auto inLane = [&log](SoundLane lane) {
+    return std::count_if(log.begin(), log.end(), [lane](const SoundSegment& s) { return s.lane == lane; });
+  };
+  EXPECT_EQ(inLane(SoundLane::Tone), 102 + 99 + 99);  // and no other tone
+  EXPECT_EQ(inLane(SoundLane::Bell), 99 * 10);
+  // Each problem's start tone sounds as it comes up; each 1115 Hz tone follows its 1400 Hz tone.
+  std::vector<double> startTones;
+  for (const SoundSegment& s : log)
+    if (s.lane == SoundLane::Tone && s.frequency == 2000) startTones.push_back(s.startSeconds);
+  ASSERT_EQ(startTones.size(), 102u);
+  for (size_t i = 0; i < seen.size(); ++i)
+    EXPECT_NEAR(startTones[2 + i], static_cast<double>(seen[i].atMs) / 1000, 0.2) << "problem " << i + 1;
+  for (size_t i = 0; i + 1 < log.size(); ++i)
+    if (log[i].frequency == 1400) {
+      EXPECT_EQ(log[i + 1].frequency, 1115);
+      EXPECT_NEAR(log[i + 1].startSeconds, log[i].startSeconds + log[i].lengthSeconds, 1e-9);
+    }
 }
 
 // The first segment of `lane` at `frequency` that starts at or after `fromSeconds`.

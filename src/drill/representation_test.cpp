@@ -17,6 +17,7 @@
 #include "drill/problem.h"
 #include "platform/screen.h"
 #include "test_support/scenario.h"
+#include "test_support/sound_log.h"
 #include "timing/interval.h"
 
 namespace {
@@ -123,6 +124,7 @@ class RepresentationScenario : public testing::Test {
   // What the re-presentation left of the learner's files, before anything else writes to them.
   void keepFilesLeft() {
     script.check([this] {
+      soundsLeft = host().soundLog().size();
       wrongAnswerFileLeft = std::filesystem::exists("HDATA");
       wrongAnswersLeft = readFile("HDATA");
       workFileLeft = std::filesystem::exists("BAIKAI");
@@ -147,6 +149,7 @@ class RepresentationScenario : public testing::Test {
   bool menuBack = false;
   bool wrongAnswerFileLeft = false, workFileLeft = false;
   std::string wrongAnswersLeft;
+  size_t soundsLeft = 0;  // segments in the sound log by then
 };
 
 Problems sorted(Problems problems) {
@@ -220,6 +223,15 @@ TEST_P(ModeChoice, PresentsEveryRecordOnceAndKeepsOrDropsTheOldOnes) {
   const std::string again = record(Today, seen[0].problem) + record(Today, seen[1].problem);
   EXPECT_EQ(wrongAnswersLeft, GetParam().keepsOldRecords ? old + again : again);
   EXPECT_FALSE(workFileLeft);
+  // The start tone at start-up and at the start, none for a problem; for each
+  // problem ten bells and the two completion tones; 37 bells and the low tone
+  // for each wrong digit.
+  const std::vector<SoundSegment>& log = host().soundLog();
+  EXPECT_EQ(countSounds(log, SoundLane::Tone, 2000, clockTicks(2), 0, soundsLeft), 2);
+  EXPECT_EQ(countSounds(log, SoundLane::Tone, 1400, clockTicks(5), 0, soundsLeft), 5);
+  EXPECT_EQ(countSounds(log, SoundLane::Tone, 1115, clockTicks(10), 0, soundsLeft), 5);
+  EXPECT_EQ(countSounds(log, SoundLane::Tone, 98, clockTicks(12), 0, soundsLeft), 2);
+  EXPECT_EQ(countBells(log, 0, soundsLeft), 5 * 10 + 2 * 37);
   EXPECT_TRUE(fireworksSeen());
   EXPECT_TRUE(menuBack);
 }

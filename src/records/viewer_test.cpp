@@ -13,6 +13,7 @@
 #include "platform/screen.h"
 #include "records/learner.h"
 #include "test_support/scenario.h"
+#include "test_support/sound_log.h"
 
 namespace {
 
@@ -166,6 +167,8 @@ TEST(Viewer, ALearnerWithoutAFileHasNoWrongAnswers) {
   ASSERT_TRUE(file.good());
   EXPECT_EQ(readFile("HDATA12"), "");
   EXPECT_EQ(std::string(Learner.LearnerName.begin(), Learner.LearnerName.end()), "12          ");
+  // The start tone at start-up and again as the viewer opens.
+  EXPECT_EQ(countSounds(scenario.host.soundLog(), SoundLane::Tone, 2000, clockTicks(2)), 2);
 }
 
 // A file that cannot be opened: the message, then the menu on Return.

@@ -16,6 +16,7 @@
 #include "shell/main_menu.h"
 #include "shell/speed_form.h"
 #include "test_support/scenario.h"
+#include "test_support/sound_log.h"
 
 namespace {
 
@@ -218,7 +219,10 @@ TEST(MainMenu, StartToneSoundsAtOnceOverTheWelcomeTune) {
       std::find_if(log.begin(), log.end(), [](const SoundSegment& s) { return s.lane == SoundLane::Tone; });
   ASSERT_NE(start, log.end());
   EXPECT_EQ(start->frequency, 2000);
+  EXPECT_NEAR(start->lengthSeconds, clockTicks(2), 1e-9);
   EXPECT_LE(start->startSeconds, 0.1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const SoundSegment& s) { return s.lane != SoundLane::Music; }),
+            1);  // the start tone alone, no bell
   double tuneEnd = 0;
   for (const SoundSegment& s : log)
     if (s.lane == SoundLane::Music) tuneEnd = std::max(tuneEnd, s.startSeconds + s.lengthSeconds);
