@@ -237,6 +237,34 @@ TEST_F(DiagnosticScenario, AtSecondsFourTheTestEndsAfterTwoProblems) {
   EXPECT_EQ(recordsIn("HDATA"), 1u);
 }
 
+// The final score stands for five seconds, whatever the question interval;
+// with a score below 80 the menu follows at once.
+TEST_F(DiagnosticScenario, TheFinalScoreStaysFiveSecondsWhateverTheInterval) {
+  for (const int offset : {-5, 0, 3}) {
+    SCOPED_TRACE("interval " + std::to_string(offset + 5));
+    ScratchDirectory folder;
+    HeadlessHost fresh;
+    Script run;
+    double scoreAt = 0, menuAt = 0;
+    run.idle().check([offset] { Timing.SpeedOffset = offset; });
+    run.key("GRPH+1").wait(0.7).clock(LocalTime{2000, 1, 1, 9, 0, 4, 0});  // two problems
+    for (int problem = 0; problem < 2; ++problem)
+      run.idle().check([&fresh, problem] {
+        for (const char key : (problem == 0 ? "x" : "") + rightAnswer()) fresh.typeKey(HostKey::Character, key);
+      });
+    for (int i = 0; i < 1500; ++i)
+      run.wait(0.01).check([&] {
+        if (scoreAt == 0 && utf8Row(2).empty() && utf8Row(1).find("点") != std::string::npos) scoreAt = nowSeconds();
+        if (menuAt == 0 && displayKind() == ScreenKind::Forms) menuAt = nowSeconds();
+      });
+    const ScriptResult result = runDrill(run, fresh);
+    ASSERT_EQ(result.status, 0) << result.message;
+    ASSERT_GT(scoreAt, 0);
+    EXPECT_EQ(DiagnosticTest.Score, 50);
+    EXPECT_NEAR(menuAt - scoreAt, 5, 0.03);
+  }
+}
+
 TEST_F(DiagnosticScenario, AtSecondsThirtyTheSubtrahendsRunOutAfter69Problems) {
   startTestAt(30);
   answerProblems(70, [](size_t) { return rightAnswer(); });
