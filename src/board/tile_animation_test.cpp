@@ -313,10 +313,12 @@ TEST_F(TileMode, EachRightDigitRunsTheAnimationOfItsColumnsCase) {
       {386, 2},    // ones without a borrow
       {352, 7},    // ones borrow from the tens, which then have nothing to take
       {362, 45},   // ones borrow from the tens, which lent one
+      {891, 36},   // and five of the eight bars left stay as a block
       {532, 48},   // the tens lent one, then borrow from the hundreds
       {612, 190},  // the tens borrow from the hundreds
       {405, 8},    // ones borrow across a zero tens digit
       {305, 98},   // and the tens then take from the new tens row
+      {235, 150},  // one of two hundreds went to the tens
       {135, 50},   // the only hundred went to the tens: nothing left to take
       {100, 7},
   };
