@@ -10,6 +10,7 @@
 #include "host/headless/headless_host.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
+#include "platform/screen_state.h"
 
 namespace {
 
@@ -26,18 +27,17 @@ class GlyphTest : public ::testing::Test {
     Glyphs.GlyphScale = 1.5f;
   }
 
+  // The graphics plane, row by row.
   static std::vector<int> graphics() {
-    std::vector<int> dots(ScreenWidth * ScreenHeight);
-    for (int y = 0; y < ScreenHeight; ++y)
-      for (int x = 0; x < ScreenWidth; ++x) dots[static_cast<size_t>(y * ScreenWidth + x)] = pixel(x, y);
-    return dots;
+    const auto& plane = screenState().plane;
+    return std::vector<int>(plane.begin(), plane.end());
   }
 
   // The dots of the glyph's colour.
-  static std::vector<bool> ink() {
-    std::vector<bool> mask(ScreenWidth * ScreenHeight);
-    for (int y = 0; y < ScreenHeight; ++y)
-      for (int x = 0; x < ScreenWidth; ++x) mask[static_cast<size_t>(y * ScreenWidth + x)] = pixel(x, y) == 10;
+  static std::vector<char> ink() {
+    const auto& plane = screenState().plane;
+    std::vector<char> mask(plane.size());
+    for (size_t i = 0; i < plane.size(); ++i) mask[i] = plane[i] == 10;
     return mask;
   }
 
@@ -100,42 +100,55 @@ TEST_F(GlyphTest, FillsStayInsideTheGlyphAtBothScalesOnAnyBackground) {
   // Centres of the inner circles: holes that a fill leaking inside the glyph would close.
   const std::vector<std::pair<float, float>> holes[10] = {
       {{17, 25}}, {}, {}, {}, {}, {}, {{17, 35}}, {}, {{17, 15}, {17, 35}}, {{17, 15}}};
-  for (const float scale : {1.0f, 1.5f}) {
+  struct Placement {
+    float x, y, scale;
+  };
+  // The board's origins, and whole origins of each parity at both scales: the
+  // rounding of centres, radii and ends differs with them.
+  std::vector<Placement> placements = {{300, 50, 1.5f}, {420, 150, 1.5f}, {540, 280, 1.5f}};
+  for (const float scale : {1.0f, 1.5f})
+    for (const float x : {100.0f, 101.0f})
+      for (const float y : {100.0f, 101.0f}) placements.push_back({x, y, scale});
+  for (const Placement& p : placements) {
     for (int digit = 0; digit < 10; ++digit) {
-      SCOPED_TRACE("digit " + std::to_string(digit) + " at scale " + std::to_string(scale));
-      Glyphs.GlyphScale = scale;
+      SCOPED_TRACE("digit " + std::to_string(digit) + " at " + std::to_string(p.x) + "," + std::to_string(p.y) +
+                   " scale " + std::to_string(p.scale));
+      Glyphs.GlyphScale = p.scale;
       clearScreen();
-      drawDigitGlyph(digit, OriginX, OriginY);
-      const std::vector<bool> onBlack = ink();
+      drawDigitGlyph(digit, p.x, p.y);
+      const std::vector<char> onBlack = ink();
 
       clearScreen();
       paintStripes();
       const std::vector<int> background = graphics();
-      drawDigitGlyph(digit, OriginX, OriginY);
+      drawDigitGlyph(digit, p.x, p.y);
       const std::vector<int> drawn = graphics();
       // The outline alone bounds the fill, whatever colours lie inside it.
       EXPECT_TRUE(ink() == onBlack);
 
-      const int left = static_cast<int>(std::floor(OriginX + 2 * scale));
-      const int right = static_cast<int>(std::ceil(OriginX + 35 * scale));
-      const int top = static_cast<int>(OriginY);
-      const int bottom = static_cast<int>(std::ceil(OriginY + 50 * scale));
-      int leaks = 0, inkInside = 0;
+      const int left = static_cast<int>(std::floor(p.x + 2 * p.scale));
+      const int right = static_cast<int>(std::ceil(p.x + 35 * p.scale));
+      const int top = static_cast<int>(std::floor(p.y));
+      const int bottom = static_cast<int>(std::ceil(p.y + 50 * p.scale));
+      int leaks = 0, inkInside = 0, inkOutside = 0;
       for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x) {
           const size_t i = static_cast<size_t>(y * ScreenWidth + x);
           const bool inside = x >= left && x <= right && y >= top && y <= bottom;
           if (!inside && drawn[i] != background[i]) ++leaks;
-          if (inside && onBlack[i]) ++inkInside;
+          (inside ? inkInside : inkOutside) += onBlack[i];
         }
       EXPECT_EQ(leaks, 0);
-      // Bold numerals: the ink covers a good part of the box, not just thin outlines.
+      EXPECT_EQ(inkOutside, 0);
+      // Bold numerals: the ink covers a good part of the box, not just thin
+      // outlines; a filled digit has over 350 dots per square of the scale,
+      // the outline of a round one alone under 150.
       EXPECT_GT(inkInside, (right - left) * (bottom - top) / 6);
-      for (const auto& [hx, hy] : holes[digit])
-        EXPECT_EQ(pixel(static_cast<int>(OriginX + hx * scale), static_cast<int>(OriginY + hy * scale)),
-                  background[static_cast<size_t>(static_cast<int>(OriginY + hy * scale) * ScreenWidth +
-                                                 static_cast<int>(OriginX + hx * scale))])
-            << "hole " << hx << "," << hy;
+      EXPECT_GE(inkInside, 350 * p.scale * p.scale);
+      for (const auto& [hx, hy] : holes[digit]) {
+        const int x = static_cast<int>(p.x + hx * p.scale), y = static_cast<int>(p.y + hy * p.scale);
+        EXPECT_EQ(pixel(x, y), background[static_cast<size_t>(y * ScreenWidth + x)]) << "hole " << hx << "," << hy;
+      }
     }
   }
 }
