@@ -16,6 +16,7 @@
 
 #include "drill/problem.h"
 #include "platform/screen.h"
+#include "test_support/next_wrong_answer.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 #include "timing/interval.h"

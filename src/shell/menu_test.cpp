@@ -15,6 +15,7 @@
 #include "records/learner.h"
 #include "shell/main_menu.h"
 #include "shell/speed_form.h"
+#include "test_support/next_wrong_answer.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 
