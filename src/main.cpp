@@ -1,9 +1,7 @@
 // Velkora: chooses the host from the command line and starts the program.
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,11 +44,13 @@ void printUsage(std::ostream& out) {
 }
 
 int runHeadless(const std::string& path, const std::optional<std::string>& dataOption) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    std::cerr << "velkora: cannot read the script '" << path << "'\n";
+  Script script;
+  try {
+    script = Script::load(path);
+  } catch (const ScriptError& error) {
+    std::cerr << "velkora: " << path << ": ";
+    if (error.line > 0) std::cerr << "line " << error.line << ": ";
+    std::cerr << error.reason << "\n";
     return 2;
   }
   if (dataOption) {
@@ -60,14 +60,8 @@ int runHeadless(const std::string& path, const std::optional<std::string>& dataO
       return 2;
     }
   }
-  Script script;
-  try {
-    script = Script::parse(text.str());
-  } catch (const ScriptError& error) {
-    std::cerr << "velkora: " << path << ": line " << error.line << ": " << error.reason << "\n";
-    return 2;
-  }
   HeadlessHost host;
+  host.keepSoundLog(false);  // the sound steps keep their own; a run of any length stays flat
   const ScriptResult result = runScript(script, host, ScriptedProgram{resetProgram, runProgram});
   // A run-time error has already shown its message on standard error.
   if (result.status >= 2) std::cerr << "velkora: " << path << ": " << result.message << "\n";

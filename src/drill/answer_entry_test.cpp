@@ -117,6 +117,30 @@ TEST_F(AnswerEntry, EveryWrongDigitAndEveryReturnCostsAPointAndARecord) {
   }
 }
 
+// A pupil who closes the window right after a mistake: its record is on the
+// disk before the program first rests, in the signal of a wrong digit and in
+// the drawing of the tile diagram alike.
+TEST_F(AnswerEntry, AWrongAnswerIsOnTheDiskBeforeItsSignal) {
+  for (const char* keys : {"5", "\r"}) {
+    SCOPED_TRACE(keys);
+    std::filesystem::remove("HDATA");
+    pose(764, 647);
+    typeKeys(keys);
+    size_t recordsWhenClosed = 0;
+    bool closed = false;
+    host.onRest = [&](bool) {
+      if (closed) return;
+      recordsWhenClosed = recordsOnDisk();
+      HostInput close;
+      close.kind = HostInput::Kind::Quit;
+      host.type(close);
+      closed = true;
+    };
+    EXPECT_THROW(answerProblem(), ProgramEnd);
+    EXPECT_EQ(recordsWhenClosed, 1u);
+  }
+}
+
 TEST_F(AnswerEntry, EscapeLeavesAtOnceWithoutARecord) {
   pose(764, 647);
   EXPECT_EQ(answer("7\x1b"

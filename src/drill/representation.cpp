@@ -1,5 +1,6 @@
 #include "drill/representation.h"
 
+#include <utility>
 #include <vector>
 
 #include "board/glyphs.h"
@@ -17,22 +18,26 @@
 #include "records/answer_log.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
+#include "records/work_file.h"
 #include "records/wrong_answer_file.h"
-#include "records/wrong_answer_record.h"
 #include "rewards/fireworks.h"
 #include "timing/interval.h"
 
 namespace {
 
+// The old tables held this many problems; up to it the places are drawn as
+// they always were.
+constexpr int32_t OldTableSize = 1000;
+// Files of more records than this show how far their copy got.
+constexpr int32_t ProgressFrom = 200000;
+
 // The values of one re-presentation; any number of records fits.
 struct Representation {
   float ReplayMode = 0;
-  float RecordCount = 0;
-  std::vector<WrongAnswerRecord> Records;  // as read from the wrong-answer file, dates and all
-  std::vector<int32_t> PlaceList;          // entry k: the place of record k
-  std::vector<int16_t> PlaceMinuend;       // by place, from 1
-  std::vector<int16_t> PlaceSubtrahend;
-  size_t CompletedPlaces = 0;
+  int32_t RecordCount = 0;
+  std::vector<RecordedProblem> Problems;  // by record, from 0, as read back from the work file
+  std::vector<int32_t> RecordAtPlace;     // by place, from 0: the record presented there
+  int32_t CompletedPlaces = 0;
 };
 
 void printLines(std::initializer_list<const char*> lines) {
@@ -68,106 +73,98 @@ void reportNothingToPresent() {
   while (readKey() != KeyText::Return) idlePass();
 }
 
-void countRecords(Representation& run) {
-  openChannel(WrongAnswerChannel, wrongAnswerFileName());
-  run.RecordCount = static_cast<float>(channelLength(WrongAnswerChannel) / RecordLength);
-  if (run.RecordCount == 0) closeChannel(WrongAnswerChannel);
+// A very large file takes a moment to copy: a line says how far it got.
+void showCopyProgress(int32_t copied, int32_t total) {
+  if (total <= ProgressFrom) return;
+  locate(2, 1);
+  const auto percent = static_cast<int>(int64_t{copied} * 100 / total);
+  printText("誤答データを用意しています　"_sj + numberText(percent).substr(1) + "%", End::LineEnd);
+  presentNow();
 }
 
-// The wrong-answer file is copied into the work file, each record with today's
-// date; in mode 0 the wrong-answer file is then removed.
-void copyToWorkFile(Representation& run) {
-  openChannel(WorkChannel, workFileName());
-  for (int32_t k = 1; k <= static_cast<int32_t>(run.RecordCount); ++k) {
-    readRecord(WrongAnswerChannel, k);
-    run.Records.push_back(recordFromBuffer(channelBuffer(WrongAnswerChannel)));
-    WrongAnswerRecord copy = run.Records.back();
-    copy.date = dateText();
-    recordToBuffer(copy, channelBuffer(WorkChannel));
-    writeRecord(WorkChannel, k);
-  }
-  closeChannel(WorkChannel);
-  closeChannel(WrongAnswerChannel);
-  if (run.ReplayMode != 1) deleteFile(wrongAnswerFileName());
-}
-
-// A random order of the n records, drawn without seeding; the numbers flicker
-// at row 4 while it is built.
-void buildPlaceList(Representation& run) {
-  const auto n = static_cast<int32_t>(run.RecordCount);
+// A random order of the n records, drawn without seeding as the old tables
+// were filled: the numbers flicker at row 4 while it is built; the first time
+// a number is drawn, it is the place of the next record.
+void drawPlacesAsOfOld(Representation& run) {
+  const int32_t n = run.RecordCount;
   std::vector<bool> taken(static_cast<size_t>(n) + 1, false);
-  while (static_cast<int32_t>(run.PlaceList.size()) < n) {
+  run.RecordAtPlace.assign(static_cast<size_t>(n), 0);
+  for (int32_t record = 0; record < n;) {
     const int32_t place = 1 + integerPart(static_cast<double>(drawRandom()) * n);
     locate(4, 1);
     printNumber(place, End::LineEnd);
     if (!taken[static_cast<size_t>(place)]) {
       taken[static_cast<size_t>(place)] = true;
-      run.PlaceList.push_back(place);
+      run.RecordAtPlace[static_cast<size_t>(place - 1)] = record++;
     }
   }
 }
 
-void readProblemsByPlace(Representation& run) {
-  const auto n = static_cast<size_t>(run.RecordCount);
-  run.PlaceMinuend.assign(n + 1, 0);
-  run.PlaceSubtrahend.assign(n + 1, 0);
-  openChannel(WorkChannel, workFileName());
-  for (size_t k = 1; k <= n; ++k) {
-    readRecord(WorkChannel, static_cast<int32_t>(k));
-    const WrongAnswerRecord record = recordFromBuffer(channelBuffer(WorkChannel));
-    const auto place = static_cast<size_t>(run.PlaceList[k - 1]);
-    run.PlaceMinuend[place] = record.minuend;
-    run.PlaceSubtrahend[place] = record.subtrahend;
-  }
-  closeChannel(WorkChannel);
+// Two draws of the generator make a whole number below `bound`; its 48 bits
+// leave any bias far below anything a pupil could notice.
+int32_t drawBelow(int32_t bound) {
+  const auto high = static_cast<uint64_t>(drawRandom() * 16777216.0F);
+  const auto low = static_cast<uint64_t>(drawRandom() * 16777216.0F);
+  return static_cast<int32_t>(((high << 24) | low) % static_cast<uint64_t>(bound));
 }
 
-void presentPlace(const Representation& run, size_t place) {
+// Beyond the old tables the draw above would take ever longer (and could never
+// end past the generator's 2^24 values): a shuffle with the same generator
+// takes one step a record.
+void shufflePlaces(Representation& run) {
+  run.RecordAtPlace.resize(static_cast<size_t>(run.RecordCount));
+  for (int32_t place = 0; place < run.RecordCount; ++place) run.RecordAtPlace[static_cast<size_t>(place)] = place;
+  for (int32_t last = run.RecordCount - 1; last > 0; --last)
+    std::swap(run.RecordAtPlace[static_cast<size_t>(last)],
+              run.RecordAtPlace[static_cast<size_t>(drawBelow(last + 1))]);
+}
+
+void buildPlaces(Representation& run) {
+  if (run.RecordCount <= OldTableSize) {
+    drawPlacesAsOfOld(run);
+  } else {
+    shufflePlaces(run);
+  }
+}
+
+void presentPlace(const Representation& run, int32_t place) {
   Glyphs.GlyphScale = 1.5F;
-  Problem.Minuend = run.PlaceMinuend[place];
-  Problem.Subtrahend = run.PlaceSubtrahend[place];
+  const RecordedProblem& problem = run.Problems[static_cast<size_t>(run.RecordAtPlace[static_cast<size_t>(place - 1)])];
+  Problem.Minuend = problem.minuend;
+  Problem.Subtrahend = problem.subtrahend;
   splitProblemDigits();
   clearScreen();
-  const float shownNumber = run.RecordCount + 1 - static_cast<float>(place);
-  printNumber(shownNumber, End::LineEnd);
-  showProblem(static_cast<int>(shownNumber));
+  const int32_t problemsLeft = run.RecordCount + 1 - place;
+  printNumber(problemsLeft, End::LineEnd);
+  showProblem(static_cast<int>(problemsLeft));
   drawProblem();
   drawMinusAndBar();
   printInstructionLines("ﾘﾀｰﾝｷｰを押すと"_sj);
 }
 
-// Puts the records of the problems not yet completed back at the end of the
-// wrong-answer file, with the dates they were answered wrongly on.
-void restoreUnfinishedRecords(const Representation& run) {
-  openChannel(WrongAnswerChannel, wrongAnswerFileName());
-  int32_t count = channelLength(WrongAnswerChannel) / RecordLength;
-  for (size_t k = 1; k <= run.Records.size(); ++k) {
-    const bool completed =
-        k <= run.PlaceList.size() && static_cast<size_t>(run.PlaceList[k - 1]) <= run.CompletedPlaces;
-    if (completed) continue;
-    recordToBuffer(run.Records[k - 1], channelBuffer(WrongAnswerChannel));
-    writeRecord(WrongAnswerChannel, ++count);
-  }
-  closeChannel(WrongAnswerChannel);
+// However the run ends, starting afresh means the completed problems leave the
+// wrong-answer file now; every other record stays in it. Until this is done,
+// and after it failed, the file holds all of them.
+void dropCompletedProblems(const Representation& run) {
+  if (run.ReplayMode == 1 || run.CompletedPlaces == 0) return;
+  std::vector<bool> completed(run.Problems.size(), false);
+  for (int32_t place = 0; place < run.CompletedPlaces; ++place)
+    completed[static_cast<size_t>(run.RecordAtPlace[static_cast<size_t>(place)])] = true;
+  dropCompletedRecords(run.Problems, completed);
 }
 
-// Leaving before the last problem is completed (ESC, or a file that failed).
-// In mode 0 the problems not yet completed would be left only in the work file,
-// which nothing reads: they go back into the wrong-answer file first. The work
-// file goes once nothing lives only there.
-void leaveEarly(const Representation& run) {
-  if (run.ReplayMode != 1 && !fileStep([&] { restoreUnfinishedRecords(run); })) return;
-  fileStep([] { deleteFile(workFileName()); });
+// The end of the problems, with a message when the file work fails (after ESC
+// or the last problem).
+void endProblems(const Representation& run) {
+  fileStep([&] { dropCompletedProblems(run); });
 }
 
 // The same without a message: when the program ends under the re-presentation
-// (the window was closed) nobody is there to read one, and after a file that
-// failed in the answer entry its message has been shown already. A failure here
-// leaves the work file, so nothing is lost.
-void leaveQuietly(const Representation& run) {
+// (the window was closed, the script ran out) nobody is there to read one, and
+// after a file that failed in the answer entry its message has been shown already.
+void endProblemsQuietly(const Representation& run) {
   try {
-    if (run.ReplayMode != 1) restoreUnfinishedRecords(run);
-    deleteFile(workFileName());
+    dropCompletedProblems(run);
   } catch (const RuntimeError&) {
     closeFileChannels();
   }
@@ -176,45 +173,39 @@ void leaveQuietly(const Representation& run) {
 // Steps from the opening of the wrong-answer file to the fireworks.
 void presentRecords(Representation& run) {
   clearScreen();
-  if (!fileStep([&] { countRecords(run); })) return;
+  if (!fileStep([&] { run.Problems = copyThroughWorkFile(showCopyProgress); })) return;
+  run.RecordCount = static_cast<int32_t>(run.Problems.size());
   if (run.RecordCount == 0) {
     reportNothingToPresent();
     return;
   }
-  // A copy that fails leaves the wrong-answer file as it was: it goes last.
-  if (!fileStep([&] { copyToWorkFile(run); })) return;
   try {
     clearScreen();
     printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
-    buildPlaceList(run);
-    if (!fileStep([&] { readProblemsByPlace(run); })) {
-      leaveEarly(run);
-      return;
-    }
+    buildPlaces(run);
     if (!logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5)) {
-      leaveQuietly(run);
+      endProblemsQuietly(run);
       return;
     }
-    for (size_t place = 1; place <= static_cast<size_t>(run.RecordCount); ++place) {
+    for (int32_t place = 1; place <= run.RecordCount; ++place) {
       presentPlace(run, place);
-      const AnswerResult result = logProblemShown(static_cast<int32_t>(place)) ? answerProblem() : AnswerResult::Failed;
+      const AnswerResult result = logProblemShown(place) ? answerProblem() : AnswerResult::Failed;
       if (result == AnswerResult::Left) {
-        leaveEarly(run);
+        endProblems(run);
         return;
       }
       if (result == AnswerResult::Failed) {
-        leaveQuietly(run);
+        endProblemsQuietly(run);
         return;
       }
       run.CompletedPlaces = place;
       finishProblem();
     }
-  } catch (const ProgramEnd&) {
-    leaveQuietly(run);
+  } catch (...) {
+    endProblemsQuietly(run);
     throw;
   }
-  // A work file that cannot be removed holds nothing that is not kept elsewhere.
-  fileStep([] { deleteFile(workFileName()); });
+  endProblems(run);
   if (!logReplayEnd()) return;
   clearScreen();
   fireworksLeft();

@@ -43,6 +43,15 @@ std::string oldRecords(const Problems& problems) {
   return bytes;
 }
 
+// The records of `file` as `oldRecords` wrote them, but those of a problem completed.
+std::string oldRecordsBut(const Problems& file, std::pair<int, int> completed) {
+  const std::string old = oldRecords(file);
+  std::string kept;
+  for (size_t k = 0; k < file.size(); ++k)
+    if (file[k] != completed) kept += old.substr(14 * k, 14);
+  return kept;
+}
+
 void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
 
 std::string readFile(const std::string& name) {
@@ -80,6 +89,12 @@ class RepresentationScenario : public testing::Test {
   }
 
   HeadlessHost& host() { return scenario.host; }
+
+  void closeWindow() {
+    HostInput close;
+    close.kind = HostInput::Kind::Quit;
+    host().type(close);
+  }
 
   // From the menu to the first problem: the mode key, then the learner.
   void start(const std::string& modeKey, const std::string& learner = "") {
@@ -209,7 +224,12 @@ TEST_P(ModeChoice, PresentsEveryRecordOnceAndKeepsOrDropsTheOldOnes) {
     EXPECT_EQ(columnOf(17, "ﾘﾀｰﾝｷｰを押すと"), 2);
     EXPECT_EQ(columnOf(19, "タイル図が出ます。"), 2);
     EXPECT_EQ(columnOf(22, "終了→［ESC］ｷｰ"), 3);
-    EXPECT_TRUE(std::filesystem::exists("BAIKAI"));
+  });
+  // While the problems run, the work file has done its part and is gone; the
+  // wrong-answer file holds every record in either mode, so a crash loses none.
+  script.check([&old] {
+    EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+    EXPECT_EQ(readFile("HDATA"), old + "2023-");
   });
   answerProblems(5, [](size_t i) { return (i < 2 ? wrongDigit() : "") + rightAnswer(); });
   watchForFireworks(20);
@@ -281,14 +301,9 @@ TEST_P(EscLeaving, KeepsEveryProblemNotYetCompleted) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_TRUE(menuBack);
   EXPECT_FALSE(fireworksSeen());
-  // Mode 1 left the old records alone; mode 0 puts back those not completed,
-  // with their own dates and in their own order, after the new wrong answer.
-  std::string kept = old + record(Today, seen[1].problem);
-  if (!keep) {
-    kept = record(Today, seen[1].problem);
-    for (size_t k = 0; k < file.size(); ++k)
-      if (file[k] != seen[0].problem) kept += old.substr(14 * k, 14);
-  }
+  // Mode 1 left the old records alone; mode 0 keeps those not completed, with
+  // their own dates and in their own order, before the new wrong answer.
+  const std::string kept = (keep ? old : oldRecordsBut(file, seen[0].problem)) + record(Today, seen[1].problem);
   EXPECT_EQ(wrongAnswersLeft, kept);
   EXPECT_FALSE(workFileLeft);
 }
@@ -306,9 +321,7 @@ TEST_F(RepresentationScenario, ClosingTheWindowInModeZeroKeepsTheProblemsNotComp
   start("0");
   answerProblems(2, [this](size_t i) {
     if (i == 1) {
-      HostInput close;
-      close.kind = HostInput::Kind::Quit;
-      host().type(close);
+      closeWindow();
       return std::string();
     }
     return rightAnswer();
@@ -318,10 +331,51 @@ TEST_F(RepresentationScenario, ClosingTheWindowInModeZeroKeepsTheProblemsNotComp
   ASSERT_EQ(result.status, 0) << result.message;
   EXPECT_TRUE(result.programEnded);
 
-  std::string kept;
-  for (size_t k = 0; k < file.size(); ++k)
-    if (file[k] != seen[0].problem) kept += old.substr(14 * k, 14);
-  EXPECT_EQ(readFile("HDATA"), kept);
+  EXPECT_EQ(readFile("HDATA"), oldRecordsBut(file, seen[0].problem));
+  EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+}
+
+// A script that ends while a problem waits, as a headless run may: the problem
+// completed leaves the file as at ESC, every other record stays in it.
+TEST_F(RepresentationScenario, AScriptEndingMidwayLeavesNothingOnlyInTheWorkFile) {
+  const Problems file = {{764, 647}, {520, 136}, {903, 458}};
+  const std::string old = oldRecords(file);
+  writeFile("HDATA", old);
+  start("0");
+  answerProblems(2, [](size_t i) { return i == 0 ? rightAnswer() : std::string(); });
+  play();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(readFile("HDATA"), oldRecordsBut(file, seen[0].problem));
+  EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+}
+
+// A pupil who closes the window during the signal of a wrong digit: the new
+// record is on the disk, and no old one is lost.
+TEST_F(RepresentationScenario, ClosingTheWindowDuringTheSignalKeepsItsRecord) {
+  const std::string old = oldRecords({{764, 647}, {520, 136}});
+  writeFile("HDATA", old);
+  start("0");
+  answerProblems(1, [](size_t) { return wrongDigit(); });
+  script.wait(1).check([this] { closeWindow(); });
+  script.wait(1);
+  const ScriptResult result = scenario.run(script);
+  ASSERT_EQ(result.status, 0) << result.message;
+  EXPECT_TRUE(result.programEnded);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(readFile("HDATA"), old + record(Today, seen[0].problem));
+}
+
+// A work file left behind by a re-presentation that never ended (here as the
+// older version left it in mode 0: the wrong-answer file gone) goes back before
+// the copy could overwrite it, and its problems are presented.
+TEST_F(RepresentationScenario, AWorkFileLeftBehindIsRecoveredFirst) {
+  writeFile("BAIKAI", oldRecords({{764, 647}, {520, 136}}));
+  start("1");
+  answerProblems(2, [](size_t) { return rightAnswer(); });
+  endAtMenu();
+  play();
+  EXPECT_EQ(sorted(seenProblems()), sorted({{764, 647}, {520, 136}}));
+  EXPECT_EQ(readFile("HDATA"), oldRecords({{764, 647}, {520, 136}}));
   EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
 }
 
@@ -419,24 +473,28 @@ TEST_F(RepresentationScenario, ADiskThatFillsDuringTheCopyLosesNothing) {
   EXPECT_EQ(wrongAnswersLeft, old);
 }
 
-// In mode 0 the wrong-answer file is gone while the problems run; when it cannot
-// be made again at ESC, the work file keeps the problems.
-TEST_F(RepresentationScenario, ProblemsThatCannotBePutBackStayInTheWorkFile) {
-  writeFile("HDATA", oldRecords({{764, 647}, {520, 136}}));
+// In mode 0 the completed problems leave the wrong-answer file at the end; when
+// that cannot be done, the message says so and every record stays: the
+// completed one comes back, none is lost.
+TEST_F(RepresentationScenario, APutBackThatFailsKeepsEveryRecord) {
+  const std::string old = oldRecords({{764, 647}, {520, 136}});
+  writeFile("HDATA", old);
   start("0");
-  script.idle().check([this] {
-    std::filesystem::create_directory("HDATA");
-    typeKeys("\x1b");
+  answerProblems(2, [](size_t i) {
+    if (i == 0) return wrongDigit() + rightAnswer();
+    std::filesystem::create_directory(".HDATA.new");  // no new file can be made beside it
+    return std::string("\x1b");
   });
   script.idle().check([] { EXPECT_EQ(trimmed(rowUtf8(2)), "誤答ファイルを読み書きできませんでした。"); });
   script.key("RET");
   endAtMenu();
+  keepFilesLeft();
+  thenAWrongAnswerIsWritten(script, host());
   play();
   EXPECT_TRUE(menuBack);
-  EXPECT_EQ(std::filesystem::file_size("BAIKAI"), 28u);
-  const std::string work = readFile("BAIKAI");
-  EXPECT_EQ(work.substr(0, 10), Today);
-  EXPECT_EQ(work.substr(10, 4), oldRecords({{764, 647}}).substr(10, 4));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(wrongAnswersLeft, old + record(Today, seen[0].problem));
+  EXPECT_FALSE(workFileLeft);
 }
 
 }  // namespace

@@ -15,9 +15,19 @@ Text timeText() {
   return text;
 }
 
+namespace {
+
+// The number modulo `modulus`, never negative: its last digits.
+int lastDigits(int value, int modulus) { return (value % modulus + modulus) % modulus; }
+
+}  // namespace
+
 Text dateText() {
   const LocalTime now = machineHost().localTime();
+  // The date field of a record holds ten bytes: a clock past the year 9999 (or
+  // before year 0) shows the year's last four digits, as a four-digit counter would.
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", now.year, now.month, now.day);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", lastDigits(now.year, 10000), lastDigits(now.month, 100),
+                lastDigits(now.day, 100));
   return text;
 }

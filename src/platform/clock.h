@@ -5,5 +5,5 @@
 
 // "HH:MM:SS"; hundredths of 50 or more count as one more second.
 Text timeText();
-// "YYYY-MM-DD".
+// "YYYY-MM-DD", ten characters whatever the clock says: the year's last four digits.
 Text dateText();

@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/file_lock.h"
 #include "platform/run_time.h"
 #include "platform/services_reset.h"
 
@@ -16,8 +16,11 @@ namespace {
 
 // Another copy of the program may hold a learner's file for a moment (an
 // append); wait for it a while before giving up with a message.
-constexpr int LockRetryMs = 20;
-constexpr int LockWaitMs = 10000;
+constexpr int DefaultLockWaitMs = 10000;
+int LockWaitMs = DefaultLockWaitMs;
+// A file replaced or removed by another program while this one waited for it
+// is opened again by its name; a name that keeps changing under it is given up.
+constexpr int ReopenLimit = 100;
 
 constexpr int ChannelCount = 2;
 
@@ -82,18 +85,6 @@ bool isOpenOnChannel(const struct stat& file) {
   return false;
 }
 
-// Takes the exclusive lock; false when another holder kept it too long.
-bool lockFile(int fd) {
-  for (int waitedMs = 0;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;  // a file system without locks: go on unlocked
-    if (waitedMs >= LockWaitMs) return false;
-    delayMs(LockRetryMs);
-    waitedMs += LockRetryMs;
-  }
-}
-
 void syncFolder() {
   const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;  // a host that cannot open folders cannot sync them either
@@ -119,9 +110,44 @@ off_t recordOffset(int32_t record) {
   return static_cast<off_t>(record - 1) * RecordLength;
 }
 
-// A file of the current directory opened for reading and writing (a missing
-// one created empty) and locked; its descriptor is closed with it unless
-// handed over.
+// The length of a file stays a 32-bit number.
+void checkEndFits(off_t offset, size_t bytes) {
+  if (offset + static_cast<off_t>(bytes) > INT32_MAX) runtimeError(RuntimeMessage::BadRecordNumber);
+}
+
+void writeAll(int fd, const unsigned char* bytes, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fileError(errno);
+    if (n == 0) runtimeError(RuntimeMessage::DiskFull);  // no progress: nothing more fits
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Reads up to `size` bytes; fewer where the file ends.
+size_t readUpTo(int fd, unsigned char* bytes, size_t size, off_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, bytes + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fileError(errno);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+// Whether the name still leads to the file that was opened by it.
+bool nameLeadsTo(const std::string& path, const struct stat& file) {
+  struct stat named {};
+  return ::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == file.st_dev &&
+         named.st_ino == file.st_ino;
+}
+
+// A file of the current directory opened for reading and writing and locked;
+// its descriptor is closed with it unless handed over.
 struct LockedFile {
   int fd = -1;
   dev_t device = 0;
@@ -137,39 +163,67 @@ struct LockedFile {
   }
 };
 
-void openLocked(const Text& name, LockedFile& file) {
+// Opens, checks and locks the file, a missing one created empty when `create`
+// is true; false when it does not exist and `create` is false.
+bool openLocked(const Text& name, bool create, LockedFile& file) {
   const std::string path = hostName(name);
-  file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  file.created = file.fd >= 0;
-  if (!file.created) {
-    const int createError = errno;
-    file.fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (file.fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-      // A write-protected file can still be read; a write will say why it cannot.
-      file.writeError = errno;
-      file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (file.fd < 0) fileError(errno == ENOENT ? createError : errno);
-  }
+  // No symbolic link is followed, so nobody who may write to the folder can send
+  // a learner's records to another file; a device or a pipe never holds up the open.
+  constexpr int Flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
 
-  struct stat status {};
-  if (::fstat(file.fd, &status) != 0) fileError(errno);
-  if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
-  if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
-  if (!lockFile(file.fd)) runtimeError(RuntimeMessage::FileAccess);
-  file.device = status.st_dev;
-  file.inode = status.st_ino;
+  for (int attempt = 1;; ++attempt) {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
+    file.writeError = 0;
+    int createError = ENOENT;
+    if (create) {
+      file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | Flags, 0666);
+      createError = errno;
+    }
+    file.created = file.fd >= 0;
+    if (!file.created) {
+      file.fd = ::open(path.c_str(), O_RDWR | Flags);
+      if (file.fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // A write-protected file can still be read; a write will say why it cannot.
+        file.writeError = errno;
+        file.fd = ::open(path.c_str(), O_RDONLY | Flags);
+      }
+      if (file.fd < 0 && errno == ENOENT && !create) return false;
+      // Removed between the two opens by another program: make it again.
+      if (file.fd < 0 && errno == ENOENT && createError == EEXIST && attempt < ReopenLimit) continue;
+      if (file.fd < 0) fileError(errno == ENOENT ? createError : errno);
+    }
+
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) fileError(errno);
+    if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
+    if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
+    if (!lockWholeFile(file.fd, file.writeError == 0, LockWaitMs)) runtimeError(RuntimeMessage::FileAccess);
+    // While this program waited, the holder may have put a new file in place of
+    // this one or removed it: then the name is what counts.
+    if (!nameLeadsTo(path, status)) {
+      if (attempt < ReopenLimit) continue;
+      runtimeError(RuntimeMessage::FileAccess);
+    }
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
+    return true;
+  }
 }
 
-void writeAll(int fd, const unsigned char* bytes, size_t length, off_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = ::pwrite(fd, bytes + done, length - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fileError(errno);
-    if (n == 0) runtimeError(RuntimeMessage::DiskFull);  // no progress: nothing more fits
-    done += static_cast<size_t>(n);
-  }
+// Opens the file on the channel; false as openLocked.
+bool openOnChannel(int channel, const Text& name, bool create) {
+  Channel& slot = channelSlot(channel);
+  if (slot.fd >= 0) runtimeError(RuntimeMessage::FileAlreadyOpen);
+  LockedFile file;
+  if (!openLocked(name, create, file)) return false;
+  slot.fd = file.fd;
+  file.fd = -1;
+  slot.device = file.device;
+  slot.inode = file.inode;
+  slot.created = file.created;
+  slot.writeError = file.writeError;
+  return true;
 }
 
 // The length of the file up to the end of its last whole line: 0 when it holds none.
@@ -198,22 +252,16 @@ void resetFiles() {
     slot = Channel{};
   }
   Flushes = DiskFlushes{};
+  LockWaitMs = DefaultLockWaitMs;
 }
 
 DiskFlushes diskFlushes() { return Flushes; }
 
-void openChannel(int channel, const Text& name) {
-  Channel& slot = channelSlot(channel);
-  if (slot.fd >= 0) runtimeError(RuntimeMessage::FileAlreadyOpen);
-  LockedFile file;
-  openLocked(name, file);
-  slot.fd = file.fd;
-  file.fd = -1;
-  slot.device = file.device;
-  slot.inode = file.inode;
-  slot.created = file.created;
-  slot.writeError = file.writeError;
-}
+void setLockWaitLimit(int milliseconds) { LockWaitMs = milliseconds; }
+
+void openChannel(int channel, const Text& name) { openOnChannel(channel, name, true); }
+
+bool openExistingChannel(int channel, const Text& name) { return openOnChannel(channel, name, false); }
 
 int32_t channelLength(int channel) {
   const Channel& slot = openSlot(channel);
@@ -225,27 +273,36 @@ int32_t channelLength(int channel) {
 
 void readRecord(int channel, int32_t record) {
   Channel& slot = openSlot(channel);
-  const off_t offset = recordOffset(record);
   // What lies past the end of the file reads as zeros.
   RecordBuffer read{};
-  size_t done = 0;
-  while (done < read.size()) {
-    const ssize_t n = ::pread(slot.fd, read.data() + done, read.size() - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fileError(errno);
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
+  readUpTo(slot.fd, read.data(), read.size(), recordOffset(record));
   slot.buffer = read;
 }
 
 void writeRecord(int channel, int32_t record) {
-  Channel& slot = openSlot(channel);
-  const off_t offset = recordOffset(record);
-  // The length of a file stays a 32-bit number.
-  if (offset + RecordLength > INT32_MAX) runtimeError(RuntimeMessage::BadRecordNumber);
+  writeRecords(channel, record, channelSlot(channel).buffer.data(), 1);
+  flushChannel(channel);
+}
+
+std::vector<unsigned char> readRecords(int channel, int32_t first, int32_t count) {
+  const Channel& slot = openSlot(channel);
+  const off_t offset = recordOffset(first);
+  std::vector<unsigned char> records(static_cast<size_t>(count > 0 ? count : 0) * RecordLength);
+  const size_t read = readUpTo(slot.fd, records.data(), records.size(), offset);
+  records.resize(read - read % RecordLength);
+  return records;
+}
+
+void writeRecords(int channel, int32_t first, const unsigned char* records, size_t count) {
+  const Channel& slot = openSlot(channel);
+  const off_t offset = recordOffset(first);
+  checkEndFits(offset, count * RecordLength);
   if (slot.writeError != 0) fileError(slot.writeError);
-  writeAll(slot.fd, slot.buffer.data(), slot.buffer.size(), offset);
+  writeAll(slot.fd, records, count * RecordLength, offset);
+}
+
+void flushChannel(int channel) {
+  Channel& slot = openSlot(channel);
   syncFile(slot.fd);
   if (slot.created) {
     syncFolder();
@@ -258,7 +315,7 @@ RecordBuffer& channelBuffer(int channel) { return channelSlot(channel).buffer; }
 void closeChannel(int channel) {
   Channel& slot = channelSlot(channel);
   if (slot.fd < 0) return;
-  // Every record was synced when written, so closing cannot lose one.
+  // What the channel wrote was flushed by its writer; closing adds nothing.
   ::close(slot.fd);
   slot.fd = -1;
 }
@@ -266,22 +323,64 @@ void closeChannel(int channel) {
 bool fileExists(const Text& name) {
   const std::string path = sjisToUtf8(name);
   struct stat status {};
-  return isPlainFileName(path) && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  return isPlainFileName(path) && ::lstat(path.c_str(), &status) == 0;
 }
 
 void deleteFile(const Text& name) {
   const std::string path = hostName(name);
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) fileError(errno);
+  if (::lstat(path.c_str(), &status) != 0) fileError(errno);
   // Removing a file under an open channel would send its later records nowhere.
   if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
   if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
   if (::unlink(path.c_str()) != 0) fileError(errno);
 }
 
+FileReplacement::FileReplacement(const Text& name) : path_(hostName(name)) {
+  // A name no file of the program has: theirs never start with a dot.
+  temporaryPath_ = "." + path_ + ".new";
+  // A leftover of a replacement that a crash cut short holds nothing needed.
+  if (::unlink(temporaryPath_.c_str()) != 0 && errno != ENOENT) fileError(errno);
+  fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0) fileError(errno);
+  // In a class folder shared by several users the file keeps its group and
+  // permissions, so that the others may go on writing it; where the system does
+  // not allow that, the new file is as any new file of this user.
+  struct stat old {};
+  if (::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    (void)!::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    (void)!::fchmod(fd_, old.st_mode & 07777);
+  }
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(temporaryPath_.c_str());
+}
+
+void FileReplacement::write(const unsigned char* records, size_t count) {
+  const auto offset = static_cast<off_t>(written_ * RecordLength);
+  checkEndFits(offset, count * RecordLength);
+  writeAll(fd_, records, count * RecordLength, offset);
+  written_ += count;
+}
+
+void FileReplacement::commit() {
+  syncFile(fd_);
+  ::close(fd_);
+  fd_ = -1;
+  const bool removing = written_ == 0;
+  const int result = removing ? ::unlink(path_.c_str()) : ::rename(temporaryPath_.c_str(), path_.c_str());
+  const int error = errno;
+  if (removing || result != 0) ::unlink(temporaryPath_.c_str());
+  if (result != 0 && !(removing && error == ENOENT)) fileError(error);
+  syncFolder();
+}
+
 void appendLine(const Text& name, const std::string& line, const std::string& firstLine) {
   LockedFile file;
-  openLocked(name, file);
+  openLocked(name, true, file);
   if (file.writeError != 0) fileError(file.writeError);
   struct stat status {};
   if (::fstat(file.fd, &status) != 0) fileError(errno);

@@ -4,13 +4,13 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/headless/headless_host.h"
@@ -28,6 +29,24 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+
+// A lock taken by another open of the file, as another program takes it.
+bool tryLock(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// The file opened and locked as another program holds it; -1 when it could not be.
+int holdElsewhere(const char* name) {
+  const int fd = ::open(name, O_RDWR);
+  if (fd >= 0 && !tryLock(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -274,28 +293,138 @@ TEST_F(FilesTest, OpenFileIsLockedUntilClosed) {
   openChannel(1, "HDATA"_sj);
   const int other = ::open("HDATA", O_RDWR);
   ASSERT_GE(other, 0);
-  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(tryLock(other));
   closeChannel(1);
-  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_TRUE(tryLock(other));
   ::close(other);
 }
 
+// Another program's lock is waited for on real time, whatever the host's clock
+// does (the headless host's stands still), and given up after the limit.
 TEST_F(FilesTest, FileHeldElsewhereIsWaitedForThenReported) {
   writeFile("HDATA", counting(14));
-  const int other = ::open("HDATA", O_RDWR);
+  const int other = holdElsewhere("HDATA");
   ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  setLockWaitLimit(200);
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(errorOf([] { openChannel(1, "HDATA"_sj); }), RuntimeMessage::FileAccess);
-  EXPECT_GE(nowSeconds(), 10);  // it waited, passing, before giving up
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(nowSeconds(), 0);
   EXPECT_EQ(errorOf([] { channelLength(1); }), RuntimeMessage::BadFileNumber);
 
   // Let go while it waits: the open goes through.
-  host.onRest = [&](bool) {
-    if (nowSeconds() > 10.5) ::flock(other, LOCK_UN);
-  };
+  setLockWaitLimit(10000);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::close(other);
+  });
   openChannel(1, "HDATA"_sj);
+  release.join();
   EXPECT_EQ(channelLength(1), 14);
-  ::close(other);
+}
+
+// The holder put a new file in its place before it let go, as a re-presentation
+// does at its end: the waiting open takes the new file, so nothing written
+// after is lost with the old one.
+TEST_F(FilesTest, AFileReplacedWhileWaitedForIsOpenedAgain) {
+  writeFile("HDATA", counting(14));
+  const int other = holdElsewhere("HDATA");
+  ASSERT_GE(other, 0);
+  std::thread replace([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    writeFile(".new", counting(28));
+    ::rename(".new", "HDATA");
+    ::close(other);
+  });
+  openChannel(1, "HDATA"_sj);
+  replace.join();
+  EXPECT_EQ(channelLength(1), 28);
+}
+
+// Whoever can write to the folder could point a learner's file anywhere with a
+// link: a link is neither opened nor removed, and its target stays as it was.
+TEST_F(FilesTest, ASymbolicLinkIsNeverFollowed) {
+  writeFile("elsewhere", counting(14));
+  ASSERT_EQ(::symlink("elsewhere", "HDATA"), 0);
+  ASSERT_EQ(::symlink("nowhere", "BAIKAI"), 0);
+  EXPECT_TRUE(fileExists("HDATA"_sj));
+  EXPECT_TRUE(fileExists("BAIKAI"_sj));
+  EXPECT_EQ(errorOf([] { openChannel(1, "HDATA"_sj); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(errorOf([] { openChannel(2, "BAIKAI"_sj); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(errorOf([] { (void)openExistingChannel(1, "HDATA"_sj); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(errorOf([] { deleteFile("HDATA"_sj); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(errorOf([] { FileReplacement replacement("HDATA"_sj); }), "no error");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+  EXPECT_EQ(fileBytes("elsewhere"), counting(14));
+  EXPECT_TRUE(std::filesystem::is_symlink("HDATA"));
+}
+
+TEST_F(FilesTest, OpeningAnExistingFileNeverCreatesOne) {
+  EXPECT_FALSE(openExistingChannel(2, "BAIKAI"_sj));
+  EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+  EXPECT_EQ(errorOf([] { channelLength(2); }), RuntimeMessage::BadFileNumber);
+  writeFile("BAIKAI", counting(28));
+  ASSERT_TRUE(openExistingChannel(2, "BAIKAI"_sj));
+  EXPECT_EQ(channelLength(2), 28);
+}
+
+// Records in bulk: whole records only, fewer where the file ends; on the disk
+// after the flush.
+TEST_F(FilesTest, RecordsAreReadAndWrittenInBulk) {
+  const Bytes bytes = counting(3 * RecordLength + 5);
+  writeFile("HDATA", bytes);
+  openChannel(1, "HDATA"_sj);
+  EXPECT_EQ(readRecords(1, 2, 5), Bytes(bytes.begin() + RecordLength, bytes.begin() + 3 * RecordLength));
+  EXPECT_TRUE(readRecords(1, 4, 1).empty());  // the five bytes after record 3 are no record
+  EXPECT_EQ(readRecords(1, 1, 0), Bytes{});
+
+  const Bytes two(2 * RecordLength, 0xAB);
+  writeRecords(1, 4, two.data(), 2);
+  flushChannel(1);
+  EXPECT_EQ(channelLength(1), 5 * RecordLength);
+  EXPECT_EQ(readRecords(1, 4, 9), two);
+  EXPECT_EQ(errorOf([&] { writeRecords(1, INT32_MAX / RecordLength, two.data(), 2); }),
+            RuntimeMessage::BadRecordNumber);
+}
+
+// The new records take the file's place at once; until then, and without the
+// commit, the file holds its old ones; with none, the file is gone.
+TEST_F(FilesTest, AReplacementTakesTheFilesPlaceAtOneStroke) {
+  writeFile("HDATA", counting(28));
+  writeFile(".HDATA.new", counting(3));  // left by a replacement a crash cut short
+  const Bytes three(3 * RecordLength, 7);
+  {
+    FileReplacement replacement("HDATA"_sj);
+    replacement.write(three.data(), 2);
+    replacement.write(three.data(), 1);
+    EXPECT_EQ(fileBytes("HDATA"), counting(28));
+    replacement.commit();
+  }
+  EXPECT_EQ(fileBytes("HDATA"), three);
+  {
+    FileReplacement abandoned("HDATA"_sj);
+    abandoned.write(three.data(), 1);
+  }
+  EXPECT_EQ(fileBytes("HDATA"), three);
+  {
+    FileReplacement emptied("HDATA"_sj);
+    emptied.commit();
+  }
+  EXPECT_FALSE(std::filesystem::exists("HDATA"));
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+}
+
+// A class folder shared by several users: the new file may be written by
+// whoever could write the old one.
+TEST_F(FilesTest, AReplacementKeepsTheFilesPermissions) {
+  writeFile("HDATA", counting(28));
+  ASSERT_EQ(::chmod("HDATA", 0664), 0);
+  FileReplacement replacement("HDATA"_sj);
+  replacement.write(counting(14).data(), 1);
+  replacement.commit();
+  struct stat status {};
+  ASSERT_EQ(::stat("HDATA", &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0664u);
 }
 
 TEST_F(FilesTest, ShortWriteIsNeverSuccess) {
@@ -365,11 +494,10 @@ TEST_F(FilesTest, AppendedLinesFollowTheLastWholeLine) {
 
 TEST_F(FilesTest, AppendingALineWaitsForTheLockAndTellsWhatFailed) {
   writeFile("HLOG.csv", {'h', '\n'});
-  const int other = ::open("HLOG.csv", O_RDWR);
+  const int other = holdElsewhere("HLOG.csv");
   ASSERT_GE(other, 0);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  setLockWaitLimit(100);
   EXPECT_EQ(errorOf([] { appendLine("HLOG.csv"_sj, "B", "h\n"); }), RuntimeMessage::FileAccess);
-  EXPECT_GE(nowSeconds(), 10);
   EXPECT_EQ(fileBytes("HLOG.csv"), (Bytes{'h', '\n'}));
   ::close(other);
 

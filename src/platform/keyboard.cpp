@@ -22,6 +22,15 @@ bool isPrintable(const Text& key) {
   return key.size() == 1 && first >= 0x20 && first != 0x7f;
 }
 
+// Every reader is a poll point, so a key typed just now is seen at once.
+bool takeAnyPress(KeyPress& press) {
+  poll();
+  if (Buffer.empty()) return false;
+  press = Buffer.front();
+  Buffer.pop_front();
+  return true;
+}
+
 // One echoed character: where it stands on the screen and how many bytes and
 // cells it takes.
 struct Echoed {
@@ -63,13 +72,18 @@ void erase(const Echoed& note) {
   locate(note.row, note.column);
 }
 
-Text readLine() {
-  Text line;
+TypedLine readLine() {
+  TypedLine typed;
+  Text& line = typed.item;
   std::vector<Echoed> echoed;
   for (;;) {
     KeyPress press;
-    if (!takeKeyPress(press)) {
+    if (!takeAnyPress(press)) {
       idlePass();
+      continue;
+    }
+    if (press.untypable != 0) {
+      if (typed.untypable == 0) typed.untypable = press.untypable;
       continue;
     }
     if (press.text == KeyText::Return) break;
@@ -87,7 +101,7 @@ Text readLine() {
     echo(press.text, echoed);
   }
   printText("", End::LineEnd);
-  return line;
+  return typed;
 }
 
 bool isBlank(char c) { return c == ' '; }
@@ -132,7 +146,7 @@ void resetKeyboard() {
 }
 
 void pushKeyPress(const KeyPress& press) {
-  if (press.text.empty()) return;
+  if (press.text.empty() && press.untypable == 0) return;
   Buffer.push_back(press);
 }
 
@@ -149,13 +163,10 @@ bool takeMouseClick(CellClick& click) {
 
 bool inputWaiting() { return !Buffer.empty() || !Clicks.empty(); }
 
-// Both readers are poll points, so a key typed just now is seen at once.
 bool takeKeyPress(KeyPress& press) {
-  poll();
-  if (Buffer.empty()) return false;
-  press = Buffer.front();
-  Buffer.pop_front();
-  return true;
+  while (takeAnyPress(press))
+    if (press.untypable == 0) return true;
+  return false;
 }
 
 Text readKey() {
@@ -163,11 +174,12 @@ Text readKey() {
   return takeKeyPress(press) ? press.text : Text();
 }
 
-Text inputLine() {
+TypedLine inputLine() {
   for (;;) {
     printText("? ", End::Continue);
+    TypedLine line = readLine();
     Text item;
-    if (singleItem(readLine(), item)) return item;
+    if (singleItem(line.item, item)) return {item, line.untypable};
     printText("再入力してください"_sj, End::LineEnd);
   }
 }

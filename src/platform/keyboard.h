@@ -22,6 +22,9 @@ Text function(int n);
 struct KeyPress {
   Text text;           // one character, or two for a special key
   bool graph = false;  // GRPH held with it
+  // A typed character that the old keyboard could not type (no Shift-JIS code,
+  // or a control character), with an empty text: only a typed line sees it.
+  char32_t untypable = 0;
 };
 
 // The next key, or the empty text when none is waiting. Never waits.
@@ -30,7 +33,7 @@ Text readKey();
 bool takeKeyPress(KeyPress& press);
 bool keyWaiting();
 // Puts a key press at the end of the buffer (the machine does this from host
-// input); a press with an empty text names no key and is dropped.
+// input); a press with an empty text that names no untypable character is dropped.
 void pushKeyPress(const KeyPress& press);
 
 // A mouse click on a text cell, waiting for the forms layer or the program.
@@ -45,6 +48,11 @@ bool takeMouseClick(CellClick& click);
 // Whether a key press or a click waits to be taken.
 bool inputWaiting();
 
+struct TypedLine {
+  Text item;
+  char32_t untypable = 0;  // the first untypable character typed into the line, 0 when none
+};
 // Prints "? ", reads a line up to Return with echo and Backspace, and takes one
-// item from it; a line of more than one item is asked for again.
-Text inputLine();
+// item from it; a line of more than one item is asked for again. An untypable
+// character is not echoed nor taken into the item, but told to the caller.
+TypedLine inputLine();

@@ -126,7 +126,7 @@ TEST_F(KeyboardTest, InputLineTakesOneItem) {
     startMachine(host);
     setDisplayMode(2);
     typeLine(c.typed);
-    EXPECT_EQ(inputLine(), c.item) << c.typed;
+    EXPECT_EQ(inputLine().item, c.item) << c.typed;
     EXPECT_EQ(cursorRow(), 2) << c.typed;
     EXPECT_EQ(cursorColumn(), 1) << c.typed;
   }
@@ -138,7 +138,7 @@ TEST_F(KeyboardTest, InputLineAsksAgainForMoreThanOneItem) {
     setDisplayMode(2);
     typeLine(typed);
     typeLine("ok\r");
-    EXPECT_EQ(inputLine(), "ok") << typed;
+    EXPECT_EQ(inputLine().item, "ok") << typed;
     EXPECT_EQ(trimmed(row(2)), "再入力してください") << typed;
     EXPECT_EQ(trimmed(row(3)), "? ok") << typed;
     EXPECT_EQ(cursorRow(), 4);
@@ -152,7 +152,7 @@ TEST_F(KeyboardTest, InputLineEchoesAndErasesFullWidthCharacters) {
   typeLine("\b");
   host.typeText("ｶ");
   typeLine("\r");
-  EXPECT_EQ(inputLine(), "山ｶ"_sj);
+  EXPECT_EQ(inputLine().item, "山ｶ"_sj);
   EXPECT_EQ(trimmed(row(5)), "  ? 山ｶ");
   EXPECT_FALSE(textCell(5, 9).leadHalf || textCell(5, 9).trailHalf);
   EXPECT_EQ(textCell(5, 9).byte, ' ');
@@ -166,8 +166,29 @@ TEST_F(KeyboardTest, InputLineIgnoresOtherSpecialKeys) {
   host.typeFunction(3);
   host.typeKey(HostKey::Character, 'x', true);  // GRPH+x selects, it does not type
   typeLine("b\r");
-  EXPECT_EQ(inputLine(), "ab");
+  EXPECT_EQ(inputLine().item, "ab");
   EXPECT_EQ(trimmed(row(1)), "? ab");
+}
+
+// A typed character that the old keyboard could not type: the drill never sees
+// it; a typed line does not echo it but tells of it.
+TEST_F(KeyboardTest, AnUntypableCharacterIsToldToTheLineOnly) {
+  host.typeText("1é2");
+  EXPECT_EQ(readKey(), "1");
+  EXPECT_EQ(readKey(), "2");
+  EXPECT_EQ(readKey(), "");
+
+  host.typeText(
+      "aé\x01"
+      "b");
+  typeLine("\r");
+  const TypedLine line = inputLine();
+  EXPECT_EQ(line.item, "ab");
+  EXPECT_EQ(line.untypable, U'é');
+  EXPECT_EQ(trimmed(row(1)), "? ab");
+
+  typeLine("c\r");
+  EXPECT_EQ(inputLine().untypable, 0u);
 }
 
 TEST_F(KeyboardTest, InputLineWaitsForKeysTypedLater) {
@@ -175,7 +196,7 @@ TEST_F(KeyboardTest, InputLineWaitsForKeysTypedLater) {
   host.onRest = [&](bool) {
     if (++rests == 100) typeLine("late\r");
   };
-  EXPECT_EQ(inputLine(), "late");
+  EXPECT_EQ(inputLine().item, "late");
   EXPECT_GE(rests, 100);
 }
 
@@ -183,7 +204,7 @@ TEST_F(KeyboardTest, BackspaceErasesTheDotsWhenTextIsDrawnIntoTheGraphics) {
   setDisplayMode(1);
   host.typeText("田");
   typeLine("\b\r");
-  EXPECT_EQ(inputLine(), "");
+  EXPECT_EQ(inputLine().item, "");
   int lit = 0;
   for (int y = 0; y < 16; ++y)
     for (int x = 16; x < 32; ++x) lit += pixel(x, y) != 0;
@@ -192,21 +213,21 @@ TEST_F(KeyboardTest, BackspaceErasesTheDotsWhenTextIsDrawnIntoTheGraphics) {
 
 TEST_F(KeyboardTest, KeysAfterReturnStayForLater) {
   typeLine("ab\r5\r");
-  EXPECT_EQ(inputLine(), "ab");
+  EXPECT_EQ(inputLine().item, "ab");
   EXPECT_EQ(readKey(), "5");
   EXPECT_EQ(readKey(), KeyText::Return);
 }
 
 TEST_F(KeyboardTest, ALineHoldsAtMost255Bytes) {
   typeLine(std::string(300, 'a') + "\r");
-  EXPECT_EQ(inputLine(), std::string(255, 'a'));
+  EXPECT_EQ(inputLine().item, std::string(255, 'a'));
 }
 
 TEST_F(KeyboardTest, BackspaceErasesAcrossTheRowEnd) {
   locate(3, 75);
   typeLine("abcdefghij");  // "? " at 75 and 76, the line runs on into row 4
   typeLine("\b\b\b\b\b\b\b\r");
-  EXPECT_EQ(inputLine(), "abc");
+  EXPECT_EQ(inputLine().item, "abc");
   EXPECT_EQ(trimmed(row(3)), std::string(74, ' ') + "? abc");
   EXPECT_EQ(trimmed(row(4)), "");
 }
@@ -216,7 +237,7 @@ TEST_F(KeyboardTest, BackspaceErasesAfterTheScreenScrolled) {
   typeLine("abcdefghijklmno");  // runs past the last row: the screen scrolls
   for (int i = 0; i < 15; ++i) typeLine("\b");
   typeLine("z\r");
-  EXPECT_EQ(inputLine(), "z");
+  EXPECT_EQ(inputLine().item, "z");
   EXPECT_EQ(trimmed(row(24)), std::string(69, ' ') + "? z");
   EXPECT_EQ(trimmed(row(25)), "");
 }

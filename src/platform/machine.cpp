@@ -30,16 +30,20 @@ void takeHostInput() {
         if (input.x >= 0 && input.x < ScreenWidth && input.y >= 0 && input.y < ScreenHeight)
           pushMouseClick({input.y / 16 + 1, input.x / 8 + 1});
         break;
-      case HostInput::Kind::Typed: {
-        // Each character of the input method's text is one key of the buffer.
-        const Text sjis = utf8ToSjis(input.text);
-        for (size_t i = 0; i < sjis.size();) {
-          const size_t width = isSjisLeadByte(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
-          pushKeyPress({sjis.substr(i, width), false});
-          i += width;
+      case HostInput::Kind::Typed:
+        // Each character of the input method's text is one key of the buffer;
+        // one the old keyboard could not type is kept as such, so that a line
+        // typed with it can be refused instead of losing it without a word.
+        for (const Utf8Character& character : utf8Characters(input.text)) {
+          const char32_t c = character.codePoint;
+          const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+          if (character.sjis.empty() || control) {
+            pushKeyPress({Text(), false, c});
+          } else {
+            pushKeyPress({character.sjis, false});
+          }
         }
         break;
-      }
       case HostInput::Kind::Key: {
         Text text;
         switch (input.key) {

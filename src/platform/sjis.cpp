@@ -76,18 +76,37 @@ void appendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+namespace {
+
+// The CP932 bytes of a character; none when CP932 cannot hold it.
+void appendSjis(Text& out, char32_t c) {
+  const CodePair* pair = lookUp(Cp932Encode, Cp932EncodeCount, c);
+  if (!pair) return;
+  if (pair->to > 0xFF) out += static_cast<char>(pair->to >> 8);
+  out += static_cast<char>(pair->to & 0xFF);
+}
+
+}  // namespace
+
 Text utf8ToSjis(std::string_view utf8) {
   Text out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     char32_t c = 0;
-    if (!nextCodePoint(utf8, i, c)) continue;
-    const CodePair* pair = lookUp(Cp932Encode, Cp932EncodeCount, c);
-    if (!pair) continue;
-    if (pair->to > 0xFF) out += static_cast<char>(pair->to >> 8);
-    out += static_cast<char>(pair->to & 0xFF);
+    if (nextCodePoint(utf8, i, c)) appendSjis(out, c);
   }
   return out;
+}
+
+std::vector<Utf8Character> utf8Characters(std::string_view utf8) {
+  std::vector<Utf8Character> characters;
+  for (size_t i = 0; i < utf8.size();) {
+    Utf8Character character;
+    if (!nextCodePoint(utf8, i, character.codePoint)) character.codePoint = Replacement;
+    appendSjis(character.sjis, character.codePoint);
+    characters.push_back(character);
+  }
+  return characters;
 }
 
 std::string sjisToUtf8(std::string_view sjis) {

@@ -5,11 +5,19 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using Text = std::string;  // Shift-JIS bytes
 
 // UTF-8 to CP932. A character that CP932 cannot hold is left out.
 Text utf8ToSjis(std::string_view utf8);
+// The characters of a UTF-8 text one by one: the code point (U+FFFD for a byte
+// that starts no character) and its CP932 bytes, empty when CP932 has none.
+struct Utf8Character {
+  char32_t codePoint = 0;
+  Text sjis;
+};
+std::vector<Utf8Character> utf8Characters(std::string_view utf8);
 // CP932 to UTF-8. A byte that starts no character becomes U+FFFD.
 std::string sjisToUtf8(std::string_view sjis);
 

@@ -1,6 +1,8 @@
 #include "records/learner.h"
 
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -12,22 +14,30 @@ LearnerVariables Learner;
 std::array<char, LearnerNameLength> learnerField(const Text& item) {
   std::array<char, LearnerNameLength> field;
   field.fill(' ');
-  // Bytes beyond the twelfth are dropped, even the second half of a double-byte character.
-  item.copy(field.data(), field.size());
+  // The first 12 bytes, cut before a double-byte character that would cross
+  // the end: its first half alone would swallow the next character of every
+  // heading that shows the name.
+  size_t kept = 0;
+  while (kept < item.size()) {
+    const size_t width = isSjisLeadByte(static_cast<unsigned char>(item[kept])) && kept + 1 < item.size() ? 2 : 1;
+    if (kept + width > field.size()) break;
+    kept += width;
+  }
+  item.copy(field.data(), kept);
   return field;
 }
 
-bool canNameFile(const std::array<char, LearnerNameLength>& field) {
+std::optional<char> characterNoFileNameHolds(const std::array<char, LearnerNameLength>& field) {
   for (size_t i = 0; i < field.size(); ++i) {
     const auto byte = static_cast<unsigned char>(field[i]);
     if (isSjisLeadByte(byte)) {
       ++i;  // a second byte may look like "\" or "|" but is part of a character
       continue;
     }
-    if (byte < 0x20 || byte == 0x7F) return false;
-    if (std::strchr("\"+,:;<=>[]|*?/\\", byte) != nullptr) return false;
+    if (byte < 0x20 || byte == 0x7F) return field[i];
+    if (std::strchr("\"+,:;<=>[]|*?/\\", byte) != nullptr) return field[i];
   }
-  return true;
+  return std::nullopt;
 }
 
 void showLearnerStatus() {
@@ -45,15 +55,39 @@ void enterLearnerName() {
   enterLearner();
 }
 
+namespace {
+
+void refuseName(const Text& character, const Text& rule) {
+  printText("その名前には使えない文字があります："_sj + character, End::LineEnd);
+  printText(rule + "もう一度入力してください。"_sj, End::LineEnd);
+}
+
+// A character the screen cannot show, by its number: U+00E9.
+Text codePointName(char32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+  return name;
+}
+
+}  // namespace
+
 void enterLearner() {
   for (;;) {
-    const auto field = learnerField(inputLine());
-    if (canNameFile(field)) {
+    const TypedLine line = inputLine();
+    // Dropping it would join two learners in one file (José and Jos).
+    if (line.untypable != 0) {
+      refuseName(codePointName(line.untypable), "（シフトJISにない文字と制御文字は使えません）"_sj);
+      continue;
+    }
+    const auto field = learnerField(line.item);
+    const std::optional<char> sign = characterNoFileNameHolds(field);
+    if (!sign) {
       Learner.LearnerName = field;
       showLearnerStatus();
       return;
     }
-    printText("その名前には使えない文字があります。"_sj, End::LineEnd);
-    printText("（\" + , : ; < = > [ ] | * ? / \\ は使えません）もう一度入力してください。"_sj, End::LineEnd);
+    const auto byte = static_cast<unsigned char>(*sign);
+    refuseName(byte < 0x20 || byte == 0x7F ? codePointName(byte) : "「"_sj + *sign + "」"_sj,
+               "（\" + , : ; < = > [ ] | * ? / \\ は使えません）"_sj);
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "platform/sjis.h"
 
@@ -15,14 +16,16 @@ extern LearnerVariables Learner;
 // The activity behind the menu title NONAME.
 void enterLearnerName();
 // The learner entry that the name entry, the viewer and the re-presentation
-// share. A field that could not name a file is refused and asked for again.
+// share. A name with a character that cannot be typed or cannot name a file is
+// refused with a message naming the character and asked for again.
 void enterLearner();
 
 // Tells the host whose wrong answers are written now, and to which file.
 void showLearnerStatus();
 
-// The item as the 12-byte field holds it: its first 12 bytes, blank-padded.
+// The item as the 12-byte field holds it: as much of it as fits into 12 bytes
+// without cutting a character, blank-padded.
 std::array<char, LearnerNameLength> learnerField(const Text& item);
-// False when the field holds a character that no file name may hold: a control
-// character or one of " + , : ; < = > [ ] | * ? / and the backslash.
-bool canNameFile(const std::array<char, LearnerNameLength>& field);
+// The first character of the field that no file name may hold (a control
+// character or one of " + , : ; < = > [ ] | * ? / and the backslash), if any.
+std::optional<char> characterNoFileNameHolds(const std::array<char, LearnerNameLength>& field);

@@ -11,6 +11,7 @@
 #include "platform/screen.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
+#include "records/work_file.h"
 #include "records/wrong_answer_file.h"
 #include "records/wrong_answer_record.h"
 #include "rewards/tunes.h"
@@ -32,6 +33,7 @@ void printExplanation() {
 
 bool readAllRecords(std::vector<WrongAnswerRecord>& records) {
   return fileStep([&] {
+    recoverWorkFileIfPossible();
     openChannel(WrongAnswerChannel, wrongAnswerFileName());
     const int32_t count = channelLength(WrongAnswerChannel) / RecordLength;
     for (int32_t k = 1; k <= count; ++k) {

@@ -8,6 +8,7 @@
 #include "platform/machine.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
+#include "records/work_file.h"
 #include "records/wrong_answer_record.h"
 
 namespace {
@@ -20,16 +21,13 @@ bool isLeadByteAt(const Text& text, size_t i) {
 
 // The prefix and the learner field without its trailing blanks and unset bytes,
 // single-byte a to z in upper case (a second byte of a double-byte character is
-// left alone: it may fall in that range). A field cut after the first half of a
-// double-byte character loses that half here, since no host name can hold it.
+// left alone: it may fall in that range).
 Text formedName(const char* prefix) {
   Text name = prefix;
   name.append(Learner.LearnerName.data(), Learner.LearnerName.size());
   for (size_t i = 0; i < name.size(); ++i) {
     if (isLeadByteAt(name, i)) {
       ++i;
-    } else if (isSjisLeadByte(static_cast<unsigned char>(name[i]))) {
-      name.pop_back();  // only the last byte can stand alone
     } else if (name[i] >= 'a' && name[i] <= 'z') {
       name[i] = static_cast<char>(name[i] - 'a' + 'A');
     }
@@ -74,6 +72,7 @@ Text oldDiskName(const Text& name) {
 
 bool appendWrongAnswer() {
   return fileStep([] {
+    recoverWorkFileIfPossible();
     openChannel(WrongAnswerChannel, wrongAnswerFileName());
     const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
     recordToBuffer({dateText(), Problem.Minuend, Problem.Subtrahend}, channelBuffer(WrongAnswerChannel));

@@ -28,6 +28,7 @@ Text answerLogFileName();
 Text oldDiskName(const Text& name);
 
 // Appends the current problem with today's date to the learner's wrong-answer
-// file. When the file cannot be written it says so, waits for a key and returns
-// false; the records already written stay as they are.
+// file; the record is on the disk when this returns. A work file left behind
+// goes back into the file first, where it can. When the file cannot be written it says so,
+// waits for a key and returns false; the records already written stay as they are.
 [[nodiscard]] bool appendWrongAnswer();

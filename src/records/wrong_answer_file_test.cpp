@@ -64,6 +64,19 @@ class WrongAnswerFile : public TestMachine {
     Problem.Minuend = 764;
     Problem.Subtrahend = 647;
   }
+  // An append that fails: the screen of its message, which Return dismisses.
+  std::string failedAppendMessage() {
+    std::string message;
+    host.onRest = [&](bool waitingForInput) {
+      if (!waitingForInput) return;
+      if (!message.empty()) throw OutOfInput{};
+      message = textLayerUtf8();
+      host.typeKey(HostKey::Return);
+    };
+    EXPECT_FALSE(appendWrongAnswer());
+    host.onRest = nullptr;
+    return message;
+  }
 };
 
 TEST_F(WrongAnswerFile, NamesAreTheWholeTrimmedFieldInUpperCase) {
@@ -134,6 +147,14 @@ TEST_F(WrongAnswerFile, EveryAppendReachesTheDiskBeforeItReturns) {
   EXPECT_EQ(fileBytes("HDATA12").size(), 3 * 14u);
 }
 
+// A wall clock run past the year 9999 keeps the date field ten characters long.
+TEST_F(WrongAnswerFile, ADatePastTheYear9999StaysTenCharacters) {
+  host.setClock({9999, 12, 31, 23, 59, 59, 99});
+  delayMs(20);
+  ASSERT_TRUE(appendWrongAnswer());
+  EXPECT_EQ(fileBytes("HDATA"), recordBytes("0000-01-01", 764, 647));
+}
+
 TEST_F(WrongAnswerFile, APartialRecordAtTheEndIsCovered) {
   Bytes thirty(30);
   for (size_t i = 0; i < thirty.size(); ++i) thirty[i] = static_cast<unsigned char>(0xA0 + i);
@@ -155,20 +176,23 @@ TEST_F(WrongAnswerFile, AFailedWriteIsShownAndLeavesTheChannelFree) {
   std::filesystem::create_directory("HDATA");  // nothing can open it as a file
   setDisplayMode(2);
   typeKeys("5");  // keys typed ahead do not dismiss the message
-  std::string message;
-  host.onRest = [&](bool waitingForInput) {
-    if (!waitingForInput) return;
-    if (!message.empty()) throw OutOfInput{};
-    message = textLayerUtf8();
-    host.typeKey(HostKey::Return);
-  };
-  EXPECT_FALSE(appendWrongAnswer());
+  const std::string message = failedAppendMessage();
   EXPECT_NE(message.find("誤答ファイルを読み書きできませんでした。"), std::string::npos) << message;
   EXPECT_NE(message.find("ファイルにアクセスできません"), std::string::npos) << message;
 
   std::filesystem::remove("HDATA");
   ASSERT_TRUE(appendWrongAnswer());
   EXPECT_EQ(fileBytes("HDATA").size(), 14u);
+}
+
+// A link named as the learner's file would send the records anywhere the user
+// may write: it is a file failure, and the file it points to stays as it was.
+TEST_F(WrongAnswerFile, ALinkInPlaceOfTheFileIsAFailure) {
+  writeFile("elsewhere", recordBytes("1995-04-01", 500, 123));
+  std::filesystem::create_symlink("elsewhere", "HDATA");
+  const std::string message = failedAppendMessage();
+  EXPECT_NE(message.find("ファイルにアクセスできません"), std::string::npos) << message;
+  EXPECT_EQ(fileBytes("elsewhere"), recordBytes("1995-04-01", 500, 123));
 }
 
 }  // namespace

@@ -4,10 +4,8 @@
 
 namespace {
 
-constexpr size_t DateLength = 10;
-
-int16_t readInt16(const RecordBuffer& buffer, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(buffer[at] | (buffer[at + 1] << 8)));
+int16_t readInt16(const unsigned char* bytes) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
 }
 
 void writeInt16(RecordBuffer& buffer, size_t at, int16_t value) {
@@ -21,15 +19,24 @@ void writeInt16(RecordBuffer& buffer, size_t at, int16_t value) {
 WrongAnswerRecord recordFromBuffer(const RecordBuffer& buffer) {
   WrongAnswerRecord record;
   record.date.assign(buffer.begin(), buffer.begin() + DateLength);
-  record.minuend = readInt16(buffer, DateLength);
-  record.subtrahend = readInt16(buffer, DateLength + 2);
+  const RecordedProblem problem = problemOfRecord(buffer.data());
+  record.minuend = problem.minuend;
+  record.subtrahend = problem.subtrahend;
   return record;
 }
 
-void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer) {
+RecordedProblem problemOfRecord(const unsigned char* record) {
+  return {readInt16(record + DateLength), readInt16(record + DateLength + 2)};
+}
+
+void writeDateField(const Text& date, unsigned char* record) {
   // A fixed-length field: cut to ten bytes, blank-padded.
-  std::fill(buffer.begin(), buffer.begin() + DateLength, static_cast<unsigned char>(' '));
-  std::copy_n(record.date.begin(), std::min(record.date.size(), DateLength), buffer.begin());
+  std::fill(record, record + DateLength, static_cast<unsigned char>(' '));
+  std::copy_n(date.begin(), std::min(date.size(), DateLength), record);
+}
+
+void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer) {
+  writeDateField(record.date, buffer.data());
   writeInt16(buffer, DateLength, record.minuend);
   writeInt16(buffer, DateLength + 2, record.subtrahend);
 }

@@ -2,8 +2,23 @@
 // minuend and the subtrahend as 16-bit little-endian integers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/files.h"
 #include "records/wrong_answer_file.h"
 
+constexpr size_t DateLength = 10;
+
+// The problem a record names.
+struct RecordedProblem {
+  int16_t minuend = 0;
+  int16_t subtrahend = 0;
+};
+
 WrongAnswerRecord recordFromBuffer(const RecordBuffer& buffer);
 void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer);
+// The date field of the record at `record`: the text cut to ten bytes, blank-padded.
+// The problem of the record at `record`.
+RecordedProblem problemOfRecord(const unsigned char* record);
+void writeDateField(const Text& date, unsigned char* record);

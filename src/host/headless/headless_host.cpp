@@ -42,6 +42,16 @@ bool HeadlessHost::nextInput(HostInput& input) {
   return true;
 }
 
+void HeadlessHost::playSound(const SoundSegment& segment) {
+  if (keepsSound_) sound_.push_back(segment);
+  if (onSound) onSound(segment);
+}
+
+void HeadlessHost::keepSoundLog(bool keep) {
+  keepsSound_ = keep;
+  if (!keep) std::vector<SoundSegment>().swap(sound_);
+}
+
 void HeadlessHost::rest(bool waitingForInput) {
   nowMs_ += 1;
   if (onRest) onRest(waitingForInput && input_.empty());

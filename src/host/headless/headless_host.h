@@ -21,7 +21,7 @@ class HeadlessHost : public Host {
   bool nextInput(HostInput& input) override;
   uint64_t nowMs() override { return nowMs_; }
   void rest(bool waitingForInput) override;
-  void playSound(const SoundSegment& segment) override { sound_.push_back(segment); }
+  void playSound(const SoundSegment& segment) override;
   LocalTime localTime() override;
   void showStatus(const HostStatus& status) override { status_ = status; }
 
@@ -38,6 +38,11 @@ class HeadlessHost : public Host {
   // Every segment in the order it was queued, at the time it starts to sound;
   // a bell or tone, which sounds over the music, may start before music logged ahead of it.
   const std::vector<SoundSegment>& soundLog() const { return sound_; }
+  // Whether the segments are kept in soundLog (they are from the start, for
+  // tests). A run of any length keeps none, so its memory stays flat; onSound
+  // still sees each one.
+  void keepSoundLog(bool keep);
+  std::function<void(const SoundSegment&)> onSound;
   // The status as the program last showed it.
   const HostStatus& status() const { return status_; }
 
@@ -49,6 +54,7 @@ class HeadlessHost : public Host {
   uint64_t nowMs_ = 0;
   std::deque<HostInput> input_;
   std::vector<SoundSegment> sound_;
+  bool keepsSound_ = true;
   HostStatus status_;
   int64_t clockBaseCentiseconds_ = 0;  // wall clock at virtual time 0
 };

@@ -1,11 +1,18 @@
 #include "host/headless/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <regex>
+#include <memory>
 #include <sstream>
 
 #include "platform/machine.h"
@@ -26,6 +33,8 @@ struct StepFailed {
 
 constexpr uint64_t IdleLimitMs = 3600 * 1000;
 constexpr double LongestWaitSeconds = 86400;
+// A script is a text of commands; anything larger is no script.
+constexpr size_t LongestScriptBytes = 64 << 20;
 
 std::string lineLabel(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
 
@@ -61,32 +70,52 @@ HostInput parseKey(const std::string& token) {
   if (name == "DOWN") return keyInput(HostKey::Down);
   if (name == "LEFT") return keyInput(HostKey::Left);
   if (name == "RIGHT") return keyInput(HostKey::Right);
-  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
-    const int n = std::atoi(name.c_str() + 1);
-    const bool digitsOnly = name.size() == 2 || std::isdigit(static_cast<unsigned char>(name[2]));
-    if (digitsOnly && n >= 1 && n <= 10 && name[1] != '0') {
-      HostInput input = keyInput(HostKey::Function);
-      input.function = n;
-      return input;
-    }
+  if (name == "F10" || (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '9')) {
+    HostInput input = keyInput(HostKey::Function);
+    input.function = name == "F10" ? 10 : name[1] - '0';
+    return input;
   }
   bad("unknown key '" + token + "'");
 }
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads exactly `count` digits at `at`; false when they are not all there.
+bool readDigits(const std::string& text, size_t& at, size_t count, int& value) {
+  value = 0;
+  for (size_t end = at + count; at < end; ++at) {
+    if (at >= text.size() || !isDigit(text[at])) return false;
+    value = value * 10 + (text[at] - '0');
+  }
+  return true;
+}
+
+bool readSign(const std::string& text, size_t& at, char sign) {
+  if (at >= text.size() || text[at] != sign) return false;
+  ++at;
+  return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS" with an optional ".hh", one or more blanks between date and time.
+bool readClock(const std::string& text, LocalTime& t) {
+  size_t at = 0;
+  if (!readDigits(text, at, 4, t.year) || !readSign(text, at, '-') || !readDigits(text, at, 2, t.month) ||
+      !readSign(text, at, '-') || !readDigits(text, at, 2, t.day) || !readSign(text, at, ' '))
+    return false;
+  while (at < text.size() && text[at] == ' ') ++at;
+  if (!readDigits(text, at, 2, t.hour) || !readSign(text, at, ':') || !readDigits(text, at, 2, t.minute) ||
+      !readSign(text, at, ':') || !readDigits(text, at, 2, t.second))
+    return false;
+  t.hundredths = 0;
+  if (readSign(text, at, '.') && !readDigits(text, at, 2, t.hundredths)) return false;
+  return at == text.size();
+}
+
 LocalTime parseClock(const std::string& text) {
-  static const std::regex Pattern(R"((\d{4})-(\d{2})-(\d{2}) +(\d{2}):(\d{2}):(\d{2})(?:\.(\d{2}))?)");
-  std::smatch m;
-  if (!std::regex_match(text, m, Pattern)) bad("clock wants YYYY-MM-DD HH:MM:SS.hh, not '" + text + "'");
   LocalTime t;
-  t.year = std::stoi(m[1]);
-  t.month = std::stoi(m[2]);
-  t.day = std::stoi(m[3]);
-  t.hour = std::stoi(m[4]);
-  t.minute = std::stoi(m[5]);
-  t.second = std::stoi(m[6]);
-  t.hundredths = m[7].matched ? std::stoi(m[7]) : 0;
+  if (!readClock(text, t)) bad("clock wants YYYY-MM-DD HH:MM:SS.hh, not '" + text + "'");
   static const int DaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool dayOk = t.month >= 1 && t.month <= 12 && t.day >= 1 &&
                      t.day <= DaysInMonth[t.month - 1] + (t.month == 2 && leapYear(t.year) ? 1 : 0);
@@ -95,13 +124,46 @@ LocalTime parseClock(const std::string& text) {
   return t;
 }
 
+// A whole number: decimal digits only, nothing before or after them.
 int parseWhole(const std::string& token, const char* what, int low, int high) {
-  char* end = nullptr;
-  const long value = std::strtol(token.c_str(), &end, 10);
-  if (token.empty() || *end != '\0' || value < low || value > high)
+  long value = 0;
+  bool ok = !token.empty() && token.size() <= 9;
+  for (const char c : token) {
+    ok = ok && isDigit(c);
+    if (ok) value = value * 10 + (c - '0');
+  }
+  if (!ok || value < low || value > high)
     bad(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
         ", not '" + token + "'");
   return static_cast<int>(value);
+}
+
+// Seconds: decimal digits with an optional fraction after a point ("2", "0.25",
+// ".5"); no sign, exponent or hexadecimal form.
+double parseSeconds(const std::string& token) {
+  double whole = 0, fraction = 0, scale = 1;
+  size_t wholeDigits = 0, at = 0;
+  for (; at < token.size() && isDigit(token[at]) && wholeDigits < 6; ++at, ++wholeDigits)
+    whole = whole * 10 + (token[at] - '0');
+  bool wellFormed = wholeDigits > 0;
+  if (at < token.size() && token[at] == '.') {
+    size_t fractionDigits = 0;
+    for (++at; at < token.size() && isDigit(token[at]) && fractionDigits < 9; ++at, ++fractionDigits) {
+      scale *= 10;
+      fraction = fraction * 10 + (token[at] - '0');
+    }
+    wellFormed = fractionDigits > 0;
+  }
+  const double seconds = whole + fraction / scale;
+  if (!wellFormed || at != token.size() || seconds > LongestWaitSeconds)
+    bad("wait wants seconds from 0 to 86400, not '" + token + "'");
+  return seconds;
+}
+
+// A byte no script line holds: a control character other than the tab.
+bool isStrayByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F;
 }
 
 std::vector<std::string> words(const std::string& text) {
@@ -134,22 +196,65 @@ bool writeFile(const std::string& path, const std::string& content) {
 // One segment a line, "start frequency length lane", the lane being music,
 // tone or bell; in the order queued, so a tone or bell that sounds over the
 // music may start before music logged ahead of it.
-std::string soundLogText(const std::vector<SoundSegment>& log) {
+std::string soundLogLine(const SoundSegment& s) {
   static constexpr const char* LaneNames[] = {"music", "tone", "bell"};
-  std::string text;
   char buffer[96];
-  for (const SoundSegment& s : log) {
-    std::snprintf(buffer, sizeof buffer, "%.4f %g %.4f %s\n", s.startSeconds, s.frequency, s.lengthSeconds,
-                  LaneNames[static_cast<size_t>(s.lane)]);
-    text += buffer;
+  std::snprintf(buffer, sizeof buffer, "%.4f %g %.4f %s\n", s.startSeconds, s.frequency, s.lengthSeconds,
+                LaneNames[static_cast<size_t>(s.lane)]);
+  return buffer;
+}
+
+// The sound log of a run, kept in an unnamed file while a sound step is still
+// to come, so that memory stays flat however long the run.
+class SoundSpool {
+ public:
+  explicit SoundSpool(size_t soundSteps)
+      : stepsLeft_(soundSteps), file_(soundSteps > 0 ? std::tmpfile() : nullptr, &std::fclose) {}
+
+  void add(const SoundSegment& segment) {
+    if (file_) std::fputs(soundLogLine(segment).c_str(), file_.get());
   }
-  return text;
+  // Writes the log so far to `path` for one of the sound steps; false on failure.
+  bool copyTo(const std::string& path) {
+    if (stepsLeft_ > 0 && --stepsLeft_ == 0) {
+      const bool copied = copy(path);
+      file_.reset();  // no step will want it again
+      return copied;
+    }
+    return copy(path);
+  }
+
+ private:
+  bool copy(const std::string& path) {
+    if (!file_ || std::fflush(file_.get()) != 0) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::rewind(file_.get());
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_.get())) > 0;)
+      out.write(buffer, static_cast<std::streamsize>(n));
+    const bool read = !std::ferror(file_.get());
+    std::fseek(file_.get(), 0, SEEK_END);
+    out.close();
+    return read && !out.fail();
+  }
+
+  size_t stepsLeft_;
+  std::unique_ptr<FILE, int (*)(FILE*)> file_;
+};
+
+size_t soundSteps(const std::vector<ScriptStep>& steps) {
+  size_t count = 0;
+  for (const ScriptStep& step : steps) count += step.kind == ScriptStep::Kind::Sound;
+  return count;
 }
 
 // Runs the steps from the host's rests while the program runs.
 class Runner {
  public:
-  Runner(const std::vector<ScriptStep>& steps, HeadlessHost& host) : steps_(steps), host_(host) {}
+  Runner(const std::vector<ScriptStep>& steps, HeadlessHost& host)
+      : steps_(steps), host_(host), sound_(soundSteps(steps)) {}
+
+  void onSound(const SoundSegment& segment) { sound_.add(segment); }
 
   // Steps before the first one that needs the program running: the clock the
   // program starts with.
@@ -222,8 +327,7 @@ class Runner {
           throw StepFailed{step.line, "cannot write the text '" + step.text + "'"};
         break;
       case ScriptStep::Kind::Sound:
-        if (!writeFile(step.text, soundLogText(host_.soundLog())))
-          throw StepFailed{step.line, "cannot write the sound log '" + step.text + "'"};
+        if (!sound_.copyTo(step.text)) throw StepFailed{step.line, "cannot write the sound log '" + step.text + "'"};
         break;
       case ScriptStep::Kind::Check: step.check(); break;
       case ScriptStep::Kind::Idle:
@@ -233,6 +337,7 @@ class Runner {
 
   const std::vector<ScriptStep>& steps_;
   HeadlessHost& host_;
+  SoundSpool sound_;
   size_t next_ = 0;
   bool started_ = false;
   uint64_t startMs_ = 0;
@@ -241,7 +346,10 @@ class Runner {
 // Unhooks the runner from the host however the run ends.
 struct RestHook {
   HeadlessHost& host;
-  ~RestHook() { host.onRest = nullptr; }
+  ~RestHook() {
+    host.onRest = nullptr;
+    host.onSound = nullptr;
+  }
 };
 
 }  // namespace
@@ -252,6 +360,12 @@ Script Script::parse(const std::string& text) {
   int number = 0;
   for (std::string raw; std::getline(in, raw);) {
     ++number;
+    for (const char c : raw) {
+      if (!isStrayByte(c)) continue;
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(c));
+      throw ScriptError{number, std::string("a control character (") + code + ") in the line"};
+    }
     const std::string line = trimmed(withoutComment(raw));
     if (line.empty()) continue;
     const size_t blank = line.find_first_of(" \t");
@@ -274,11 +388,7 @@ Script Script::parse(const std::string& text) {
         script.idle();
       } else if (command == "wait") {
         if (args.size() != 1) bad("wait wants a number of seconds");
-        char* end = nullptr;
-        const double seconds = std::strtod(args[0].c_str(), &end);
-        if (*end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > LongestWaitSeconds)
-          bad("wait wants seconds from 0 to 86400, not '" + args[0] + "'");
-        script.wait(seconds);
+        script.wait(parseSeconds(args[0]));
       } else if (command == "shot" || command == "text" || command == "sound") {
         if (rest.empty()) bad(command + " wants a file name");
         if (command == "shot") script.shot(rest);
@@ -294,6 +404,40 @@ Script Script::parse(const std::string& text) {
     script.steps_.back().line = number;
   }
   return script;
+}
+
+Script Script::load(const std::string& path) {
+  // Not blocking: a pipe with no writer must not hold the run up for ever.
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
+    }
+  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  const int fd = file.fd;
+  if (fd < 0) bad(std::string("cannot read the script: ") + std::strerror(errno));
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) bad(std::string("cannot read the script: ") + std::strerror(errno));
+  if (S_ISDIR(status.st_mode)) bad("is a folder, not a script");
+  if (!S_ISREG(status.st_mode)) bad("is not a regular file (a device, a pipe or a socket), so it is no script");
+  const std::string tooLarge = "is larger than " + std::to_string(LongestScriptBytes >> 20) + " MB, so it is no script";
+  if (static_cast<uint64_t>(status.st_size) > LongestScriptBytes) bad(tooLarge);
+  // The size may have grown since: read one byte past the bound to know.
+  std::string text(static_cast<size_t>(status.st_size) + 1, '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      if (text.size() > LongestScriptBytes) bad(tooLarge);
+      text.resize(std::min(text.size() * 2, LongestScriptBytes + 1));
+    }
+    const ssize_t n = ::read(fd, &text[done], text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) bad(std::string("cannot read the script: ") + std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  text.resize(done);
+  return parse(text);
 }
 
 Script& Script::clock(const LocalTime& time) {
@@ -385,6 +529,7 @@ ScriptResult runScript(const Script& script, HeadlessHost& host, const ScriptedP
   program.reset();
   runner.runLeadingClock();
   host.onRest = [&runner](bool waitingForInput) { runner.onRest(waitingForInput); };
+  host.onSound = [&runner](const SoundSegment& segment) { runner.onSound(segment); };
   try {
     try {
       program.run();

@@ -26,6 +26,10 @@ class Script {
  public:
   // Parses a script file's text; a bad line throws ScriptError.
   static Script parse(const std::string& text);
+  // Reads a script file and parses it. Only a regular file of at most 64 MB is
+  // read: anything else (a folder, a device, a pipe) throws ScriptError with
+  // line 0, before anything could wait on it.
+  static Script load(const std::string& path);
 
   Script& clock(const LocalTime& time);
   // Keys as the script writes them, separated by blanks: a digit or letter,
@@ -48,7 +52,7 @@ class Script {
 };
 
 struct ScriptError {
-  int line = 0;
+  int line = 0;  // 0: the file as a whole
   std::string reason;
 };
 

@@ -3,9 +3,11 @@
 #include "host/headless/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -66,6 +68,20 @@ TEST(Script, ReadsEveryKeyName) {
   }
 }
 
+TEST(Script, NumbersAreReadAsWritten) {
+  const Script script = Script::parse(
+      "wait 0\nwait 2\nwait .25\nwait 0.125\nwait 86400\nwait 86400.0\nclick 07 80\n"
+      "clock 2024-02-29  23:59:59\n");
+  const std::vector<ScriptStep>& steps = script.steps();
+  ASSERT_EQ(steps.size(), 8u);
+  const double seconds[] = {0, 2, 0.25, 0.125, 86400, 86400};
+  for (size_t i = 0; i < std::size(seconds); ++i) EXPECT_DOUBLE_EQ(steps[i].seconds, seconds[i]) << i;
+  EXPECT_EQ(steps[6].row, 7);
+  EXPECT_EQ(steps[7].time.second, 59);
+  EXPECT_EQ(steps[7].time.hundredths, 0);
+  EXPECT_THROW(Script::parse("wait 86400.5\n"), ScriptError);
+}
+
 TEST(Script, ReadsEveryCommandAndSkipsComments) {
   const Script script = Script::parse(
       "# the menu picture\n"
@@ -99,7 +115,7 @@ TEST(Script, ReadsEveryCommandAndSkipsComments) {
 }
 
 TEST(Script, BadLineGivesItsNumberAndReason) {
-  const char* badLines[] = {
+  const std::string badLines[] = {
       "jump 3",
       "key",
       "key RETURN",
@@ -121,11 +137,32 @@ TEST(Script, BadLineGivesItsNumberAndReason) {
       "clock 2024-13-01 10:00:00.00",
       "clock 2024-01-01 24:00:00.00",
       "clock yesterday",
+      // Numbers are decimal digits and nothing else.
+      "wait 0x1p3",
+      "wait 1e-400",
+      "wait 1e2",
+      "wait +1",
+      "wait inf",
+      "wait nan",
+      "wait 1.",
+      "wait .",
+      "click 1 x1",
+      "click +1 1",
+      "click 1 0x10",
+      "click 01234567890 1",
+      "clock 2024-0x-01 10:00:00",
+      "clock 2024-01-01 10:00:00.5",
+      "clock 2024-01-01 10:00:00.00 extra",
+      // A byte cut in by a file that is no text.
+      std::string("click 1\0x 1", 11),
+      std::string("wait 1\0", 7),
+      "key 1\x01",
+      "type A\x1b[2J",
   };
-  for (const char* bad : badLines) {
+  for (const std::string& bad : badLines) {
     SCOPED_TRACE(bad);
     try {
-      Script::parse(std::string("idle\n# a comment\n") + bad + "\nidle\n");
+      Script::parse("idle\n# a comment\n" + bad + "\nidle\n");
       ADD_FAILURE() << "accepted";
     } catch (const ScriptError& error) {
       EXPECT_EQ(error.line, 3);
@@ -286,6 +323,60 @@ TEST(VelkoraCommand, RunsAScriptInTheCurrentFolder) {
 
   const CommandRun missing = runVelkora("--headless --script none.script");
   EXPECT_EQ(missing.status, 2);
+}
+
+// What is no script is refused at once, status 2, with the file named: a
+// folder, an endless device, a pipe nobody writes to, a file too large to be one.
+TEST(VelkoraCommand, RefusesWhatIsNoScript) {
+  ScratchDirectory folder;
+  std::filesystem::create_directory("folder");
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  std::ofstream("large.script") << "idle\n";
+  std::filesystem::resize_file("large.script", (64 << 20) + 1);
+  std::ofstream("nul.script", std::ios::binary) << std::string("idle\nclick 1\0x 1\n", 17);
+  struct Case {
+    const char* path;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"folder", "is a folder"},
+      {"/dev/zero", "is not a regular file"},
+      {"pipe", "is not a regular file"},
+      {"large.script", "larger than 64 MB"},
+      {"nul.script", "line 2: a control character (0x00)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const CommandRun run = runVelkora(std::string("--headless --script ") + c.path);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.output.find(std::string("velkora: ") + c.path + ": "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+  }
+}
+
+// A long run keeps no sound in memory: the sound steps write it from a file of
+// their own, each the whole log so far.
+TEST(VelkoraCommand, SoundStepsWriteTheLogSoFar) {
+  ScratchDirectory folder;
+  std::ofstream("tune.script") << "idle\nsound first.sound\nwait 5\nsound second.sound\nkey GRPH+E\nidle\n";
+  const CommandRun run = runVelkora("--headless --script tune.script");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string first = fileText("first.sound"), second = fileText("second.sound");
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(second.substr(0, first.size()), first);
+}
+
+TEST(HeadlessHost, KeepsNoSoundWhenToldSoAndStillHandsItOn) {
+  HeadlessHost host;
+  size_t handedOn = 0;
+  host.onSound = [&](const SoundSegment&) { ++handedOn; };
+  host.playSound(SoundSegment{});
+  EXPECT_EQ(host.soundLog().size(), 1u);
+  host.keepSoundLog(false);
+  EXPECT_TRUE(host.soundLog().empty());
+  host.playSound(SoundSegment{});
+  EXPECT_TRUE(host.soundLog().empty());
+  EXPECT_EQ(handedOn, 2u);
 }
 
 }  // namespace
