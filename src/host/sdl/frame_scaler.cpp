@@ -23,22 +23,24 @@ ChannelShifts shiftsOf(const SDL_PixelFormat& format) {
 
 namespace {
 
-uint32_t converted(uint32_t rgba, const ChannelShifts& shifts) {
+uint32_t converted(uint32_t rgba, ChannelShifts shifts) {
   return (rgba >> 24 & 0xFF) << shifts.red | (rgba >> 16 & 0xFF) << shifts.green | (rgba >> 8 & 0xFF) << shifts.blue |
          shifts.alpha;
 }
 
 // One row of dots into one row of pixels; a factor known when compiling lets
-// the compiler vectorise the loop.
+// the compiler vectorise the loop. The shifts are taken by value: a store
+// through `out` might change them in memory, so they would be read again for
+// every dot and the loop would not be vectorised.
 template <int Scale>
-void scaleRow(const uint32_t* in, uint32_t* out, const ChannelShifts& shifts) {
+void scaleRow(const uint32_t* in, uint32_t* out, ChannelShifts shifts) {
   for (int x = 0; x < ScreenWidth; ++x) {
     const uint32_t pixel = converted(in[x], shifts);
     for (int i = 0; i < Scale; ++i) out[x * Scale + i] = pixel;
   }
 }
 
-void scaleRowBy(int scale, const uint32_t* in, uint32_t* out, const ChannelShifts& shifts) {
+void scaleRowBy(int scale, const uint32_t* in, uint32_t* out, ChannelShifts shifts) {
   switch (scale) {
     case 1: scaleRow<1>(in, out, shifts); return;
     case 2: scaleRow<2>(in, out, shifts); return;

@@ -1,0 +1,67 @@
+// The machine's dots reach the window's pixels in the window's own format, each
+// dot as a whole square of pixels, and nothing is written beside the picture.
+#include "host/sdl/frame_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace {
+
+struct Format {
+  const char* name;
+  ChannelShifts shifts;
+};
+
+struct Case {
+  Format format;
+  int scale;
+};
+
+class WholeScales : public testing::TestWithParam<Case> {};
+
+constexpr uint32_t Untouched = 0x5A5A5A5A;
+
+uint32_t inFormat(uint32_t rgba, const ChannelShifts& shifts) {
+  return (rgba >> 24) << shifts.red | (rgba >> 16 & 0xFF) << shifts.green | (rgba >> 8 & 0xFF) << shifts.blue |
+         shifts.alpha;
+}
+
+TEST_P(WholeScales, EveryDotBecomesASquareInTheWindowsFormat) {
+  const auto [format, scale] = GetParam();
+  std::vector<uint32_t> rgba(static_cast<size_t>(ScreenWidth) * ScreenHeight);
+  // Every dot differs from its neighbours in each channel, with the alpha byte set.
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint32_t>((i * 0x9E3779B1u) & 0xFFFFFF00u) | 0xFF;
+  // Rows wider than the picture, as a window's pitch may be.
+  const int pitch = ScreenWidth * scale + 7;
+  std::vector<uint32_t> target(static_cast<size_t>(pitch) * ScreenHeight * scale, Untouched);
+  scaleWhole(rgba.data(), target.data(), pitch, scale, format.shifts);
+  int wrong = 0;
+  for (int y = 0; y < ScreenHeight * scale; ++y)
+    for (int x = 0; x < pitch; ++x) {
+      const uint32_t pixel = target[static_cast<size_t>(y) * pitch + x];
+      const uint32_t expected =
+          x < ScreenWidth * scale
+              ? inFormat(rgba[static_cast<size_t>(y / scale) * ScreenWidth + x / scale], format.shifts)
+              : Untouched;
+      if (pixel != expected && ++wrong <= 3)
+        ADD_FAILURE() << format.name << " x" << scale << ": pixel " << x << "," << y << " is " << std::hex << pixel
+                      << ", not " << expected;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+const Format Xrgb{"XRGB8888", {16, 8, 0, 0}};
+const Format Abgr{"ABGR8888", {0, 8, 16, 0xFF000000u}};
+
+INSTANTIATE_TEST_SUITE_P(Formats, WholeScales,
+                         testing::Values(Case{Xrgb, 1}, Case{Xrgb, 2}, Case{Xrgb, 3}, Case{Xrgb, 4}, Case{Xrgb, 5},
+                                         Case{Abgr, 1}, Case{Abgr, 2}, Case{Abgr, 5}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.format.name) + "_x" + std::to_string(info.param.scale);
+                         });
+
+}  // namespace
