@@ -45,10 +45,23 @@ bool SquareWave::Voice::coversTime(SegmentRing& ring, double now) {
     }
     hasCurrent = true;
     phase = 0;
-    // Late, it starts now; behind a segment that was moved later, it follows that one.
-    current.startSeconds = std::max({current.startSeconds, now, previousEnd});
+    place(current, now);
   }
   return now >= current.startSeconds;
+}
+
+// Late, a segment starts now; behind one that was moved later, it follows that
+// one. One queued to start as (or just after) the one before it ended
+// continues it, as the bells of a signal do: it keeps that one's lateness, so
+// the chain sounds with the gaps it was queued with, and only the first
+// segment of a chain waits for the next block rendered.
+void SquareWave::Voice::place(SoundSegment& segment, double now) {
+  constexpr double ChainGapSeconds = 0.02;
+  const double queuedStart = segment.startSeconds;
+  const bool continues = queuedEnd >= 0 && queuedStart <= queuedEnd + ChainGapSeconds;
+  segment.startSeconds = std::max({queuedStart + (continues ? lateness : 0.0), now, previousEnd});
+  lateness = segment.startSeconds - queuedStart;
+  queuedEnd = queuedStart + segment.lengthSeconds;
 }
 
 void SquareWave::render(Rings& lanes, double startSeconds, float* samples, int count, float amplitude) {

@@ -7,7 +7,8 @@
 // Segments are placed on the audio stream's own clock, the samples rendered:
 // one that reaches the stream after its start (the stream renders ahead in
 // blocks) sounds whole from the next sample rendered, and the segments of its
-// lane behind it follow it, so no bell is ever cut short.
+// lane that follow it keep the lateness it had, so that no bell is cut short
+// and a chain of bells keeps the gaps it was queued with.
 //
 // The device is open only while there is sound: it is opened with the first
 // segment and closed after a second of silence, so that no thread renders
@@ -53,9 +54,12 @@ class SquareWave {
     SoundSegment current{};  // its start as it sounds: never before the one before it ended
     bool hasCurrent = false;
     double previousEnd = 0;
-    double phase = 0;  // 0 to 1 within one period
+    double queuedEnd = -1;  // where the segment before it ended as it was queued
+    double lateness = 0;    // how much later than queued that one sounds
+    double phase = 0;       // 0 to 1 within one period
     // Gives up the segments that have ended by `now`; true when the one left has begun.
     bool coversTime(SegmentRing& ring, double now);
+    void place(SoundSegment& segment, double now);
   };
 
   int sampleRate_;

@@ -127,4 +127,40 @@ TEST(SquareWave, BellsQueuedAfterTheirStartSoundWholeOneAfterTheOther) {
   EXPECT_EQ(r.halfPeriods(258, 640), Runs{0});
 }
 
+// A wrong digit's bells are queued one by one, each as the one before it ends,
+// with the small gaps of the program's loop; each reaches the stream after the
+// block holding its start was rendered. They sound with the gaps they were
+// queued with, not at the blocks' starts; a bell after a pause starts on time.
+TEST(SquareWave, AChainOfLateBellsKeepsItsGapsAndABellAfterAPauseIsOnTime) {
+  constexpr int Block = 32, BellSamples = 64, Gap = 2;
+  constexpr int Lateness = 31;  // the first is queued one sample after its block began
+  std::vector<int> starts;
+  for (int start = 33; starts.size() < 6; start += BellSamples + Gap) starts.push_back(start);
+  const int afterPause = starts.back() + BellSamples + 200;
+  starts.push_back(afterPause);
+  auto lanes = std::make_unique<SquareWave::Rings>();
+  SquareWave wave(SampleRate);
+  Rendered r;
+  r.samples.resize(1024);
+  size_t queued = 0;
+  for (int at = 0; at < 1024; at += Block) {
+    // What the program queued while the block before this one played; the
+    // bell after the pause comes early enough for its own block.
+    while (queued < starts.size() &&
+           (starts[queued] <= at || (starts[queued] == afterPause && at + Block > afterPause)))
+      EXPECT_TRUE((*lanes)[2].push(
+          segment(starts[queued++] / double(SampleRate), 256, BellSamples / double(SampleRate), Bell)));
+    wave.render(*lanes, at / double(SampleRate), r.samples.data() + at, Block, 0.5f);
+  }
+  int previousEnd = 0;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    const int sounds = starts[i] + (i + 1 < starts.size() ? Lateness : 0);
+    SCOPED_TRACE(testing::Message() << "bell " << i << " queued for sample " << starts[i]);
+    EXPECT_EQ(r.halfPeriods(previousEnd, sounds), Runs{0});
+    EXPECT_EQ(r.halfPeriods(sounds + 1, sounds + BellSamples - 1), Runs{2});
+    previousEnd = sounds + BellSamples;
+  }
+  EXPECT_EQ(r.halfPeriods(previousEnd, 1024), Runs{0});
+}
+
 }  // namespace
