@@ -11,7 +11,10 @@ constexpr int SampleRate = 44100;
 // Samples rendered at a time: 512 keeps a bell within about 12 ms of its key
 // in the stream, with a wake-up of the audio thread every 12 ms while it plays.
 constexpr int BlockSamples = 512;
-constexpr double QuietSecondsBeforeClosing = 1.0;
+// Opening the device again takes a few milliseconds, well within the time a
+// key's bell may take; a device left open wakes its thread a few hundred
+// times a second to render silence.
+constexpr double QuietSecondsBeforeClosing = 0.25;
 // A segment may sound this much later than queued (one block and a stall),
 // which the close waits for too.
 constexpr double LatenessAllowance = 0.25;

@@ -11,8 +11,8 @@
 // and a chain of bells keeps the gaps it was queued with.
 //
 // The device is open only while there is sound: it is opened with the first
-// segment and closed after a second of silence, so that no thread renders
-// silence while the program rests.
+// segment and closed after a quarter of a second of silence, so that no
+// thread renders silence while the program rests.
 #pragma once
 
 #include <array>

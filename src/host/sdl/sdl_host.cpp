@@ -137,6 +137,7 @@ void SdlHost::saveSettingsNow() {
 }
 
 void SdlHost::present(const uint32_t* rgba) {
+  lastActivityTicks_ = SDL_GetTicks64();
   frame_ = rgba;
   redraw();
 }
@@ -207,6 +208,7 @@ bool SdlHost::nextInput(HostInput& input) {
 }
 
 void SdlHost::translate(const SDL_Event& event) {
+  lastActivityTicks_ = SDL_GetTicks64();
   switch (event.type) {
     case SDL_QUIT: {
       HostInput quit;
@@ -366,15 +368,38 @@ void SdlHost::serveHostTimers() {
 // pass lasts one slice on average however long the sleep itself overshoots:
 // the calibration then counts the same passes a second that the wait uses,
 // and the process sleeps between them.
+//
+// A loop that has shown nothing, queued no sound and taken no input for a
+// while only lets time go by (a question interval, the end of a tune): its
+// slices are then given back eight at a time, so that it wakes 25 times a
+// second instead of 200 and still makes 200 passes a second. The passes of a
+// batch run together halfway through the slices they stand for, so that a
+// count of passes up to a timer comes out neither high nor low on average (at
+// most half a batch, 2 % of the calibration's second, either way); a key waits
+// at most a batch. Anything shown, heard or typed brings the single slices back.
 void SdlHost::restOneSlice() {
   constexpr auto Slice = std::chrono::milliseconds(5);
+  constexpr auto Batch = Slice * 8;
+  constexpr uint64_t QuietAfterMs = 100;
   const auto now = std::chrono::steady_clock::now();
-  if (nextSliceEnd_ < now - Slice || nextSliceEnd_ > now + Slice) nextSliceEnd_ = now;  // fallen behind, or the first
+  const bool quiet = SDL_GetTicks64() - lastActivityTicks_ >= QuietAfterMs;
+  const auto slack = quiet ? Batch : Slice;
+  // Fallen behind, back from a batch, or the first slice: the schedule starts anew.
+  if (nextSliceEnd_ < now - slack || nextSliceEnd_ > now + slack) nextSliceEnd_ = now;
+  const auto sliceStart = nextSliceEnd_;
   nextSliceEnd_ += Slice;
-  std::this_thread::sleep_until(nextSliceEnd_);
+  if (!quiet) {
+    std::this_thread::sleep_until(nextSliceEnd_);
+    return;
+  }
+  const auto batchStart = sliceStart - sliceStart.time_since_epoch() % Batch;
+  std::this_thread::sleep_until(batchStart + Batch / 2);
 }
 
-void SdlHost::playSound(const SoundSegment& segment) { audio_->queue(segment); }
+void SdlHost::playSound(const SoundSegment& segment) {
+  lastActivityTicks_ = SDL_GetTicks64();
+  audio_->queue(segment);
+}
 
 LocalTime SdlHost::localTime() {
   const auto now = std::chrono::system_clock::now();

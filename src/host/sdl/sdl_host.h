@@ -74,6 +74,7 @@ class SdlHost : public Host {
   std::deque<HostInput> pending_;
   uint64_t startTicks_ = 0;
   uint64_t lastPumpTicks_ = 0;
+  uint64_t lastActivityTicks_ = 0;  // the last frame shown, sound queued or event taken
   std::chrono::steady_clock::time_point nextSliceEnd_;
   std::unique_ptr<SdlAudio> audio_;
 };
