@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/screen.h"
 
@@ -53,25 +54,33 @@ void scaleRowBy(int scale, const uint32_t* in, uint32_t* out, ChannelShifts shif
 
 }  // namespace
 
-void scaleWhole(const uint32_t* rgba, uint32_t* target, int pitchPixels, int scale, const ChannelShifts& shifts) {
-  const auto rowBytes = static_cast<size_t>(ScreenWidth * scale) * sizeof(uint32_t);
+RowSpan scaleWhole(const uint32_t* rgba, uint32_t* target, int pitchPixels, int scale, const ChannelShifts& shifts) {
+  const auto rowPixels = static_cast<size_t>(ScreenWidth * scale);
+  std::vector<uint32_t> row(rowPixels);
+  RowSpan written{ScreenHeight, 0};
   for (int y = 0; y < ScreenHeight; ++y) {
+    scaleRowBy(scale, rgba + static_cast<size_t>(y) * ScreenWidth, row.data(), shifts);
     uint32_t* first = target + static_cast<size_t>(y) * scale * pitchPixels;
-    scaleRowBy(scale, rgba + static_cast<size_t>(y) * ScreenWidth, first, shifts);
-    for (int i = 1; i < scale; ++i) std::memcpy(first + static_cast<size_t>(i) * pitchPixels, first, rowBytes);
+    if (std::memcmp(first, row.data(), rowPixels * sizeof(uint32_t)) == 0) continue;
+    for (int i = 0; i < scale; ++i)
+      std::memcpy(first + static_cast<size_t>(i) * pitchPixels, row.data(), rowPixels * sizeof(uint32_t));
+    written.first = std::min(written.first, y);
+    written.end = y + 1;
   }
+  if (written.end == 0) written.first = 0;
+  return written;
 }
 
 FrameScaler::~FrameScaler() { SDL_FreeSurface(prescaled_); }
 
-bool FrameScaler::draw(const uint32_t* rgba, SDL_Surface* target, const Area& area, int wholeScale) {
-  if (target->format->BytesPerPixel != 4 || area.width <= 0 || area.height <= 0) return false;
+Area FrameScaler::draw(const uint32_t* rgba, SDL_Surface* target, const Area& area, int wholeScale) {
+  if (target->format->BytesPerPixel != 4 || area.width <= 0 || area.height <= 0) return Area{};
   const int pitchPixels = target->pitch / 4;
   const ChannelShifts shifts = shiftsOf(*target->format);
   if (wholeScale > 0) {
     auto* origin = static_cast<uint32_t*>(target->pixels) + static_cast<size_t>(area.y) * pitchPixels + area.x;
-    scaleWhole(rgba, origin, pitchPixels, wholeScale, shifts);
-    return true;
+    const RowSpan rows = scaleWhole(rgba, origin, pitchPixels, wholeScale, shifts);
+    return Area{area.x, area.y + rows.first * wholeScale, area.width, (rows.end - rows.first) * wholeScale};
   }
   const int factor = std::max(1, static_cast<int>(std::ceil(static_cast<double>(area.width) / ScreenWidth)));
   if (!prescaled_ || prescaled_->w != ScreenWidth * factor || prescaled_->format->format != target->format->format) {
@@ -79,9 +88,10 @@ bool FrameScaler::draw(const uint32_t* rgba, SDL_Surface* target, const Area& ar
     pixels_.assign(static_cast<size_t>(ScreenWidth) * factor * ScreenHeight * factor, 0);
     prescaled_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), ScreenWidth * factor, ScreenHeight * factor, 32,
                                                     ScreenWidth * factor * 4, target->format->format);
-    if (!prescaled_) return false;
+    if (!prescaled_) return Area{};
   }
+  // Smoothed whole every time: the target may have been cleared since.
   scaleWhole(rgba, pixels_.data(), ScreenWidth * factor, factor, shifts);
   SDL_Rect to{area.x, area.y, area.width, area.height};
-  return SDL_SoftStretchLinear(prescaled_, nullptr, target, &to) == 0;
+  return SDL_SoftStretchLinear(prescaled_, nullptr, target, &to) == 0 ? area : Area{};
 }

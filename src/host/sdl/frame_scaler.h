@@ -17,9 +17,16 @@ struct ChannelShifts {
   uint32_t alpha = 0;
 };
 
+// Rows [first, end) of the 640 x 400 screen; none when first == end.
+struct RowSpan {
+  int first = 0, end = 0;
+};
+
 // Each dot of `rgba` (0xRRGGBBAA) becomes `scale` x `scale` pixels of `target`,
-// whose rows are `pitchPixels` apart.
-void scaleWhole(const uint32_t* rgba, uint32_t* target, int pitchPixels, int scale, const ChannelShifts& shifts);
+// whose rows are `pitchPixels` apart. A row of dots that `target` already shows
+// is not written again (the rows of a dot's square are always written
+// together, so its first row tells); returns the screen rows written.
+RowSpan scaleWhole(const uint32_t* rgba, uint32_t* target, int pitchPixels, int scale, const ChannelShifts& shifts);
 
 class FrameScaler {
  public:
@@ -28,8 +35,9 @@ class FrameScaler {
   FrameScaler& operator=(const FrameScaler&) = delete;
   ~FrameScaler();
 
-  // Draws `rgba` into `area` of `target`, a 32-bit surface; false for any other surface.
-  bool draw(const uint32_t* rgba, SDL_Surface* target, const Area& area, int wholeScale);
+  // Draws `rgba` into `area` of `target`, a 32-bit surface; returns the part of
+  // `area` that changed, none for any other surface.
+  Area draw(const uint32_t* rgba, SDL_Surface* target, const Area& area, int wholeScale);
 
  private:
   SDL_Surface* prescaled_ = nullptr;  // in the target's format, at the next whole factor up

@@ -1,5 +1,6 @@
 // The machine's dots reach the window's pixels in the window's own format, each
-// dot as a whole square of pixels, and nothing is written beside the picture.
+// dot as a whole square of pixels, and nothing is written beside the picture;
+// only the rows that changed are written again and reported.
 #include "host/sdl/frame_scaler.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,9 @@ TEST_P(WholeScales, EveryDotBecomesASquareInTheWindowsFormat) {
   // Rows wider than the picture, as a window's pitch may be.
   const int pitch = ScreenWidth * scale + 7;
   std::vector<uint32_t> target(static_cast<size_t>(pitch) * ScreenHeight * scale, Untouched);
-  scaleWhole(rgba.data(), target.data(), pitch, scale, format.shifts);
+  const RowSpan written = scaleWhole(rgba.data(), target.data(), pitch, scale, format.shifts);
+  EXPECT_EQ(written.first, 0);
+  EXPECT_EQ(written.end, ScreenHeight);
   int wrong = 0;
   for (int y = 0; y < ScreenHeight * scale; ++y)
     for (int x = 0; x < pitch; ++x) {
@@ -52,6 +55,25 @@ TEST_P(WholeScales, EveryDotBecomesASquareInTheWindowsFormat) {
                       << ", not " << expected;
     }
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(WholeScale, OnlyTheRowsThatChangedAreWrittenAgain) {
+  constexpr int Scale = 2, Pitch = ScreenWidth * Scale;
+  const ChannelShifts xrgb{16, 8, 0, 0};
+  std::vector<uint32_t> rgba(static_cast<size_t>(ScreenWidth) * ScreenHeight, 0x0000AAFFu);
+  std::vector<uint32_t> target(static_cast<size_t>(Pitch) * ScreenHeight * Scale);
+  scaleWhole(rgba.data(), target.data(), Pitch, Scale, xrgb);
+  const RowSpan same = scaleWhole(rgba.data(), target.data(), Pitch, Scale, xrgb);
+  EXPECT_EQ(same.first, same.end);
+  // Two dots change, on rows 120 and 250: the span reported holds both.
+  rgba[120 * ScreenWidth + 5] = 0xFF0000FFu;
+  rgba[250 * ScreenWidth + 639] = 0x00FF00FFu;
+  const RowSpan changed = scaleWhole(rgba.data(), target.data(), Pitch, Scale, xrgb);
+  EXPECT_EQ(changed.first, 120);
+  EXPECT_EQ(changed.end, 251);
+  EXPECT_EQ(target[(120 * Scale + 1) * Pitch + 5 * Scale + 1], 0xFF0000u);
+  EXPECT_EQ(target[(250 * Scale + 1) * Pitch + 639 * Scale], 0x00FF00u);
+  EXPECT_EQ(target[(250 * Scale + 1) * Pitch + 638 * Scale], 0x0000AAu);
 }
 
 const Format Xrgb{"XRGB8888", {16, 8, 0, 0}};

@@ -116,7 +116,7 @@ SdlHost::SdlHost(const Settings& settings, bool remember) : settings_(settings),
   SDL_StartTextInput();
   audio_ = std::make_unique<SdlAudio>(startTicks_);
   audio_->setVolume(settings_.volume, settings_.muted);
-  redraw();
+  redraw(false);
 }
 
 SdlHost::~SdlHost() {
@@ -139,12 +139,14 @@ void SdlHost::saveSettingsNow() {
 void SdlHost::present(const uint32_t* rgba) {
   lastActivityTicks_ = SDL_GetTicks64();
   frame_ = rgba;
-  redraw();
+  redraw(true);
 }
 
 // The frame and the strip, into the window's surface, which is the one frame
 // buffer: a new size lays them out anew and clears what lies around them.
-void SdlHost::redraw() {
+// With `onlyChanges`, only the rows of the picture that changed go to the
+// display; otherwise the whole window does (it was uncovered or resized).
+void SdlHost::redraw(bool onlyChanges) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
   if (surface->w != surfaceWidth_ || surface->h != surfaceHeight_ || layout_.picture.width == 0) {
@@ -153,9 +155,15 @@ void SdlHost::redraw() {
     layout_ = layoutFor(surface->w, surface->h, settings_.statusStrip);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     drawStrip(surface, layout_, StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0});
+    onlyChanges = false;
   }
-  if (frame_) scaler_.draw(frame_, surface, layout_.picture, layout_.wholeScale);
-  SDL_UpdateWindowSurface(window_);
+  const Area changed = frame_ ? scaler_.draw(frame_, surface, layout_.picture, layout_.wholeScale) : Area{};
+  if (!onlyChanges) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (changed.height > 0) {
+    const SDL_Rect rows{changed.x, changed.y, changed.width, changed.height};
+    SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+  }
 }
 
 void SdlHost::redrawStrip() {
@@ -186,7 +194,7 @@ void SdlHost::toggleFullScreen() {
     SDL_SetWindowSize(window_, settings_.windowWidth, settings_.windowHeight);
   }
   layout_ = Layout{};
-  redraw();
+  redraw(false);
 }
 
 // Poll points come often, so the window system is asked for news only now and
@@ -219,7 +227,7 @@ void SdlHost::translate(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout_ = Layout{};
-        redraw();
+        redraw(false);
       }
       break;
     case SDL_KEYDOWN: translateKey(event); break;
@@ -280,7 +288,7 @@ bool SdlHost::windowKey(const SDL_Event& event) {
   } else if (key.mod & KMOD_SHIFT) {
     settings_.statusStrip = !settings_.statusStrip;
     layout_ = Layout{};
-    redraw();
+    redraw(false);
   } else {
     settings_.muted = !settings_.muted;
     audio_->setVolume(settings_.volume, settings_.muted);

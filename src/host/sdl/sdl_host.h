@@ -50,7 +50,7 @@ class SdlHost : public Host {
   void translateText(const char* utf8);
   void translateClick(int x, int y);
   void toggleFullScreen();
-  void redraw();
+  void redraw(bool onlyChanges);
   void redrawStrip();
   // The host's own timers: the end of a wrong digit's red strip, closing the
   // sound device after a silence. -1 when none is due.
