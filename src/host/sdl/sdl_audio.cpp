@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,9 @@ void SdlAudio::close() {
   stream_.reset();
   // The audio subsystem keeps a thread of its own for new devices.
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // The sound server's connection leaves its buffers freed in the heap (some
+  // 400 KiB); the program at rest gives them back.
+  malloc_trim(0);
 }
 
 void SdlAudio::queue(const SoundSegment& segment) {
