@@ -39,6 +39,21 @@ RATE = 44100
 BELL_HALF_PERIOD = RATE / 4000.0
 
 
+TARGETS = {
+    "start to menu drawn (ms, median of 5)": "< 60",
+    "threads at rest": "1",
+    "RSS at the menu (MiB)": "<= 14",
+    "menu": "<= 0.05 %, <= 2/s",
+    "test waiting for a key": "<= 0.05 %, <= 2/s",
+    "tile animations": "<= 3 %",
+    "question interval": "<= 0.3 %",
+    "fireworks": "<= 3 %",
+    "threads while sound plays": "<= 2",
+    "2 kHz in the wrong-digit signal (s)": ">= 1.8",
+    "key to first bell sample arrived (ms)": "<= 30",
+}
+
+
 def sh(*args, **kw):
     return subprocess.run(list(args), check=False, capture_output=True, text=True, **kw)
 
@@ -469,12 +484,18 @@ def velkora_session(velkora, display, env, folder, shots):
         window.shot("hundreds")
         results["tile animations"] = combined([(ones, 1.8), (tens, 1.0), (hundreds, 2.2)])
         time.sleep(7)
+        # The question interval: the answer's signal and tones, the sound
+        # device closing after them, then only time going by until 5.5 s.
         for digit in "513":
             window.key(digit)
-        time.sleep(1)
+        time.sleep(0.6)
         window.shot("interval")
-        results["question interval"] = usage(proc.pid, 4.0)
-        time.sleep(1.5)
+        with_sound = usage(proc.pid, 1.4)
+        wait_for_threads(proc.pid, 1, 1)
+        after_sound = usage(proc.pid, 3.2)
+        results["question interval"] = combined([(with_sound, 1.4), (after_sound, 3.2)])
+        results["question interval, its sound over"] = after_sound
+        time.sleep(1.0)
         for digit in "513":
             window.key(digit)
         time.sleep(6)
@@ -618,11 +639,13 @@ def main():
             return "%.2f" % value
         return str(value)
 
-    print("%-44s %-34s %s" % ("", "velkora", "tuxmath"))
+    print("| %s | %s | %s | %s |" % ("", "Velkora", "tuxmath", "target"))
+    print("|---|---|---|---|")
     for name, value in velkora_figures.items():
-        print("%-44s %-34s %s" % (name, shown(value), shown(tuxmath_figures.get(name, "-"))))
+        print("| %s | %s | %s | %s |" % (name, shown(value), shown(tuxmath_figures.get(name, "-")),
+                                         TARGETS.get(name, "")))
     for name, value in sound.items():
-        print("%-62s %s" % (name, shown(value)))
+        print("| %s | %s | - | %s |" % (name, shown(value), TARGETS.get(name.split(": ", 1)[1], "")))
 
 
 if __name__ == "__main__":
