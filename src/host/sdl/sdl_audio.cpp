@@ -86,16 +86,26 @@ void SquareWave::render(Rings& lanes, double startSeconds, float* samples, int c
   }
 }
 
+void SquareWave::moveTimeline(double seconds) {
+  for (Voice& voice : voices_) {
+    if (voice.hasCurrent) voice.current.startSeconds += seconds;
+    voice.previousEnd += seconds;
+  }
+}
+
 // What the audio thread owns while the device is open.
 struct SdlAudio::Stream {
   explicit Stream(int rate, uint64_t startTicks, const std::atomic<float>& level)
       : sampleRate(rate), hostStartTicks(startTicks), amplitude(level), wave(rate) {}
 
   // Its cursor moves on by the samples it renders; it follows the host's clock
-  // again only when the two have drifted apart noticeably.
+  // again only when the two have drifted apart noticeably (a stall, or a
+  // device that takes samples faster or slower than real time).
   void fill(float* samples, int count) {
     constexpr double MaximumDriftSeconds = 0.05;
     const double hostNow = static_cast<double>(SDL_GetTicks64() - hostStartTicks) / 1000.0;
+    if (cursorSeconds >= 0 && std::fabs(cursorSeconds - hostNow) > MaximumDriftSeconds)
+      wave.moveTimeline(hostNow - cursorSeconds);
     if (cursorSeconds < 0 || std::fabs(cursorSeconds - hostNow) > MaximumDriftSeconds) cursorSeconds = hostNow;
     wave.render(lanes, cursorSeconds, samples, count, amplitude.load(std::memory_order_relaxed));
     cursorSeconds += static_cast<double>(count) / sampleRate;

@@ -47,6 +47,9 @@ class SquareWave {
   // Fills `count` samples of `amplitude` that start at `startSeconds` on the
   // host's clock: at each sample the highest lane that sounds a note, else silence.
   void render(Rings& lanes, double startSeconds, float* samples, int count, float amplitude);
+  // The stream's clock is put `seconds` later (it fell behind the host's) or
+  // earlier: what sounds goes on where it was, so no segment is cut.
+  void moveTimeline(double seconds);
 
  private:
   // One timeline of segments, taken from its ring in turn.

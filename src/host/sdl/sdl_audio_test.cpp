@@ -163,4 +163,22 @@ TEST(SquareWave, AChainOfLateBellsKeepsItsGapsAndABellAfterAPauseIsOnTime) {
   EXPECT_EQ(r.halfPeriods(previousEnd, 1024), Runs{0});
 }
 
+// The stream falls behind the host's clock (a stall) and its clock is put
+// forward: the bell that sounds goes on whole instead of losing what the jump
+// passed over.
+TEST(SquareWave, ABellGoesOnWholeWhenTheStreamsClockIsPutForward) {
+  auto lanes = std::make_unique<SquareWave::Rings>();
+  EXPECT_TRUE((*lanes)[2].push(segment(0.0625, 256, 0.125, Bell)));  // samples 64 to 192
+  SquareWave wave(SampleRate);
+  Rendered r;
+  r.samples.resize(384);
+  wave.render(*lanes, 0, r.samples.data(), 128, 0.5f);
+  wave.moveTimeline(0.25);
+  wave.render(*lanes, 0.375, r.samples.data() + 128, 256, 0.5f);
+  EXPECT_EQ(r.halfPeriods(0, 62), Runs{0});
+  EXPECT_EQ(r.halfPeriods(66, 190), Runs{2});
+  EXPECT_EQ(r.halfPeriods(194, 384), Runs{0});
+  EXPECT_EQ(std::count_if(r.samples.begin() + 64, r.samples.begin() + 192, [](float s) { return s != 0; }), 128);
+}
+
 }  // namespace
