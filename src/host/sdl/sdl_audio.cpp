@@ -104,9 +104,12 @@ struct SdlAudio::Stream {
   void fill(float* samples, int count) {
     constexpr double MaximumDriftSeconds = 0.05;
     const double hostNow = static_cast<double>(SDL_GetTicks64() - hostStartTicks) / 1000.0;
-    if (cursorSeconds >= 0 && std::fabs(cursorSeconds - hostNow) > MaximumDriftSeconds)
+    if (cursorSeconds < 0) {
+      cursorSeconds = hostNow;
+    } else if (std::fabs(cursorSeconds - hostNow) > MaximumDriftSeconds) {
       wave.moveTimeline(hostNow - cursorSeconds);
-    if (cursorSeconds < 0 || std::fabs(cursorSeconds - hostNow) > MaximumDriftSeconds) cursorSeconds = hostNow;
+      cursorSeconds = hostNow;
+    }
     wave.render(lanes, cursorSeconds, samples, count, amplitude.load(std::memory_order_relaxed));
     cursorSeconds += static_cast<double>(count) / sampleRate;
   }
