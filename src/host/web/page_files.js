@@ -1,6 +1,7 @@
-// The teacher's view of the class folder: every pupil's files, each one to
-// download as it is (the same bytes as the desktop program's files), all of
-// them as one ZIP archive, and files or archives loaded back in.
+// The teacher's view of the class folder: every pupil's files (wrong answers,
+// work file, answer log), each one to download as it is (the same bytes as the
+// desktop program's files), all of them as one ZIP archive, and files or
+// archives loaded back in.
 var VelkoraFiles = (() => {
   'use strict';
   const RecordLength = 14;
@@ -8,11 +9,15 @@ var VelkoraFiles = (() => {
   const LongestNameBytes = 200;
   const $ = (id) => document.getElementById(id);
 
-  // A name the program may look for: a pupil's wrong-answer or work file, no folder, nothing unprintable.
+  // A name the program may look for: a pupil's file, no folder, nothing unprintable.
   function acceptableName(name) {
-    return /^(HDATA|BAIKAI)/.test(name) && !/[\u0000-\u001f\u007f/\\]/.test(name) &&
+    return /^(HDATA|BAIKAI|HLOG)/.test(name) && !/[\u0000-\u001f\u007f/\\]/.test(name) &&
         new TextEncoder().encode(name).length <= LongestNameBytes;
   }
+
+  // The pupils' files, without the program's own passing ones (a file being
+  // replaced is written under a name with a dot first).
+  const pupilFiles = () => [...VelkoraStore.files()].filter(([name]) => !name.startsWith('.'));
 
   function save(name, bytes) {
     const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
@@ -32,7 +37,7 @@ var VelkoraFiles = (() => {
   function refresh() {
     const list = $('files-list');
     list.replaceChildren();
-    const files = [...VelkoraStore.files()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+    const files = pupilFiles().sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
     files.forEach(([name, bytes]) => {
       const row = list.insertRow();
       row.insertCell().textContent = name;
@@ -66,7 +71,7 @@ var VelkoraFiles = (() => {
         continue;
       }
       entries.forEach(([name, content]) => {
-        if (!acceptableName(name)) refused.push(`${name}: HDATA か BAIKAI で始まる学習者のファイルではありません`);
+        if (!acceptableName(name)) refused.push(`${name}: HDATA、BAIKAI か HLOG で始まる学習者のファイルではありません`);
         else if (content.length > LargestFile) refused.push(`${name}: 大きすぎます`);
         else accepted.set(name, content);
       });
@@ -96,7 +101,7 @@ var VelkoraFiles = (() => {
   function install() {
     $('files-button').addEventListener('click', open);
     $('files-close').addEventListener('click', () => $('files-dialog').close());
-    $('download-all').addEventListener('click', () => save(archiveName(), VelkoraZip.write([...VelkoraStore.files()])));
+    $('download-all').addEventListener('click', () => save(archiveName(), VelkoraZip.write(pupilFiles())));
     $('load-files').addEventListener('change', (event) => {
       const chosen = [...event.target.files];
       event.target.value = '';

@@ -20,6 +20,7 @@ const SingleFile = process.env.VELKORA_WEB_SINGLE_FILE || `${SourceDir}/build/we
 const Today = new Date(Date.UTC(2024, 5, 3, 10, 20, 30));
 const Learner = '山田';
 const RecordFile = `HDATA${Learner}`;
+const AnswerLog = `HLOG${Learner}.csv`;
 // Three problems with the one answer 345, so that the keys of the test do not
 // depend on the order the re-presentation draws them in.
 const GivenRecords = Buffer.concat([
@@ -68,6 +69,13 @@ async function downloadRecordFile(page, name) {
   const file = await download(page, () => page.locator('#files-list tr', {hasText: name}).getByRole('button').click());
   await page.click('#files-close');
   return file;
+}
+
+// The lines of an answer log with the columns of the clock emptied.
+function withoutTimes(log) {
+  const [header, ...lines] = log.toString('utf8').trimEnd().split('\n');
+  const clock = header.split(',').flatMap((column, i) => (column === 'time' || column === 'ms' ? [i] : []));
+  return [header, ...lines.map((line) => line.split(',').map((field, i) => (clock.includes(i) ? '' : field)).join(','))];
 }
 
 // The strip beside the picture: the learner, the problem and the marks of wrong digits.
@@ -186,7 +194,11 @@ test('a short test by keyboard and keypad is kept across a reload, downloaded an
     const archive = await download(page, () => page.click('#download-all'));
     await page.click('#files-close');
     assert.match(archive.name, /^velkora-2024-06-03\.zip$/);
-    assert.deepEqual(unzip(archive.bytes), new Map([[RecordFile, expectedRecords]]));
+    const archived = unzip(archive.bytes);
+    assert.deepEqual([...archived.keys()].sort(), [RecordFile, AnswerLog]);
+    assert.deepEqual(archived.get(RecordFile), expectedRecords);
+    // The answer log has every event of the headless run; only the times differ.
+    assert.deepEqual(withoutTimes(archived.get(AnswerLog)), withoutTimes(expected.get(AnswerLog)));
     assert.deepEqual(errors, []);
 
     // Another browser takes the archive and gives back the same file.
@@ -194,8 +206,9 @@ test('a short test by keyboard and keypad is kept across a reload, downloaded an
     try {
       await waitForPicture(other.page, menuPicture(), 'the menu in the other browser');
       assert.match(await loadFiles(other.page, [{name: archive.name, mimeType: 'application/zip', buffer: archive.bytes}]),
-          /1 個のファイルを読み込みました/);
+          /2 個のファイルを読み込みました/);
       assert.deepEqual((await downloadRecordFile(other.page, RecordFile)).bytes, expectedRecords);
+      assert.deepEqual((await downloadRecordFile(other.page, AnswerLog)).bytes, archived.get(AnswerLog));
     } finally {
       await other.close();
     }
