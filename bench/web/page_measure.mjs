@@ -41,7 +41,9 @@ async function menuTimes(url, menu, runs) {
     const page = browser.context.pages()[0] || (await browser.context.newPage());
     await page.goto(url);
     await waitForPicture(page, menu, 'the menu');
-    times.push(await page.evaluate(() => VelkoraPage.lastFrameMs));
+    const steps = await page.evaluate(() => ({...VelkoraPage.times, menu: VelkoraPage.lastFrameMs}));
+    times.push(steps.menu);
+    console.error(`  ${Object.entries(steps).map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join(', ')} ms`);
     await browser.close();
   }
   times.sort((a, b) => a - b);
@@ -100,15 +102,21 @@ async function wholeTest(url) {
   const browser = await launchChromium();
   const page = browser.context.pages()[0] || (await browser.context.newPage());
   await page.addInitScript(() => {
-    const frames = {count: 0, longest: 0, over20: 0, over33: 0, measuring: false};
+    const frames = {count: 0, longest: 0, over20: 0, over33: 0, measuring: false, slow: [], longTasks: []};
     window.velkoraFrames = frames;
+    new PerformanceObserver((list) => {
+      for (const task of list.getEntries()) if (frames.measuring) frames.longTasks.push(Math.round(task.duration));
+    }).observe({type: 'longtask'});
     let last = 0;
     const tick = (time) => {
       if (last && frames.measuring) {
         const gap = time - last;
         frames.count += 1;
         frames.longest = Math.max(frames.longest, gap);
-        if (gap > 20) frames.over20 += 1;
+        if (gap > 20) {
+          frames.over20 += 1;
+          frames.slow.push(`${gap.toFixed(1)} ms at problem ${document.getElementById('problem').textContent}`);
+        }
         if (gap > 33.4) frames.over33 += 1;
       }
       last = time;
@@ -170,7 +178,9 @@ async function wholeTest(url) {
   const frames = await page.evaluate(() => window.velkoraFrames);
   console.log(`A whole test of ${problems} problems at interval 0 (${((Date.now() - started) / 1000).toFixed(0)} s, ` +
       `${frames.count} frames): longest gap between frames ${frames.longest.toFixed(1)} ms, ` +
-      `${frames.over20} gaps over 20 ms, ${frames.over33} over 33 ms`);
+      `${frames.over20} gaps over 20 ms, ${frames.over33} over 33 ms` +
+      (frames.slow.length ? ` (${frames.slow.join(', ')})` : '') +
+      `; tasks over 50 ms: ${frames.longTasks.length ? frames.longTasks.join(', ') + ' ms' : 'none'}`);
   await browser.close();
 }
 

@@ -23,8 +23,9 @@ var VelkoraPage = (() => {
   let wake = null;
   let textExpected = false;  // the program reads a line: the input method is offered
   // What the page tells of itself: the frames drawn, when the last one was,
-  // and whether the program rests waiting for input.
-  const page = {takenText: '', frames: 0, lastFrameMs: 0, waitingForInput: false};
+  // whether the program rests waiting for input, and when the steps of its
+  // start were done (milliseconds since the navigation).
+  const page = {takenText: '', frames: 0, lastFrameMs: 0, waitingForInput: false, times: {}};
 
   // --- input ------------------------------------------------------------------
 
@@ -250,7 +251,8 @@ var VelkoraPage = (() => {
     $('keypad').addEventListener('contextmenu', (event) => event.preventDefault());
     document.addEventListener('pointerdown', (event) => {
       if (event.pointerType === 'touch') {
-        showKeypad();
+        // After this touch is taken: a tap on the picture counts where the finger was.
+        setTimeout(showKeypad, 0);
         if (!event.target.closest('#type-text') && document.activeElement === ime) ime.blur();
       }
     }, true);
@@ -266,9 +268,14 @@ var VelkoraPage = (() => {
   Module.preRun.push(() => {
     addRunDependency('velkora-class-folder');
     installPage();
+    page.times.scripts = performance.now();
     holdClassFolder()
-        .then(() => VelkoraStore.load())
+        .then(() => {
+          page.times.folderHeld = performance.now();
+          return VelkoraStore.load();
+        })
         .then((kept) => {
+          page.times.folderLoaded = performance.now();
           if (!kept) $('warning').textContent = 'このブラウザには記録を残せません。終わる前に記録ファイルをダウンロードしてください。';
           removeRunDependency('velkora-class-folder');
         });
@@ -303,6 +310,7 @@ var VelkoraPage = (() => {
     showStatus,
     expectText,
     programStarts() {
+      if (!page.times.program) page.times.program = performance.now();
       notice('');
       showStatus('', '', 0, 0);
     },

@@ -37,13 +37,14 @@ after(async () => {
   await server.close();
 });
 
-async function openPage(url = server.url, initScript = null) {
+async function openPage(url = server.url, initScript = null, onRequest = null) {
   const browser = await launchChromium();
   await setPageClock(browser.context, Today);
   if (initScript) await browser.context.addInitScript(initScript);
   const page = browser.context.pages()[0] || (await browser.context.newPage());
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  if (onRequest) page.on('request', onRequest);
   await page.goto(url);
   return {...browser, page, errors};
 }
@@ -99,14 +100,16 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   }
 }
 
-test('the menu is the headless host\'s picture, dot for dot', async () => {
-  const {page, close, errors} = await openPage();
+test('the menu is the headless host\'s picture, dot for dot, from the page\'s own files alone', async () => {
+  const requests = [];
+  const {page, close, errors} = await openPage(server.url, null, (request) => requests.push(request.url()));
   try {
     await waitForPicture(page, menuPicture(), 'the menu');
     // Nothing changes at the menu, so nothing is drawn.
     const frames = await page.evaluate(() => VelkoraPage.frames);
     await page.waitForTimeout(1500);
     assert.equal(await page.evaluate(() => VelkoraPage.frames), frames);
+    assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('data:')), []);
     assert.deepEqual(errors, []);
   } finally {
     await close();

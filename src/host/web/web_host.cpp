@@ -9,13 +9,11 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/screen.h"
 
 namespace {
 
-constexpr int FrameWidth = 640;
-constexpr int FrameHeight = 400;
-
-// The folder the page mounts and keeps in IndexedDB (page.js).
+// The folder the page mounts and keeps in IndexedDB (page_store.js).
 constexpr const char* ClassFolder = "/class";
 
 // The keys as page.js numbers them.
@@ -84,10 +82,10 @@ void waitForAnyKeyOrTap(Host& host) {
 
 }  // namespace
 
-WebHost::WebHost() : startMs_(emscripten_get_now()), frame_(static_cast<size_t>(FrameWidth) * FrameHeight * 4) {}
+WebHost::WebHost() : startMs_(emscripten_get_now()), frame_(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4) {}
 
 void WebHost::present(const uint32_t* rgba) {
-  for (size_t i = 0; i < static_cast<size_t>(FrameWidth) * FrameHeight; ++i) {
+  for (size_t i = 0; i < static_cast<size_t>(ScreenWidth) * ScreenHeight; ++i) {
     const uint32_t pixel = rgba[i];
     frame_[i * 4] = static_cast<uint8_t>(pixel >> 24);
     frame_[i * 4 + 1] = static_cast<uint8_t>(pixel >> 16);
@@ -165,7 +163,7 @@ void WebHost::expectText(bool expected) { pageExpectText(expected ? 1 : 0); }
 
 void runOnPage(const PageProgram& program) {
   WebHost host;
-  if (::chdir(ClassFolder) != 0) std::terminate();  // page.js mounts it before main
+  if (::chdir(ClassFolder) != 0) std::terminate();  // the page mounts it before main
   for (;;) {
     startMachine(host);
     program.reset();
