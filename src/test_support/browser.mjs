@@ -87,7 +87,7 @@ export function nativeProgram() {
   const candidates = [process.env.VELKORA_BINARY, `${SourceDir}/build/debug/velkora`, `${SourceDir}/build/release/velkora`];
   const found = candidates.find((path) => path && existsSync(path));
   if (!found) throw new Error('no native velkora built: run ./test.sh first, or set VELKORA_BINARY');
-  return found;
+  return resolve(found);  // the headless host runs in a folder of its own
 }
 
 // Runs the headless host on `script` in a fresh folder holding `files`
@@ -103,7 +103,7 @@ export function runHeadless(script, files = {}) {
     }
     writeFileSync(join(folder, 'steps.script'), script);
     const run = spawnSync(nativeProgram(), ['--headless', '--script', 'steps.script'], {cwd: folder, encoding: 'utf8'});
-    if (run.status !== 0) throw new Error(`headless run failed (${run.status}): ${run.stderr}`);
+    if (run.status !== 0) throw new Error(`headless run failed (${run.error || run.status}): ${run.stderr}`);
     const result = new Map();
     for (const entry of readdirSync(folder, {withFileTypes: true}))
       if (entry.isFile() && entry.name !== 'steps.script') result.set(entry.name, readFileSync(join(folder, entry.name)));
