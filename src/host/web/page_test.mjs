@@ -1,6 +1,8 @@
 // The browser build in Debian's chromium: the page's pictures against the
-// headless host's of the same state, a whole short test by keyboard and by
-// touch, the records across a reload, downloaded and loaded back.
+// headless host's of the same state; a whole short test by keyboard, mouse,
+// touch and keypad; the records across a reload, a crashed tab and a refused
+// store, downloaded and loaded back; one tab at a time; the single file from
+// the disk; the sound's lanes.
 // Run: node --test src/host/web/ (after ./web.sh and a native build).
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
