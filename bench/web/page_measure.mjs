@@ -96,7 +96,7 @@ async function idleCpu(url, menu, seconds) {
 // key of each problem is a digit that may be wrong; the record it writes tells
 // the problem, whose right digits follow. A tile diagram is asked for at
 // problems 1, 34 and 67. Each key is typed once the program waits for one.
-async function wholeTest(url) {
+async function wholeTest(url, menu) {
   const speedSet = runHeadless(`${clockLine(new Date())}\nidle\nkey GRPH+S GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+3\n` +
       'idle\nshot set.png\n').get('set.png');
   const browser = await launchChromium();
@@ -125,6 +125,7 @@ async function wholeTest(url) {
     requestAnimationFrame(tick);
   });
   await page.goto(url);
+  await waitForPicture(page, menu, 'the menu');
   await page.keyboard.press('Alt+s');
   for (let i = 0; i < 5; ++i) await page.keyboard.press('Alt+2');
   await page.keyboard.press('Alt+3');
@@ -190,7 +191,7 @@ try {
   transferredSizes();
   await menuTimes(server.url, menu, quick ? 3 : 9);
   await idleCpu(server.url, menu, quick ? 10 : 30);
-  if (!quick) await wholeTest(server.url);
+  if (!quick) await wholeTest(server.url, menu);
 } finally {
   await server.close();
 }
