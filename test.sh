@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Velkora with its tests and runs every test.
+# Builds Velkora with its tests and runs every test; with the debug build (the
+# default) also the browser page in Debian's chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome \
@@ -8,3 +9,12 @@ preset="${1:-debug}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
+
+if [ "$preset" = debug ]; then
+  tools/ensure-packages.sh emscripten chromium nodejs
+  # Some builds of nodejs bring npm along; Debian's has it apart.
+  command -v npm >/dev/null || tools/ensure-packages.sh npm
+  ./web.sh
+  npm ci --no-audit --no-fund --loglevel=error
+  VELKORA_BINARY="build/$preset/velkora" node --test src/host/web/
+fi

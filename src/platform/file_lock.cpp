@@ -39,7 +39,13 @@ struct flock wholeFile(bool exclusive) {
 
 bool heldElsewhere(int error) { return error == EACCES || error == EAGAIN; }
 
-#if defined(F_OFD_SETLKW) && defined(SIGEV_THREAD_ID)
+// The browser's C library names thread timers but has none; its files have no
+// other holder to wait for anyway.
+#if defined(F_OFD_SETLKW) && defined(SIGEV_THREAD_ID) && !defined(__EMSCRIPTEN__)
+#define VELKORA_SLEEPING_LOCK_WAIT 1
+#endif
+
+#ifdef VELKORA_SLEEPING_LOCK_WAIT
 
 // The wait sleeps in the kernel, which hands the lock over the moment its holder
 // lets go, so many programs appending at once all get their turn. A tick of a
@@ -131,7 +137,7 @@ bool lockWholeFile(int fd, bool exclusive, int limitMs) {
   }
   if (result == 0) return true;
   if (!heldElsewhere(errno) && errno != EINTR) return true;  // a file system without locks
-#if defined(F_OFD_SETLKW) && defined(SIGEV_THREAD_ID)
+#ifdef VELKORA_SLEEPING_LOCK_WAIT
   bool slept = false;
   const bool locked = sleepForLock(fd, lock, commands.wait, deadline, slept);
   if (slept) return locked;

@@ -334,6 +334,8 @@ void deleteFile(const Text& name) {
   if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
   if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
   if (::unlink(path.c_str()) != 0) fileError(errno);
+  // A removed file stays removed after a crash, as a written record stays written.
+  syncFolder();
 }
 
 FileReplacement::FileReplacement(const Text& name) : path_(hostName(name)) {

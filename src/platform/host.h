@@ -1,7 +1,8 @@
 // The one interface between the old machine and the computer it runs on.
 // A host shows frames, hands over input, tells time, rests, plays sound, tells
-// the local date and time and shows the program's status beside the screen.
-// Nothing else of the host reaches the machine.
+// the local date and time, shows the program's status beside the screen and
+// hears when the program reads typed text. Nothing else of the host reaches
+// the machine.
 #pragma once
 
 #include <cstdint>
@@ -97,4 +98,7 @@ class Host {
   virtual LocalTime localTime() = 0;
   // Shows the status anew; the program calls it whenever a part of it changes.
   virtual void showStatus(const HostStatus& status) = 0;
+  // Whether the program is reading a line of typed text (a name) from now on:
+  // a host can offer its input method or on-screen keyboard just then.
+  virtual void expectText(bool /*expected*/) {}
 };

@@ -72,7 +72,16 @@ void erase(const Echoed& note) {
   locate(note.row, note.column);
 }
 
+// Tells the host while a line is being read, however the reading ends.
+struct TextExpected {
+  TextExpected() { machineHost().expectText(true); }
+  ~TextExpected() { machineHost().expectText(false); }
+  TextExpected(const TextExpected&) = delete;
+  TextExpected& operator=(const TextExpected&) = delete;
+};
+
 TypedLine readLine() {
+  const TextExpected expected;
   TypedLine typed;
   Text& line = typed.item;
   std::vector<Echoed> echoed;

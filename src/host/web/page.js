@@ -1,0 +1,323 @@
+// The page's side of the web host (web_host.cpp): the canvas, the keyboard, the
+// mouse and touch, the on-screen keypad, the input method, the strip beside the
+// picture and the start of the program once the class folder is loaded.
+var VelkoraPage = (() => {
+  'use strict';
+  const Width = 640;
+  const Height = 400;
+  // The numbers web_host.cpp knows the inputs and keys by.
+  const Kind = {Key: 0, Typed: 1, Click: 2};
+  const Key = {Character: 0, Return: 1, Escape: 2, Backspace: 3, Tab: 4, Up: 5, Down: 6, Left: 7, Right: 8, Function: 9};
+  const NamedKeys = {
+    Enter: Key.Return, Escape: Key.Escape, Backspace: Key.Backspace, Tab: Key.Tab,
+    ArrowUp: Key.Up, ArrowDown: Key.Down, ArrowLeft: Key.Left, ArrowRight: Key.Right,
+  };
+  // A whole number of device pixels a dot is used while it fills this much of what a fill would.
+  const WholeScaleShare = 0.9;
+  const $ = (id) => document.getElementById(id);
+
+  let canvas;
+  let context2d;
+  let picture;
+  const pending = [];
+  let wake = null;
+  let textExpected = false;  // the program reads a line: the input method is offered
+  // What the page tells of itself: the frames drawn, when the last one was,
+  // whether the program rests waiting for input, and when the steps of its
+  // start were done (milliseconds since the navigation).
+  const page = {takenText: '', frames: 0, lastFrameMs: 0, waitingForInput: false, times: {}};
+
+  // --- input ------------------------------------------------------------------
+
+  function push(input) {
+    pending.push(input);
+    if (wake) wake();
+  }
+
+  const character = (text, graph) => ({kind: Kind.Key, key: Key.Character, character: text.charCodeAt(0), graph});
+
+  // The old keyboard's key for a key event, or null when the drill has no use for it.
+  function keyOf(event) {
+    const graph = event.altKey;
+    const functionKey = /^F([1-9]|10)$/.exec(event.key);
+    if (functionKey) return {kind: Kind.Key, key: Key.Function, function: Number(functionKey[1]), graph};
+    if (event.key in NamedKeys) return {kind: Kind.Key, key: NamedKeys[event.key], graph};
+    if (event.ctrlKey || event.metaKey) return null;  // the browser's and the system's own shortcuts
+    const keypadDigit = /^Numpad([0-9])$/.exec(event.code);
+    if (keypadDigit) return character(keypadDigit[1], graph);
+    // With GRPH the key counts by its place: Alt changes the character on some layouts.
+    const placed = /^(?:Digit|Key)([0-9A-Z])$/.exec(event.code);
+    if (graph && placed) return character(placed[1].toLowerCase(), true);
+    if (event.key.length === 1 && event.key >= ' ' && event.key <= '~') return character(event.key, graph);
+    return null;
+  }
+
+  function onKeyDown(event) {
+    if (VelkoraFiles.isOpen()) return;
+    if (event.isComposing || event.keyCode === 229) return;  // the input method's own
+    VelkoraSound.start();
+    hideKeypad();
+    if (event.key === 'Alt') {
+      event.preventDefault();  // or the browser's menu takes the focus
+      return;
+    }
+    const input = keyOf(event);
+    if (!input) return;
+    event.preventDefault();
+    push(input);
+  }
+
+  // Text from the input method (a composition) or typed where no key event
+  // tells it (some virtual keyboards): each character a key of the old keyboard.
+  function takeTypedText() {
+    const ime = $('ime');
+    const text = ime.value;
+    ime.value = '';
+    if (text) push({kind: Kind.Typed, text});
+  }
+
+  function onPointerDown(event) {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    VelkoraSound.start();
+    if (event.pointerType === 'mouse' && textExpected) focusKeyboard();
+    const box = canvas.getBoundingClientRect();
+    const x = Math.floor(((event.clientX - box.left) * Width) / box.width);
+    const y = Math.floor(((event.clientY - box.top) * Height) / box.height);
+    if (x >= 0 && x < Width && y >= 0 && y < Height) push({kind: Kind.Click, x, y});
+  }
+
+  // The input method works on a focused text field; it is focused only while
+  // the program reads text, since a blinking caret costs the page its rest.
+  function focusKeyboard() {
+    $('ime').focus({preventScroll: true});
+  }
+
+  function expectText(expected) {
+    textExpected = expected;
+    if (expected) focusKeyboard();
+    else $('ime').blur();
+  }
+
+  // --- keypad -----------------------------------------------------------------
+
+  function keypadInput(button) {
+    const data = button.dataset;
+    if (data.graph) return character(data.graph, true);
+    if (data.character) return character(data.character, false);
+    if (data.function) return {kind: Kind.Key, key: Key.Function, function: Number(data.function), graph: false};
+    if (data.key) return {kind: Kind.Key, key: Key[data.key], graph: false};
+    return null;
+  }
+
+  function onKeypadDown(event) {
+    const button = event.target.closest('button');
+    if (!button) return;
+    event.preventDefault();
+    VelkoraSound.start();
+    if (button.id === 'type-text') {
+      focusKeyboard();  // brings up the device's own keyboard, with its input method
+      return;
+    }
+    const input = keypadInput(button);
+    if (input) push(input);
+  }
+
+  function showKeypad() {
+    if (!$('keypad').hidden) return;
+    $('keypad').hidden = false;
+    fitPicture();
+  }
+
+  function hideKeypad() {
+    if ($('keypad').hidden) return;
+    $('keypad').hidden = true;
+    fitPicture();
+  }
+
+  // --- the picture --------------------------------------------------------------
+
+  // As large as the stage holds with its aspect kept; a whole number of device
+  // pixels a dot where that is nearly as large, so that every dot has one size.
+  function fitPicture() {
+    const box = $('stage').getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const fill = Math.min(box.width / Width, box.height / Height) * ratio;
+    const whole = Math.floor(fill);
+    const scale = (whole >= 1 && whole >= fill * WholeScaleShare ? whole : fill) / ratio;
+    canvas.style.width = `${Width * scale}px`;
+    canvas.style.height = `${Height * scale}px`;
+  }
+
+  function present(rgba) {
+    picture.data.set(rgba);
+    context2d.putImageData(picture, 0, 0);
+    page.frames += 1;
+    page.lastFrameMs = performance.now();
+  }
+
+  // --- notices and the strip ----------------------------------------------------
+
+  function notice(text) {
+    $('notice').textContent = text;
+    $('notice').hidden = !text;
+  }
+
+  // The learner, the file their wrong answers go to, the problem and a mark for
+  // each wrong digit in it, which flashes as it comes: the bell made visible.
+  function showStatus(learner, recordFile, problem, wrongDigits) {
+    $('learner').textContent = learner || '―';
+    $('learner').title = recordFile ? `記録: ${recordFile}` : '';
+    $('problem').textContent = problem > 0 ? String(problem) : '―';
+    const wrong = $('wrong');
+    const before = wrong.textContent.length;
+    wrong.textContent = '✗'.repeat(wrongDigits);
+    wrong.classList.remove('fresh');
+    if (wrongDigits > before) {
+      void wrong.offsetWidth;  // starts the flash anew
+      wrong.classList.add('fresh');
+    }
+  }
+
+  function installMute() {
+    const button = $('mute');
+    const apply = (on) => {
+      button.setAttribute('aria-pressed', String(on));
+      button.textContent = on ? '🔇 音なし' : '🔊 音';
+      VelkoraSound.setMuted(on);
+    };
+    // A browser that keeps no storage for the page forgets the choice, no more.
+    const setting = {
+      get: () => {
+        try {
+          return localStorage.getItem('velkora-muted') === '1';
+        } catch (error) {
+          return false;
+        }
+      },
+      set: (on) => {
+        try {
+          localStorage.setItem('velkora-muted', on ? '1' : '0');
+        } catch (error) {}
+      },
+    };
+    apply(setting.get());
+    button.addEventListener('click', () => {
+      const on = button.getAttribute('aria-pressed') !== 'true';
+      setting.set(on);
+      apply(on);
+      if (textExpected) focusKeyboard();
+    });
+  }
+
+  // --- start --------------------------------------------------------------------
+
+  // One tab at a time works on the class folder: a second one would write over
+  // what the first one kept. A second tab waits until the first one is closed.
+  function holdClassFolder() {
+    if (!navigator.locks) return Promise.resolve();
+    return new Promise((granted) => {
+      const hold = () => {
+        granted();
+        return new Promise(() => {});
+      };
+      navigator.locks.request('velkora-class-folder', {ifAvailable: true}, (lock) => {
+        if (lock) return hold();
+        notice('Velkora はほかのタブでも開かれています。そのタブを閉じると、ここで始まります。');
+        navigator.locks.request('velkora-class-folder', () => {
+          notice('');
+          return hold();
+        });
+        return undefined;
+      });
+    });
+  }
+
+  function installPage() {
+    canvas = $('screen');
+    context2d = canvas.getContext('2d', {alpha: false});
+    picture = context2d.createImageData(Width, Height);
+    const ime = $('ime');
+    window.addEventListener('keydown', onKeyDown);
+    window.addEventListener('keyup', (event) => {
+      if (event.key === 'Alt') event.preventDefault();
+    });
+    ime.addEventListener('compositionend', takeTypedText);
+    ime.addEventListener('input', (event) => {
+      if (!event.isComposing) takeTypedText();
+    });
+    canvas.addEventListener('pointerdown', onPointerDown);
+    $('keypad').addEventListener('pointerdown', onKeypadDown);
+    $('keypad').addEventListener('contextmenu', (event) => event.preventDefault());
+    document.addEventListener('pointerdown', (event) => {
+      if (event.pointerType === 'touch') {
+        // After this touch is taken: a tap on the picture counts where the finger was.
+        setTimeout(showKeypad, 0);
+        if (!event.target.closest('#type-text') && document.activeElement === ime) ime.blur();
+      }
+    }, true);
+    $('keypad').hidden = !matchMedia('(any-pointer: coarse)').matches;
+    new ResizeObserver(fitPicture).observe($('stage'));
+    installMute();
+    VelkoraFiles.install();
+    fitPicture();
+  }
+
+  // Before main: the page set up, the class folder held and loaded.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    addRunDependency('velkora-class-folder');
+    installPage();
+    page.times.scripts = performance.now();
+    holdClassFolder()
+        .then(() => {
+          page.times.folderHeld = performance.now();
+          return VelkoraStore.load();
+        })
+        .then((kept) => {
+          page.times.folderLoaded = performance.now();
+          if (!kept) $('warning').textContent = 'このブラウザには記録を残せません。終わる前に記録ファイルをダウンロードしてください。';
+          removeRunDependency('velkora-class-folder');
+        });
+  });
+
+  return Object.assign(page, {
+    present,
+    sound: VelkoraSound,
+    // Fills the fields web_host.cpp reads; the text's UTF-8 length, or -1 when nothing waits.
+    takeInput(fields) {
+      const input = pending.shift();
+      if (!input) return -1;
+      fields.set([input.kind, input.key || 0, input.character || 0, input.function || 0, input.graph ? 1 : 0,
+        input.x || 0, input.y || 0]);
+      page.takenText = input.text || '';
+      return new TextEncoder().encode(page.takenText).length;
+    },
+    waitForInput(milliseconds) {
+      if (pending.length > 0) return Promise.resolve();
+      page.waitingForInput = true;
+      return new Promise((resolve) => {
+        const done = () => {
+          clearTimeout(timer);
+          wake = null;
+          page.waitingForInput = false;
+          resolve();
+        };
+        const timer = setTimeout(done, milliseconds);
+        wake = done;
+      });
+    },
+    showStatus,
+    expectText,
+    programStarts() {
+      if (!page.times.program) page.times.program = performance.now();
+      notice('');
+      showStatus('', '', 0, 0);
+    },
+    programStopped(reason) {
+      notice(reason === 'failed' ?
+        'エラーで止まりました。キーを押すか画面をタッチすると、はじめから始まります。' :
+        'Velkora を終わりました。キーを押すか画面をタッチすると、はじめから始まります。');
+    },
+  });
+})();

@@ -1,0 +1,382 @@
+// The browser build in Debian's chromium: the page's pictures against the
+// headless host's of the same state; a whole short test by keyboard, mouse,
+// touch and keypad; the records across a reload, a crashed tab and a refused
+// store, downloaded and loaded back; one tab at a time; the single file from
+// the disk; the sound's lanes.
+// Run: node --test src/host/web/ (after ./web.sh and a native build).
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
+import {after, before, test} from 'node:test';
+
+import {
+  clockLine, launchChromium, runHeadless, serveFolder, setPageClock, SourceDir, typeWithInputMethod, waitForPicture,
+  wrongAnswerRecord,
+} from '../../test_support/browser.mjs';
+
+const Site = process.env.VELKORA_WEB_SITE || `${SourceDir}/build/web/site`;
+const SingleFile = process.env.VELKORA_WEB_SINGLE_FILE || `${SourceDir}/build/web/velkora.html`;
+const Today = new Date(Date.UTC(2024, 5, 3, 10, 20, 30));
+const Learner = '山田';
+const RecordFile = `HDATA${Learner}`;
+const AnswerLog = `HLOG${Learner}.csv`;
+// Three problems with the one answer 345, so that the keys of the test do not
+// depend on the order the re-presentation draws them in.
+const GivenRecords = Buffer.concat([
+  wrongAnswerRecord('2024-05-20', 352, 7),
+  wrongAnswerRecord('2024-05-21', 545, 200),
+  wrongAnswerRecord('2024-05-22', 745, 400),
+]);
+
+let server;
+before(async () => {
+  server = await serveFolder(Site);
+});
+after(async () => {
+  await server.close();
+});
+
+async function openPage(url = server.url, initScript = null, onRequest = null) {
+  const browser = await launchChromium();
+  await setPageClock(browser.context, Today);
+  if (initScript) await browser.context.addInitScript(initScript);
+  const page = browser.context.pages()[0] || (await browser.context.newPage());
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  if (onRequest) page.on('request', onRequest);
+  await page.goto(url);
+  return {...browser, page, errors};
+}
+
+const menuPicture = () => runHeadless(`${clockLine(Today)}\nidle\nshot menu.png\n`).get('menu.png');
+
+async function loadFiles(page, files) {
+  await page.click('#files-button');
+  await page.setInputFiles('#load-files', files);
+  await page.waitForFunction(() => document.getElementById('files-message').textContent !== '');
+  const message = await page.textContent('#files-message');
+  await page.click('#files-close');
+  return message;
+}
+
+async function download(page, start) {
+  const [file] = await Promise.all([page.waitForEvent('download'), start()]);
+  return {name: file.suggestedFilename(), bytes: readFileSync(await file.path())};
+}
+
+async function downloadRecordFile(page, name) {
+  await page.click('#files-button');
+  const file = await download(page, () => page.locator('#files-list tr', {hasText: name}).getByRole('button').click());
+  await page.click('#files-close');
+  return file;
+}
+
+// The lines of an answer log with the columns of the clock emptied.
+function withoutTimes(log) {
+  const [header, ...lines] = log.toString('utf8').trimEnd().split('\n');
+  const clock = header.split(',').flatMap((column, i) => (column === 'time' || column === 'ms' ? [i] : []));
+  return [header, ...lines.map((line) => line.split(',').map((field, i) => (clock.includes(i) ? '' : field)).join(','))];
+}
+
+// The strip beside the picture: the learner, the problem and the marks of wrong digits.
+const stripText = (page) => Promise.all(['#learner', '#problem', '#wrong'].map((id) => page.textContent(id)));
+
+// The files of a ZIP archive as Python's zipfile reads them: name -> bytes.
+function unzip(archive) {
+  const folder = mkdtempSync(join(tmpdir(), 'velkora-zip-'));
+  try {
+    writeFileSync(join(folder, 'all.zip'), archive);
+    const listing = spawnSync('python3', ['-c', `
+import base64, json, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    assert z.testzip() is None
+    print(json.dumps({n: base64.b64encode(z.read(n)).decode() for n in z.namelist()}))
+`, join(folder, 'all.zip')], {encoding: 'utf8'});
+    assert.equal(listing.status, 0, listing.stderr);
+    return new Map(Object.entries(JSON.parse(listing.stdout)).map(([name, data]) => [name, Buffer.from(data, 'base64')]));
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+test('the menu is the headless host\'s picture, dot for dot, from the page\'s own files alone', async () => {
+  const requests = [];
+  const {page, close, errors} = await openPage(server.url, null, (request) => requests.push(request.url()));
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    // Nothing changes at the menu, so nothing is drawn.
+    const frames = await page.evaluate(() => VelkoraPage.frames);
+    await page.waitForTimeout(1500);
+    assert.equal(await page.evaluate(() => VelkoraPage.frames), frames);
+    assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('data:')), []);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+// The steps of the test, each with its keys for the headless host and the same
+// keys on the page; after each one the page must show the headless picture.
+// A key used hides the keypad and a touch anywhere brings it back, as on a tablet with a keyboard.
+const tap = (selector) => async (page) => {
+  if (await page.locator('#keypad').isHidden()) await page.locator('#strip').tap({position: {x: 400, y: 10}});
+  await page.locator(`#keypad ${selector}`).tap();
+};
+const press = (...keys) => async (page) => {
+  for (const key of keys) await page.keyboard.press(key);
+};
+// A click or a tap on a text cell of the picture, where the headless host's `click` puts it.
+const onCell = (row, column, how) => async (page) => {
+  const box = await page.locator('#screen').boundingBox();
+  const x = box.x + (((column - 1) * 8 + 4) * box.width) / 640;
+  const y = box.y + (((row - 1) * 16 + 8) * box.height) / 400;
+  if (how === 'tap') await page.touchscreen.tap(x, y);
+  else await page.mouse.click(x, y);
+};
+const TestSteps = [
+  {what: 'the speed form opened with the mouse', headless: 'click 6 43', page: onCell(6, 43, 'click')},
+  {what: 'an interval of 0 seconds', headless: 'key GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2', page: press(...Array(5).fill('Alt+2'))},
+  {what: 'the menu again', headless: 'key GRPH+3', page: press('Alt+3')},
+  {what: 'the choice of keeping the records', headless: 'key GRPH+3', page: tap('[data-graph="3"]')},
+  {what: 'the question for the name', headless: 'key 1', page: press('1')},
+  {
+    what: 'the first problem',
+    headless: `type ${Learner}\nkey RET`,
+    page: async (page) => {
+      await typeWithInputMethod(page, 'やまだ', Learner);
+      await page.keyboard.press('Enter');
+    },
+  },
+  {what: 'a wrong ones digit by keyboard', headless: 'key 9', page: press('9'), strip: [Learner, '3', '✗']},
+  {what: 'the second problem', headless: 'key 5 4 3', page: press('5', '4', '3'), strip: [Learner, '2', '']},
+  {what: 'the tile diagram asked for on the keypad', headless: 'key RET', page: tap('[data-key="Return"]')},
+  {what: 'the ones taken away', headless: 'key 5', page: tap('[data-character="5"]')},
+  {what: 'a wrong tens digit on the keypad', headless: 'key 0', page: tap('[data-character="0"]'), strip: [Learner, '2', '✗']},
+  {what: 'the tens taken away', headless: 'key 4', page: tap('[data-character="4"]')},
+  {what: 'the third problem', headless: 'key 3', page: tap('[data-character="3"]')},
+  {what: 'the menu after the fireworks', headless: 'key 5 4 3', page: press('5', '4', '3'), strip: [Learner, '―', '']},
+];
+
+test('a short test by keyboard and keypad is kept across a reload, downloaded and loaded back', async () => {
+  const script = [clockLine(Today), 'idle'];
+  TestSteps.forEach((step, i) => script.push(step.headless, 'idle', `shot step${i}.png`));
+  const expected = runHeadless(script.join('\n') + '\n', {[RecordFile]: GivenRecords});
+  const expectedRecords = expected.get(RecordFile);
+  assert.notDeepEqual(expected.get('step0.png'), menuPicture(), 'the click opens the speed form');
+  // The records given stay; the test's wrong digit, tile request and wrong digit follow, dated today.
+  assert.equal(expectedRecords.length, 6 * 14);
+  assert.deepEqual(expectedRecords.subarray(0, GivenRecords.length), GivenRecords);
+  for (let k = 3; k < 6; ++k) assert.equal(expectedRecords.toString('latin1', k * 14, k * 14 + 10), '2024-06-03');
+
+  const {page, close, errors} = await openPage();
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    assert.match(await loadFiles(page, [{name: RecordFile, mimeType: 'application/octet-stream', buffer: GivenRecords}]),
+        /1 個のファイルを読み込みました/);
+    for (const [i, step] of TestSteps.entries()) {
+      await step.page(page);
+      await waitForPicture(page, expected.get(`step${i}.png`), step.what, 60000);
+      if (step.strip) assert.deepEqual(await stripText(page), step.strip, `the strip at ${step.what}`);
+    }
+
+    await page.reload();
+    await waitForPicture(page, menuPicture(), 'the menu after the reload');
+    const viewer = runHeadless(`${clockLine(Today)}\nidle\nclick 9 22\nidle\ntype ${Learner}\nkey RET\nidle\nshot viewer.png\n`,
+        {[RecordFile]: expectedRecords});
+    assert.notDeepEqual(viewer.get('viewer.png'), menuPicture(), 'the tap opens the viewer');
+    await onCell(9, 22, 'tap')(page);
+    await typeWithInputMethod(page, 'やまだ', Learner);
+    await page.keyboard.press('Enter');
+    await waitForPicture(page, viewer.get('viewer.png'), 'the wrong answers in the viewer');
+
+    const file = await downloadRecordFile(page, RecordFile);
+    assert.equal(file.name, RecordFile);
+    assert.deepEqual(file.bytes, expectedRecords);
+    await page.click('#files-button');
+    const archive = await download(page, () => page.click('#download-all'));
+    await page.click('#files-close');
+    assert.match(archive.name, /^velkora-2024-06-03\.zip$/);
+    const archived = unzip(archive.bytes);
+    assert.deepEqual([...archived.keys()].sort(), [RecordFile, AnswerLog]);
+    assert.deepEqual(archived.get(RecordFile), expectedRecords);
+    // The answer log has every event of the headless run; only the times differ.
+    assert.deepEqual(withoutTimes(archived.get(AnswerLog)), withoutTimes(expected.get(AnswerLog)));
+    assert.deepEqual(errors, []);
+
+    // Another browser takes the archive and gives back the same file.
+    const other = await openPage();
+    try {
+      await waitForPicture(other.page, menuPicture(), 'the menu in the other browser');
+      assert.match(await loadFiles(other.page, [{name: archive.name, mimeType: 'application/zip', buffer: archive.bytes}]),
+          /2 個のファイルを読み込みました/);
+      assert.deepEqual((await downloadRecordFile(other.page, RecordFile)).bytes, expectedRecords);
+      assert.deepEqual((await downloadRecordFile(other.page, AnswerLog)).bytes, archived.get(AnswerLog));
+    } finally {
+      await other.close();
+    }
+  } finally {
+    await close();
+  }
+});
+
+// The re-presentation of one given record up to its first wrong digit and the
+// right one after it: by then the wrong answer is kept.
+const OneRecord = wrongAnswerRecord('2024-05-20', 352, 7);
+const UpToTheName = `${clockLine(Today)}\nidle\nkey GRPH+3\nidle\nkey 1\nidle\ntype ${Learner}\nkey RET\nidle\nshot named.png\n`;
+
+async function startRepresentation(page) {
+  await page.keyboard.press('Alt+3');
+  await page.keyboard.press('1');
+  await typeWithInputMethod(page, 'やまだ', Learner);
+  await page.keyboard.press('Enter');
+}
+
+test('a wrong answer judged is kept when the tab crashes right after', async () => {
+  const expected = runHeadless(`${UpToTheName}key 9 5\nidle\nshot judged.png\n`, {[RecordFile]: OneRecord});
+  assert.equal(expected.get(RecordFile).length, 2 * 14);
+  const {context, page, close} = await openPage();
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    await loadFiles(page, [{name: RecordFile, mimeType: 'application/octet-stream', buffer: OneRecord}]);
+    await startRepresentation(page);
+    await waitForPicture(page, expected.get('named.png'), 'the problem');
+    await press('9', '5')(page);
+    await waitForPicture(page, expected.get('judged.png'), 'the wrong digit and the right one judged');
+    const crashed = page.waitForEvent('crash');
+    const session = await context.newCDPSession(page);
+    session.send('Page.crash').catch(() => {});
+    await crashed;
+
+    const again = await context.newPage();
+    await again.goto(server.url);
+    await waitForPicture(again, menuPicture(), 'the menu in a new tab');
+    assert.deepEqual((await downloadRecordFile(again, RecordFile)).bytes, expected.get(RecordFile));
+  } finally {
+    await close();
+  }
+});
+
+test('a record the browser refuses to keep is reported, and what was kept stays', async () => {
+  // The same message as when the work file cannot be written on the desktop.
+  const expected = runHeadless(`${UpToTheName}key RET\nidle\nshot menu.png\n`, {[RecordFile]: OneRecord, [`BAIKAI${Learner}`]: null});
+  const {page, close} = await openPage();
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    await loadFiles(page, [{name: RecordFile, mimeType: 'application/octet-stream', buffer: OneRecord}]);
+    await page.evaluate(() => {
+      IDBObjectStore.prototype.put = () => {
+        throw new DOMException('The disk is full', 'QuotaExceededError');
+      };
+    });
+    await startRepresentation(page);
+    await waitForPicture(page, expected.get('named.png'), 'the message that the file could not be written');
+    await page.keyboard.press('Enter');
+    await waitForPicture(page, expected.get('menu.png'), 'the menu after the message');
+    await page.reload();
+    await waitForPicture(page, menuPicture(), 'the menu after the reload');
+    assert.deepEqual((await downloadRecordFile(page, RecordFile)).bytes, OneRecord);
+  } finally {
+    await close();
+  }
+});
+
+test('a second tab waits until the first one is closed', async () => {
+  const first = await openPage();
+  try {
+    await waitForPicture(first.page, menuPicture(), 'the menu');
+    const second = await first.context.newPage();
+    await second.goto(server.url);
+    await second.waitForSelector('#notice:not([hidden])');
+    assert.equal(await second.evaluate(() => VelkoraPage.frames), 0);
+    await first.page.close();
+    await waitForPicture(second, menuPicture(), 'the menu in the second tab');
+    assert.equal(await second.isHidden('#notice'), true);
+  } finally {
+    await first.close();
+  }
+});
+
+test('the single file works opened from the disk and keeps its records', async () => {
+  const {page, close, errors} = await openPage(pathToFileURL(SingleFile).href);
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    await loadFiles(page, [{name: RecordFile, mimeType: 'application/octet-stream', buffer: OneRecord}]);
+    await page.reload();
+    await waitForPicture(page, menuPicture(), 'the menu after the reload');
+    assert.deepEqual((await downloadRecordFile(page, RecordFile)).bytes, OneRecord);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+// The oscillators the page starts: frequency, start and the last stop asked, on the audio clock.
+function recordOscillators() {
+  const started = [];
+  window.velkoraOscillators = started;
+  const {start, stop} = OscillatorNode.prototype;
+  OscillatorNode.prototype.start = function (when) {
+    this.record = {frequency: this.frequency.value, start: when, stop: Infinity, audio: this.context};
+    started.push(this.record);
+    return start.call(this, when);
+  };
+  // Whether every oscillator started so far has stopped.
+  window.velkoraSilent = () => started.every((piece) => piece.stop <= piece.audio.currentTime);
+  OscillatorNode.prototype.stop = function (when) {
+    if (this.record) this.record.stop = when;
+    return stop.call(this, when);
+  };
+}
+
+const Lane = {Music: 0, Tone: 1, Bell: 2};
+// Segments queued [start ms, frequency, length s, lane], and what is heard [frequency, from ms, to ms].
+const MixingCases = [
+  {
+    what: 'a bell over the music',
+    queued: [[0, 440, 0.3, Lane.Music], [100, 2000, 0.05, Lane.Bell]],
+    heard: [[440, 0, 100], [2000, 100, 150], [440, 150, 300]],
+  },
+  {
+    what: 'a rest between two tones lets the music through',
+    queued: [[0, 523, 0.3, Lane.Music], [0, 1400, 0.05, Lane.Tone], [50, 0, 0.05, Lane.Tone], [100, 1115, 0.1, Lane.Tone]],
+    heard: [[1400, 0, 50], [523, 50, 100], [1115, 100, 200], [523, 200, 300]],
+  },
+  {
+    what: 'a tone keeps its time under a bell',
+    queued: [[0, 1400, 0.2, Lane.Tone], [50, 2000, 0.05, Lane.Bell]],
+    heard: [[1400, 0, 50], [2000, 50, 100], [1400, 100, 200]],
+  },
+];
+
+test('the lanes mix as in the window host: the highest one sounding a note is heard', async () => {
+  const {page, close} = await openPage(server.url, recordOscillators);
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    await page.keyboard.press('Shift');  // a key starts the sound, as browsers want
+    await page.waitForFunction(() => window.velkoraOscillators.length > 0);  // what is left of the welcome tune
+    await page.waitForFunction(() => window.velkoraSilent(), null, {timeout: 15000});
+    for (const {what, queued, heard} of MixingCases) {
+      const pieces = await page.evaluate(async (segments) => {
+        window.velkoraOscillators.length = 0;
+        const base = performance.now() + 200;
+        for (const [start, frequency, length, lane] of segments) VelkoraSound.queue(base + start, frequency, length, lane);
+        await new Promise((done) => setTimeout(done, 700));
+        return window.velkoraOscillators.filter((piece) => piece.stop > piece.start)
+            .map(({frequency, start, stop}) => ({frequency, start, stop}));
+      }, queued);
+      const origin = Math.min(...pieces.map((piece) => piece.start));
+      const ms = (seconds) => Math.round((seconds - origin) * 1000);
+      assert.deepEqual(pieces.map((piece) => [piece.frequency, ms(piece.start), ms(piece.stop)]).sort((a, b) => a[1] - b[1]),
+          heard, what);
+    }
+
+    await page.click('#mute');
+    await page.reload();
+    assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true', 'the page keeps the sound muted');
+  } finally {
+    await close();
+  }
+});

@@ -1,0 +1,185 @@
+#include "host/web/web_host.h"
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/screen.h"
+
+namespace {
+
+// The folder the page mounts and keeps in IndexedDB (page_store.js).
+constexpr const char* ClassFolder = "/class";
+
+// The keys as page.js numbers them.
+constexpr std::array<HostKey, 10> PageKeys = {
+    HostKey::Character, HostKey::Return, HostKey::Escape, HostKey::Backspace, HostKey::Tab,
+    HostKey::Up,        HostKey::Down,   HostKey::Left,   HostKey::Right,     HostKey::Function,
+};
+constexpr std::array<HostInput::Kind, 3> PageInputKinds = {HostInput::Kind::Key, HostInput::Kind::Typed,
+                                                           HostInput::Kind::Click};
+
+// clang-format off
+EM_JS(void, pagePresent, (const uint8_t* rgba, int length), {
+  VelkoraPage.present(HEAPU8.subarray(rgba, rgba + length));
+});
+
+// Takes the page's next input into fields (kind, key, character, function,
+// graph, x, y); returns the byte length of its text, or -1 when none waits.
+EM_JS(int, pageTakeInput, (int* fields), {
+  return VelkoraPage.takeInput(HEAP32.subarray(fields >> 2, (fields >> 2) + 7));
+});
+
+EM_JS(void, pageTakeInputText, (char* buffer, int size), {
+  stringToUTF8(VelkoraPage.takenText, buffer, size);
+});
+
+// Resolves when input comes or after `milliseconds`, whichever is first.
+EM_ASYNC_JS(void, pageWaitForInput, (int milliseconds), {
+  await VelkoraPage.waitForInput(milliseconds);
+});
+
+EM_JS(void, pagePlaySound, (double startMs, double frequency, double lengthSeconds, int lane), {
+  VelkoraPage.sound.queue(startMs, frequency, lengthSeconds, lane);
+});
+
+EM_JS(void, pageLocalTime, (int* fields), {
+  const now = new Date();
+  HEAP32.set([now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getHours(), now.getMinutes(),
+              now.getSeconds(), Math.floor(now.getMilliseconds() / 10)], fields >> 2);
+});
+
+EM_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits), {
+  VelkoraPage.showStatus(UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits);
+});
+
+EM_JS(void, pageExpectText, (int expected), {
+  VelkoraPage.expectText(expected !== 0);
+});
+
+EM_JS(void, pageProgramStopped, (const char* utf8Reason), {
+  VelkoraPage.programStopped(UTF8ToString(utf8Reason));
+});
+
+EM_JS(void, pageProgramStarts, (), {
+  VelkoraPage.programStarts();
+});
+// clang-format on
+
+// The reasons the page shows when the program has stopped.
+constexpr const char* Ended = "ended";
+constexpr const char* Failed = "failed";
+
+void waitForAnyKeyOrTap(Host& host) {
+  HostInput input;
+  while (!host.nextInput(input)) host.rest(true);
+}
+
+}  // namespace
+
+WebHost::WebHost() : startMs_(emscripten_get_now()), frame_(static_cast<size_t>(ScreenWidth) * ScreenHeight * 4) {}
+
+void WebHost::present(const uint32_t* rgba) {
+  for (size_t i = 0; i < static_cast<size_t>(ScreenWidth) * ScreenHeight; ++i) {
+    const uint32_t pixel = rgba[i];
+    frame_[i * 4] = static_cast<uint8_t>(pixel >> 24);
+    frame_[i * 4 + 1] = static_cast<uint8_t>(pixel >> 16);
+    frame_[i * 4 + 2] = static_cast<uint8_t>(pixel >> 8);
+    frame_[i * 4 + 3] = static_cast<uint8_t>(pixel);
+  }
+  pagePresent(frame_.data(), static_cast<int>(frame_.size()));
+  lastActivityMs_ = emscripten_get_now();
+}
+
+bool WebHost::nextInput(HostInput& input) {
+  std::array<int, 7> fields{};
+  const int textLength = pageTakeInput(fields.data());
+  if (textLength < 0) return false;
+  input = HostInput{};
+  input.kind = PageInputKinds.at(static_cast<size_t>(fields[0]));
+  input.key = PageKeys.at(static_cast<size_t>(fields[1]));
+  input.character = static_cast<char>(fields[2]);
+  input.function = fields[3];
+  input.graph = fields[4] != 0;
+  input.x = fields[5];
+  input.y = fields[6];
+  if (textLength > 0) {
+    std::string text(static_cast<size_t>(textLength) + 1, '\0');
+    pageTakeInputText(text.data(), static_cast<int>(text.size()));
+    text.pop_back();
+    input.text = text;
+  }
+  lastActivityMs_ = emscripten_get_now();
+  return true;
+}
+
+uint64_t WebHost::nowMs() { return static_cast<uint64_t>(emscripten_get_now() - startMs_); }
+
+// A pass gives the browser one slice of 5 ms, kept on a schedule of its own so
+// that a pass lasts one slice on average however late the browser wakes the
+// page: calibration and waiting count the same passes a second. While the
+// program only waits for input it sleeps until input comes: in short naps just
+// after input or a frame, so that a frame held back by the frame rate follows
+// soon, and once all is quiet in long ones that only input cuts short, so
+// that an open menu costs next to nothing.
+void WebHost::rest(bool waitingForInput) {
+  constexpr double SliceMs = 5;
+  constexpr double LivelyMs = 250;
+  constexpr int ShortNapMs = 16;
+  constexpr int LongNapMs = 1000;
+  const double now = emscripten_get_now();
+  if (waitingForInput) {
+    pageWaitForInput(now - lastActivityMs_ < LivelyMs ? ShortNapMs : LongNapMs);
+    return;
+  }
+  if (nextSliceEnd_ < now - SliceMs || nextSliceEnd_ > now + SliceMs)
+    nextSliceEnd_ = now;  // fallen behind, or the first
+  nextSliceEnd_ += SliceMs;
+  emscripten_sleep(static_cast<unsigned>(std::max(0.0, nextSliceEnd_ - now)));
+}
+
+// The page schedules sound on its own clock (performance.now), which the host's counts from startMs_.
+void WebHost::playSound(const SoundSegment& segment) {
+  pagePlaySound(startMs_ + segment.startSeconds * 1000, segment.frequency, segment.lengthSeconds,
+                static_cast<int>(segment.lane));
+}
+
+LocalTime WebHost::localTime() {
+  std::array<int, 7> fields{};
+  pageLocalTime(fields.data());
+  return LocalTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
+}
+
+void WebHost::showStatus(const HostStatus& status) {
+  pageShowStatus(status.learner.c_str(), status.recordFile.c_str(), status.problem, status.wrongDigits);
+}
+
+void WebHost::expectText(bool expected) { pageExpectText(expected ? 1 : 0); }
+
+void runOnPage(const PageProgram& program) {
+  WebHost host;
+  if (::chdir(ClassFolder) != 0) std::terminate();  // the page mounts it before main
+  for (;;) {
+    startMachine(host);
+    program.reset();
+    pageProgramStarts();
+    const char* reason = Ended;
+    try {
+      program.run();
+    } catch (const ProgramEnd&) {
+    } catch (const RuntimeError& error) {
+      reportRuntimeError(error);
+      reason = Failed;
+    } catch (const std::exception& error) {
+      reportRuntimeError(RuntimeError(error.what()));
+      reason = Failed;
+    }
+    pageProgramStopped(reason);
+    waitForAnyKeyOrTap(host);
+  }
+}

@@ -1,0 +1,5 @@
+// Velkora in the browser: the page's host runs the program.
+#include "host/web/web_host.h"
+#include "shell/program.h"
+
+int main() { runOnPage(PageProgram{resetProgram, runProgram}); }
