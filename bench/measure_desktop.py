@@ -92,6 +92,11 @@ class Display:
             sys.exit("measure_desktop: the virtual display %s did not open" % name)
         self.dpy = ctypes.c_void_p(self.dpy)
         self.root = self.x.XDefaultRootWindow(self.dpy)
+        # A request on a window that is not shown yet fails; Xlib would end the
+        # script for it, so it is only ignored (and the request tried again).
+        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.ignore_errors = handler_type(lambda display, event: 0)
+        self.x.XSetErrorHandler(self.ignore_errors)
 
     def windows(self):
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
@@ -132,9 +137,18 @@ class Display:
             return 0, 0
         return w.value, h.value
 
-    def focus(self, window):
-        self.x.XSetInputFocus(self.dpy, ctypes.c_ulong(window), 1, 0)  # RevertToPointerRoot, CurrentTime
-        self.x.XSync(self.dpy, 0)
+    def focus(self, window, seconds=5):
+        """Gives the window the keyboard once it is shown."""
+        focused, revert = ctypes.c_ulong(), ctypes.c_int()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            self.x.XSetInputFocus(self.dpy, ctypes.c_ulong(window), 1, 0)  # RevertToPointerRoot, CurrentTime
+            self.x.XSync(self.dpy, 0)
+            self.x.XGetInputFocus(self.dpy, ctypes.byref(focused), ctypes.byref(revert))
+            if focused.value == window:
+                return
+            time.sleep(0.02)
+        raise RuntimeError("the window did not take the keyboard")
 
     def keycode(self, name):
         keysym = self.x.XStringToKeysym(self.MODIFIERS.get(name, name).encode())
