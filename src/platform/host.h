@@ -85,8 +85,9 @@ class Host {
   virtual bool nextInput(HostInput& input) = 0;
   // Monotonic milliseconds since the host started.
   virtual uint64_t nowMs() = 0;
-  // Gives time back to the host. With waitingForInput false this is the fixed
-  // slice of a pass (about 5 ms), which calibration and waiting rely on; with
+  // Gives time back to the host. With waitingForInput false this is the slice
+  // of a pass (5 ms on average; a host may give quiet stretches back several
+  // slices at a time), which calibration and waiting rely on; with
   // true only input can bring the program anything new, and the host may sleep
   // until the next input arrives.
   virtual void rest(bool waitingForInput) = 0;
