@@ -24,12 +24,16 @@ constexpr int ReopenLimit = 100;
 
 constexpr int ChannelCount = 2;
 
-struct Channel {
+// A learner's file as opened: on a channel, or held for one append.
+struct OpenFile {
   int fd = -1;
   dev_t device = 0;
   ino_t inode = 0;
   bool created = false;  // made by this open: its folder entry still needs syncing
   int writeError = 0;    // set when the file could be opened for reading only
+};
+
+struct Channel : OpenFile {
   RecordBuffer buffer{};
 };
 
@@ -148,13 +152,7 @@ bool nameLeadsTo(const std::string& path, const struct stat& file) {
 
 // A file of the current directory opened for reading and writing and locked;
 // its descriptor is closed with it unless handed over.
-struct LockedFile {
-  int fd = -1;
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool created = false;  // made by this open: its folder entry still needs syncing
-  int writeError = 0;    // set when the file could be opened for reading only
-
+struct LockedFile : OpenFile {
   LockedFile() = default;
   LockedFile(const LockedFile&) = delete;
   LockedFile& operator=(const LockedFile&) = delete;
@@ -217,12 +215,8 @@ bool openOnChannel(int channel, const Text& name, bool create) {
   if (slot.fd >= 0) runtimeError(RuntimeMessage::FileAlreadyOpen);
   LockedFile file;
   if (!openLocked(name, create, file)) return false;
-  slot.fd = file.fd;
-  file.fd = -1;
-  slot.device = file.device;
-  slot.inode = file.inode;
-  slot.created = file.created;
-  slot.writeError = file.writeError;
+  static_cast<OpenFile&>(slot) = file;
+  file.fd = -1;  // the channel has it now
   return true;
 }
 
