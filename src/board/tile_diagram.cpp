@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "board/pace.h"
 #include "board/tile_shapes.h"
-#include "drill/problem.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
+#include "vocabulary/pace.h"
+#include "vocabulary/problem.h"
 
 TileVariables Tiles;
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "board/problem_board.h"
 #include "machine/sjis.h"
+#include "vocabulary/answer_place.h"
 
 struct AnswerLogVariables {
   bool Writing = true;        // false only where a measurement runs the drill without its log

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "drill/problem.h"
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/machine.h"
@@ -10,6 +9,7 @@
 #include "records/learner.h"
 #include "records/work_file.h"
 #include "records/wrong_answer_record.h"
+#include "vocabulary/problem.h"
 
 namespace {
 constexpr size_t OldNameLength = 8;

@@ -1,4 +1,4 @@
-#include "records/viewer.h"
+#include "shell/viewer.h"
 
 #include <algorithm>
 #include <vector>
