@@ -7,7 +7,7 @@
 #include "board/borrowing.h"
 #include "board/take_away.h"
 #include "board/tile_diagram.h"
-#include "drill/diagnostic.h"
+#include "drill/test_score.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/numbers.h"
