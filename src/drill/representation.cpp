@@ -18,7 +18,6 @@
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/work_file.h"
-#include "records/wrong_answer_file.h"
 #include "rewards/fireworks.h"
 #include "timing/interval.h"
 #include "vocabulary/problem.h"

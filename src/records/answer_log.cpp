@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include "files/answer_log_format.h"
 #include "machine/files.h"
 #include "machine/machine.h"
-#include "records/answer_log_format.h"
 #include "records/file_failure.h"
-#include "records/wrong_answer_file.h"
+#include "records/learner.h"
 #include "vocabulary/problem.h"
 
 AnswerLogVariables AnswerLog;

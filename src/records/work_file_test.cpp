@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "records/channels.h"
+#include "records/learner.h"
 #include "records/wrong_answer_file.h"
 #include "shell/viewer.h"
 #include "test_support/test_machine.h"

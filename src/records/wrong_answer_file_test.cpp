@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/screen.h"
 #include "records/learner.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "records/answer_log_format.h"
+#include "files/answer_log_format.h"
 
 namespace {
 

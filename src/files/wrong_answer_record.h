@@ -6,9 +6,15 @@
 #include <cstdint>
 
 #include "machine/files.h"
-#include "records/wrong_answer_file.h"
+#include "machine/sjis.h"
 
 constexpr size_t DateLength = 10;
+
+struct WrongAnswerRecord {
+  Text date;  // ten characters, "YYYY-MM-DD"
+  int16_t minuend = 0;
+  int16_t subtrahend = 0;
+};
 
 // The problem a record names.
 struct RecordedProblem {
