@@ -1,6 +1,7 @@
 #include "board/take_away.h"
 
 #include "board/problem_board.h"
+#include "board/tile_diagram.h"
 #include "board/tile_shapes.h"
 #include "machine/sound.h"
 #include "vocabulary/pace.h"
