@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome \
   libgtest-dev libbenchmark-dev
 preset="${1:-debug}"
+# Includes point down only: no loop among the folders of src/ or within one.
+tools/check-includes.py
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

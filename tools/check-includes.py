@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Checks that the folders of src/ include each other without a loop, that the
 units within each folder (x.h with x.cpp) do too, and that the hosts include
-nothing of the program: only the machine and other host code.
+nothing of the program: only the machine, other host code and the installed
+program's desktop settings.
 
-Tests and their shared helpers sit above everything and are not counted."""
+Tests and their shared helpers sit above everything and are not counted.
+Usage: check-includes.py [-v] [SRC]; -v prints the folders' include graph."""
 import os
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-HOST_MAY_INCLUDE = ("machine", "host")
+HOST_MAY_INCLUDE = ("machine", "host", "desktop")
 
 
 def sources(src):
@@ -63,7 +65,8 @@ def loops(graph):
 
 
 def main():
-    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
+    arguments = [argument for argument in sys.argv[1:] if argument != "-v"]
+    src = arguments[0] if arguments else os.path.join(os.path.dirname(__file__), "..", "src")
     folders, units, problems = {}, {}, []
     for path in sources(src):
         with open(os.path.join(src, path), encoding="utf-8") as file:
