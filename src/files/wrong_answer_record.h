@@ -24,7 +24,7 @@ struct RecordedProblem {
 
 WrongAnswerRecord recordFromBuffer(const RecordBuffer& buffer);
 void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer);
-// The date field of the record at `record`: the text cut to ten bytes, blank-padded.
 // The problem of the record at `record`.
 RecordedProblem problemOfRecord(const unsigned char* record);
+// The date field of the record at `record`: the text cut to ten bytes, blank-padded.
 void writeDateField(const Text& date, unsigned char* record);
