@@ -168,18 +168,7 @@ void runOnPage(const PageProgram& program) {
     startMachine(host);
     program.reset();
     pageProgramStarts();
-    const char* reason = Ended;
-    try {
-      program.run();
-    } catch (const ProgramEnd&) {
-    } catch (const RuntimeError& error) {
-      reportRuntimeError(error);
-      reason = Failed;
-    } catch (const std::exception& error) {
-      reportRuntimeError(RuntimeError(error.what()));
-      reason = Failed;
-    }
-    pageProgramStopped(reason);
+    pageProgramStopped(runToEnd(program.run).failed ? Failed : Ended);
     waitForAnyKeyOrTap(host);
   }
 }
