@@ -64,4 +64,6 @@ inline const char* const FileInUse = "ほかのパソコンかプログラムが
 inline const char* const BadFileNumber = "ファイル番号が無効です";
 inline const char* const FileAlreadyOpen = "ファイルはすでにオープンされています";
 inline const char* const DivisionByZero = "ゼロで除算しました";
+inline const char* const OutOfMemory = "メモリが不足しています";
+inline const char* const InternalError = "プログラムの内部でエラーが起きました";
 }  // namespace RuntimeMessage

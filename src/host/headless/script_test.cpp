@@ -292,15 +292,28 @@ TEST(Script, RunTimeErrorStopsWithStatus1AndShowsItsMessage) {
 
 // Any other exception out of the program stops the run as a run-time error
 // does, instead of ending the process.
-TEST(Script, OtherExceptionStopsWithStatus1AndShowsItsMessage) {
+// Any other exception stops the run as a run-time error does, with a message of
+// the program's own on the screen: never the exception's raw text.
+TEST(Script, OtherExceptionStopsWithStatus1AndAMessageOfItsOwn) {
   ScratchDirectory folder;
-  HeadlessHost host;
-  const ScriptResult result =
-      runStandIn(Script().idle().check([] { throw std::length_error("too long"); }).idle().text("error.txt"), host);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_FALSE(result.programEnded);
-  EXPECT_EQ(result.message, "too long");
-  EXPECT_NE(fileText("error.txt").find("too long"), std::string::npos);
+  const struct {
+    void (*fail)();
+    const char* message;
+  } cases[] = {
+      {[] { throw std::length_error("too long"); }, RuntimeMessage::InternalError},
+      {[] { throw std::bad_alloc(); }, RuntimeMessage::OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    HeadlessHost host;
+    const ScriptResult result = runStandIn(Script().idle().check(c.fail).idle().text("error.txt"), host);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(result.programEnded);
+    EXPECT_EQ(result.message, c.message);
+    const std::string screen = fileText("error.txt");
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("too long"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("bad_alloc"), std::string::npos) << screen;
+  }
 }
 
 TEST(Script, FileThatCannotBeWrittenStopsWithStatus2) {
