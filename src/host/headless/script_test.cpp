@@ -353,24 +353,24 @@ TEST(VelkoraCommand, RunsAScriptInTheCurrentFolder) {
 }
 
 // What is no script is refused at once, status 2, with the file named: a
-// folder, an endless device, a pipe nobody writes to, a file too large to be one.
+// folder, an endless device, a pipe nobody writes to, a link, a file too large
+// to be one.
 TEST(VelkoraCommand, RefusesWhatIsNoScript) {
   ScratchDirectory folder;
   std::filesystem::create_directory("folder");
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   std::ofstream("large.script") << "idle\n";
-  std::filesystem::resize_file("large.script", (64 << 20) + 1);
+  std::filesystem::resize_file("large.script", (4 << 20) + 1);
+  std::filesystem::create_symlink("/dev/zero", "link.script");
   std::ofstream("nul.script", std::ios::binary) << std::string("idle\nclick 1\0x 1\n", 17);
   struct Case {
     const char* path;
     const char* said;
   };
   const Case cases[] = {
-      {"folder", "is a folder"},
-      {"/dev/zero", "is not a regular file"},
-      {"pipe", "is not a regular file"},
-      {"large.script", "larger than 64 MB"},
-      {"nul.script", "line 2: a control character (0x00)"},
+      {"folder", "not a regular file"},     {"/dev/zero", "not a regular file"},
+      {"pipe", "not a regular file"},       {"link.script", "a symbolic link"},
+      {"large.script", "larger than 4 MB"}, {"nul.script", "line 2: a control character (0x00)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
