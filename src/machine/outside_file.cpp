@@ -75,10 +75,9 @@ bool OutsideLines::next(std::string_view& line) {
   for (;;) {
     if (at_ == filled_ && !refill()) {
       // The end: a last line without its line end is a line too.
-      const bool torn = skipping_ || !pending_.empty();
       if (skipping_) ++linesTooLong_;
       skipping_ = false;
-      if (!torn || pending_.empty()) return false;
+      if (pending_.empty()) return false;
       line_.swap(pending_);
       pending_.clear();
       line = line_;

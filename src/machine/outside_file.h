@@ -53,8 +53,6 @@ class OutsideLines {
   // Whether the line returned last ended in a line end (a last line may not).
   bool lineEnded() const { return lineEnded_; }
   size_t linesTooLong() const { return linesTooLong_; }
-  // Where the reading stands in the file: past the last line returned or skipped.
-  uint64_t offset() const { return offset_ - (filled_ - at_); }
 
  private:
   bool refill();
