@@ -99,14 +99,16 @@ bool writeWhole(const std::string& path, const std::string& content, std::string
 
 // Where the report goes. Only a regular file (or no file) is replaced; what
 // stands at a name the teacher gave is written to directly when it is a pipe or
-// a device, and refused otherwise; at the default name it is always refused,
-// since in a class folder anyone may have put it there.
+// a device (through a link only of the teacher's or the system's, such as
+// /dev/stdout), and refused otherwise; at the default name it is always
+// refused, since in a class folder anyone may have put it there.
 bool writeTo(const std::string& path, bool named, const std::string& content, std::string& error) {
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) != 0 || S_ISREG(entry.st_mode)) return writeWhole(path, content, error);
+  const bool trusted = !S_ISLNK(entry.st_mode) || entry.st_uid == ::geteuid() || entry.st_uid == 0;
   struct stat target {};
   const bool stream =
-      named && ::stat(path.c_str(), &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode));
+      named && trusted && ::stat(path.c_str(), &target) == 0 && (S_ISFIFO(target.st_mode) || S_ISCHR(target.st_mode));
   if (!stream) {
     error = quoted(path) + " is " +
             (S_ISDIR(entry.st_mode)   ? "a folder"

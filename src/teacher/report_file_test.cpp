@@ -133,6 +133,14 @@ TEST(ReportCommand, APipeOrADeviceNamedIsWrittenToDirectly) {
       << full.output;
   EXPECT_EQ(std::filesystem::status("/dev/full").type(), std::filesystem::file_type::character);
 
+  // A link of another user's to a device is not followed (one of the system's, as /dev/stdout, is).
+  std::filesystem::create_symlink("/dev/full", "planted.html");
+  if (::lchown("planted.html", 65534, 65534) == 0) {
+    const CommandRun planted = runVelkora("report --data class --out planted.html");
+    EXPECT_EQ(planted.status, 1);
+    EXPECT_NE(planted.output.find("'planted.html' is a symbolic link"), std::string::npos) << planted.output;
+  }
+
   std::ofstream("marks.txt") << "the teacher's marks";
   std::filesystem::create_symlink("marks.txt", "link.html");
   const CommandRun link = runVelkora("report --data class --out link.html");
