@@ -8,6 +8,7 @@
 #include "machine/run_time.h"
 #include "machine/screen.h"
 #include "machine/services_reset.h"
+#include "machine/status.h"
 
 namespace {
 
@@ -260,11 +261,35 @@ void drawBackdrop() {
        Layer.settings[BackdropColourSetting]);
 }
 
+// The buttons and menu titles of the active form, each by its access key with
+// GRPH and its caption after the key's mark ("&1) 診断テスト": 1, 診断テスト).
+void offerActiveFormKeys() {
+  std::vector<OfferedKey> keys;
+  const FormState* state = Layer.shown.empty() ? nullptr : Layer.shown.back();
+  for (int number = 1; state && number <= static_cast<int>(state->form->controls.size()); ++number) {
+    const ControlKind kind = state->form->controls[static_cast<size_t>(number - 1)].kind;
+    if (kind != ControlKind::CommandButton && kind != ControlKind::MenuTitle) continue;
+    const Text& caption = textOf(*state, number);
+    const Text key = accessKeyOf(caption);
+    if (key.empty()) continue;
+    Text label;
+    bool afterKey = false;
+    for (const auto& c : shownCharacters(caption, true)) {
+      if (afterKey) label += c.character;
+      afterKey = afterKey || c.accessKey;
+    }
+    const size_t start = label.find_first_not_of(")/ ");
+    keys.push_back({key, true, sjisToUtf8(start == Text::npos ? Text{} : label.substr(start))});
+  }
+  offerKeys(keys);
+}
+
 // The whole forms screen anew, when the layer is shown on its own text screen.
 void redraw() {
   if (!Layer.layerShown || displayKind() != ScreenKind::Forms) return;
   drawBackdrop();
   for (const FormState* state : Layer.shown) drawForm(*state);
+  offerActiveFormKeys();
 }
 
 // --- forms and their state ----------------------------------------------------
@@ -496,6 +521,7 @@ int focusedControl(const FormDescription& form) {
 
 void hideFormsLayer() {
   Layer.layerShown = false;
+  offerKeys({});  // until the screen that follows offers its own
   if (displayKind() == ScreenKind::Forms) clearScreen();
 }
 

@@ -81,8 +81,18 @@ function withoutTimes(log) {
   return [header, ...lines.map((line) => line.split(',').map((field, i) => (clock.includes(i) ? '' : field)).join(','))];
 }
 
-// The strip beside the picture: the learner, the problem and the marks of wrong digits.
-const stripText = (page) => Promise.all(['#learner', '#problem', '#wrong'].map((id) => page.textContent(id)));
+// Waits until the strip beside the picture shows the learner, the problem and
+// the marks of wrong digits; the program may show them a moment after the picture.
+async function waitForStrip(page, expected, what) {
+  const read = () => page.evaluate(() => ['learner', 'problem', 'wrong'].map((id) => document.getElementById(id).textContent));
+  try {
+    await page.waitForFunction((want) =>
+      ['learner', 'problem', 'wrong'].every((id, i) => document.getElementById(id).textContent === want[i]), expected,
+    {timeout: 10000});
+  } catch {
+    assert.deepEqual(await read(), expected, what);
+  }
+}
 
 // The files of a ZIP archive as Python's zipfile reads them: name -> bytes.
 function unzip(archive) {
@@ -140,7 +150,7 @@ const TestSteps = [
   {what: 'the speed form opened with the mouse', headless: 'click 6 43', page: onCell(6, 43, 'click')},
   {what: 'an interval of 0 seconds', headless: 'key GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2', page: press(...Array(5).fill('Alt+2'))},
   {what: 'the menu again', headless: 'key GRPH+3', page: press('Alt+3')},
-  {what: 'the choice of keeping the records', headless: 'key GRPH+3', page: tap('[data-graph="3"]')},
+  {what: 'the choice of keeping the records', headless: 'key GRPH+3', page: tap('[data-name="3"]')},
   {what: 'the question for the name', headless: 'key 1', page: press('1')},
   {
     what: 'the first problem',
@@ -152,11 +162,11 @@ const TestSteps = [
   },
   {what: 'a wrong ones digit by keyboard', headless: 'key 9', page: press('9'), strip: [Learner, '3', '✗']},
   {what: 'the second problem', headless: 'key 5 4 3', page: press('5', '4', '3'), strip: [Learner, '2', '']},
-  {what: 'the tile diagram asked for on the keypad', headless: 'key RET', page: tap('[data-key="Return"]')},
-  {what: 'the ones taken away', headless: 'key 5', page: tap('[data-character="5"]')},
-  {what: 'a wrong tens digit on the keypad', headless: 'key 0', page: tap('[data-character="0"]'), strip: [Learner, '2', '✗']},
-  {what: 'the tens taken away', headless: 'key 4', page: tap('[data-character="4"]')},
-  {what: 'the third problem', headless: 'key 3', page: tap('[data-character="3"]')},
+  {what: 'the tile diagram asked for on the keypad', headless: 'key RET', page: tap('[data-name="⏎"]')},
+  {what: 'the ones taken away', headless: 'key 5', page: tap('[data-name="5"]')},
+  {what: 'a wrong tens digit on the keypad', headless: 'key 0', page: tap('[data-name="0"]'), strip: [Learner, '2', '✗']},
+  {what: 'the tens taken away', headless: 'key 4', page: tap('[data-name="4"]')},
+  {what: 'the third problem', headless: 'key 3', page: tap('[data-name="3"]')},
   {what: 'the menu after the fireworks', headless: 'key 5 4 3', page: press('5', '4', '3'), strip: [Learner, '―', '']},
 ];
 
@@ -179,7 +189,7 @@ test('a short test by keyboard and keypad is kept across a reload, downloaded an
     for (const [i, step] of TestSteps.entries()) {
       await step.page(page);
       await waitForPicture(page, expected.get(`step${i}.png`), step.what, 60000);
-      if (step.strip) assert.deepEqual(await stripText(page), step.strip, `the strip at ${step.what}`);
+      if (step.strip) await waitForStrip(page, step.strip, `the strip at ${step.what}`);
     }
 
     await page.reload();
@@ -375,6 +385,8 @@ test('the lanes mix as in the window host: the highest one sounding a note is he
 
     await page.click('#mute');
     await page.reload();
+    // The button is set up once the page's scripts run, after the load.
+    await page.waitForFunction(() => VelkoraPage.times.scripts !== undefined);
     assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true', 'the page keeps the sound muted');
   } finally {
     await close();
