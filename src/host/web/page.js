@@ -258,17 +258,21 @@ var VelkoraPage = (() => {
     fitPicture();
   }
 
-  // Before main: the page set up, the class folder held and loaded.
+  // While the WebAssembly loads and compiles: the class folder held and its database opened.
+  page.times.evaluated = performance.now();
+  VelkoraStore.open();
+  const folderHeld = holdClassFolder().then(() => {
+    page.times.folderHeld = performance.now();
+  });
+
+  // Before main: the page set up, the class folder loaded.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     addRunDependency('velkora-class-folder');
     installPage();
     page.times.scripts = performance.now();
-    holdClassFolder()
-        .then(() => {
-          page.times.folderHeld = performance.now();
-          return VelkoraStore.load();
-        })
+    folderHeld
+        .then(() => VelkoraStore.load())
         .then((kept) => {
           page.times.folderLoaded = performance.now();
           if (!kept) $('warning').textContent = 'このブラウザには記録を残せません。終わる前に記録ファイルをダウンロードしてください。';
