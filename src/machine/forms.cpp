@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
 
 #include "machine/keyboard.h"
@@ -261,10 +262,11 @@ void drawBackdrop() {
        Layer.settings[BackdropColourSetting]);
 }
 
-// The buttons and menu titles of the active form, each by its access key with
-// GRPH and its caption after the key's mark ("&1) 診断テスト": 1, 診断テスト).
+// The buttons and menu titles of the active form in tab order (the menu bar's
+// last), each by its access key with GRPH and its caption after the key's
+// mark ("&1) 診断テスト": 1, 診断テスト).
 void offerActiveFormKeys() {
-  std::vector<OfferedKey> keys;
+  std::vector<std::pair<int, OfferedKey>> keys;
   const FormState* state = Layer.shown.empty() ? nullptr : Layer.shown.back();
   for (int number = 1; state && number <= static_cast<int>(state->form->controls.size()); ++number) {
     const ControlKind kind = state->form->controls[static_cast<size_t>(number - 1)].kind;
@@ -279,9 +281,14 @@ void offerActiveFormKeys() {
       afterKey = afterKey || c.accessKey;
     }
     const size_t start = label.find_first_not_of(")/ ");
-    keys.push_back({key, true, sjisToUtf8(start == Text::npos ? Text{} : label.substr(start))});
+    const int tabIndex = state->form->controls[static_cast<size_t>(number - 1)].tabIndex;
+    keys.push_back({tabIndex < 0 ? INT_MAX : tabIndex,
+                    {key, true, sjisToUtf8(start == Text::npos ? Text{} : label.substr(start))}});
   }
-  offerKeys(keys);
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<OfferedKey> ordered;
+  for (auto& [tabIndex, key] : keys) ordered.push_back(std::move(key));
+  offerKeys(ordered);
 }
 
 // The whole forms screen anew, when the layer is shown on its own text screen.

@@ -51,8 +51,8 @@ std::string shown(const HostOfferedKey& key) {
   return (key.graph ? "GRPH+" : "") + name + (key.label.empty() ? "" : " " + key.label);
 }
 
-const std::vector<std::string> MenuKeys{"GRPH+e 終了",       "GRPH+1 診断テスト", "GRPH+2 誤答ﾌｧｲﾙ",
-                                        "GRPH+3 誤答再出題", "GRPH+s ｽﾋﾟｰﾄﾞ",     "GRPH+n 名前,番号"};
+const std::vector<std::string> MenuKeys{"GRPH+1 診断テスト", "GRPH+2 誤答ﾌｧｲﾙ", "GRPH+3 誤答再出題",
+                                        "GRPH+e 終了",       "GRPH+s ｽﾋﾟｰﾄﾞ",   "GRPH+n 名前,番号"};
 const std::vector<std::string> TestKeys{
     "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "RET タイル図", "ESC やめる", "f1 ゆっくり", "f6 はやく"};
 const std::vector<std::string> NameKeys{"RET 決定", "BS 消す"};

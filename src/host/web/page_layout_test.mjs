@@ -14,7 +14,7 @@ const Sizes = [[360, 640], [640, 360], [390, 844], [844, 390], [768, 1024], [102
 const Digits = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0'];
 // Each screen with the way there from the one before and the keys it takes.
 const Screens = [
-  {what: 'the menu', keys: ['E', '1', '2', '3', 'S', 'N'], reach: async () => {}},
+  {what: 'the menu', keys: ['1', '2', '3', 'E', 'S', 'N'], reach: async () => {}},
   {what: 'the name entry', keys: ['あ', '⏎', 'BS'], reach: (page) => page.keyboard.press('Alt+n')},
   {
     what: 'a problem',
