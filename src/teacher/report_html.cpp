@@ -19,7 +19,9 @@ std::string percentText(int part, int whole) {
   return text;
 }
 
-std::string learnerName(const std::string& name) { return name.empty() ? "（名前なし）" : htmlEscaped(name); }
+std::string learnerName(const std::string& name) {
+  return name.empty() ? "（名前なし）" : "<span class=\"name\">" + htmlEscaped(name) + "</span>";
+}
 
 std::string anchor(size_t index) { return "learner-" + std::to_string(index + 1); }
 
