@@ -199,7 +199,8 @@ std::string reportJson(const ClassReport& report, const std::string& today, cons
   Json json;
   json.open('{').field("made", today);
   json.key("thresholds").open('{').field("min_hits", thresholds.minHits);
-  json.key("min_share").number(thresholds.minShare).close('}');
+  json.key("min_share").number(thresholds.minShare);
+  json.key("tendency_share").number(thresholds.tendencyShare).close('}');
   json.key("learners").open('[');
   for (const LearnerReport& l : report.learners) learner(json, l);
   json.close(']');
