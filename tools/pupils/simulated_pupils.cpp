@@ -19,13 +19,14 @@
 //            named (all pupils)
 //
 //   velkora_pupils [--case NAME] [--pupils N] [--tests K] [--slips RATE] [--jobs J]
-//                  [--folder DIR [--played]] [--seed S] [--min-hits N] [--min-share X]
-//                  [--sweep] [--verbose]
+//                  [--folder DIR [--played]] [--prefix P] [--seed S] [--min-hits N]
+//                  [--min-share X] [--sweep] [--verbose]
 //
 // --tests has each pupil of the steady case take K tests, a week or so apart
 // (1 by default); --jobs plays J pupils' tests at once; --folder keeps the
 // class folder (for a look at the report), and with --played reads the tests
-// played there before instead of playing them; --sweep prints the same figures
+// played there before instead of playing them; --prefix starts the pupils'
+// names (P by default, so that two cases can share a folder); --sweep prints the same figures
 // for a range of thresholds; --verbose names the pupils the figures count
 // against. Exit status 0 when the case's figures reach their targets, 1 when
 // not, 2 for a bad command line.
@@ -60,6 +61,7 @@ struct Options {
   double slips = 0.05;
   int jobs = 1;
   std::string folder;
+  std::string prefix = "P";  // of the pupils' names
   unsigned seed = 1;
   Thresholds thresholds;
   bool sweep = false;
@@ -267,6 +269,7 @@ bool parse(int argc, char** argv, Options& options) {
     else if (arg == "--slips" && hasValue) options.slips = std::atof(argv[++i]);
     else if (arg == "--jobs" && hasValue) options.jobs = std::atoi(argv[++i]);
     else if (arg == "--folder" && hasValue) options.folder = argv[++i];
+    else if (arg == "--prefix" && hasValue) options.prefix = argv[++i];
     else if (arg == "--seed" && hasValue) options.seed = static_cast<unsigned>(std::atoi(argv[++i]));
     else if (arg == "--min-hits" && hasValue) options.thresholds.minHits = std::atoi(argv[++i]);
     else if (arg == "--min-share" && hasValue) options.thresholds.minShare = std::atof(argv[++i]);
@@ -343,6 +346,7 @@ int main(int argc, char** argv) {
   if (!parse(argc, argv, options)) {
     std::cerr << "usage: velkora_pupils [--case steady|appears|mended|esc|half|slips] [--pupils N (1 to 44)]\n"
                  "                      [--tests K (1 to 24)] [--slips RATE] [--jobs J] [--folder DIR [--played]]\n"
+                 "                      [--prefix P]\n"
                  "                      [--seed S] [--min-hits N] [--min-share X] [--sweep] [--verbose]\n";
     return 2;
   }
@@ -366,8 +370,9 @@ int main(int argc, char** argv) {
     // The slips case has pupils without an error only; the others have them as a control.
     if (options.which == Case::Slips && error) continue;
     for (int p = 0; p < options.pupils; ++p) {
-      char name[16];
-      std::snprintf(name, sizeof name, "P%02zu-%02d", e, p + 1);
+      char number[16];
+      std::snprintf(number, sizeof number, "%02zu-%02d", e, p + 1);
+      const std::string name = options.prefix + number;
       played[name] = error;
       pupils.push_back({name, error, e, p});
     }
