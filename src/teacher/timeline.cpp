@@ -65,6 +65,9 @@ std::vector<Subtraction> searchTelling(const std::vector<const CatalogueEntry*>&
         continue;
       std::vector<Digits> answers;
       for (size_t k = 0; k < n; ++k) answers.push_back(answerOf(k, p));
+      // Each candidate must write a whole answer, so that the teacher can read which one the pupil wrote.
+      const auto whole = [](const Digits& d) { return std::all_of(d.begin(), d.end(), isPrediction); };
+      if (!std::all_of(answers.begin(), answers.end(), whole)) continue;
       int score = 0;
       for (size_t k = 0; k < entries.size(); ++k) {
         int opportunities = 0;

@@ -159,6 +159,8 @@ TEST(Timeline, TheCheckProblemsTellTheirEntriesApart) {
     ASSERT_FALSE(check.empty());
     EXPECT_LE(check.size(), 8u);
     for (const Subtraction& p : check) {
+      for (const CatalogueEntry* e : entries)
+        for (const int digit : e->predict(p)) EXPECT_TRUE(isPrediction(digit)) << e->id;
       EXPECT_GE(p.subtrahend, 100);
       EXPECT_LT(p.subtrahend, p.minuend);
       EXPECT_LE(p.minuend, 999);
