@@ -156,28 +156,8 @@ void errorNow(std::string& out, const LearnerReport& l, const EntryVerdict& v) {
   out += "</div>\n";
 }
 
-void verdicts(std::string& out, const LearnerReport& l) {
-  const Timeline& t = l.timeline;
-  out += "<h3>いまのつまずき</h3>\n";
-  const auto current = t.withVerdict(Verdict::Current), tendencies = t.withVerdict(Verdict::Tendency);
-  if (current.empty() && tendencies.empty())
-    out += "<p class=\"none\">最近のテストでは、決まった手順のまちがいは見られません。" +
-           std::string(t.withVerdict(Verdict::Undecided).empty() ? ""
-                                                                 : "ただし、下のつまずきはまだ確かめられていません。") +
-           "</p>\n";
-  for (const EntryVerdict* v : current) errorNow(out, l, *v);
-  for (const EntryVerdict* v : tendencies) errorNow(out, l, *v);
-
-  const auto gone = t.withVerdict(Verdict::Gone);
-  if (!gone.empty()) {
-    out += "<div class=\"block\"><h3>見られなくなったつまずき</h3>\n";
-    for (const EntryVerdict* v : gone)
-      out += "<div class=\"gone\"><h4>" + htmlEscaped(v->finding.entries.front()->label) + "</h4>\n<p>" +
-             htmlEscaped(dayText(v->lastSeen)) +
-             "まで見られましたが、その後の問題では、この手順の数字を書いていません。</p></div>\n";
-    out += "</div>\n";
-  }
-
+// The errors the answers could not decide, and the problems that would.
+void undecidedAndCheck(std::string& out, const Timeline& t) {
   const auto undecided = t.withVerdict(Verdict::Undecided);
   if (undecided.empty() && t.checkProblems.empty()) return;
   out += "<div class=\"block unsure\"><h3>まだ確かめられていないつまずき</h3>\n";
@@ -205,22 +185,40 @@ void verdicts(std::string& out, const LearnerReport& l) {
     out += "</tr>\n<tr><td>正しい答え</td>";
     for (const Subtraction& p : t.checkProblems) out += "<td class=\"n\">" + answerNumber(correctDigits(p)) + "</td>";
     out += "</tr>\n";
-    std::vector<const CatalogueEntry*> told;
-    for (const EntryVerdict& v : t.verdicts)
-      if (v.verdict == Verdict::Undecided || (v.verdict != Verdict::Gone && v.finding.entries.size() > 1))
-        told.insert(told.end(), v.finding.entries.begin(), v.finding.entries.end());
-    for (const CatalogueEntry* e : told) {
+    for (const CatalogueEntry* e : t.checked) {
       out += "<tr><td>" + htmlEscaped(e->label) + "</td>";
-      for (const Subtraction& p : t.checkProblems) {
-        const Digits d = e->predict(p);
-        const bool whole = std::all_of(d.begin(), d.end(), isPrediction);
-        out += "<td class=\"n\">" + (whole ? answerNumber(d) : std::string("—")) + "</td>";
-      }
+      // Every one of them writes a whole answer to each check problem.
+      for (const Subtraction& p : t.checkProblems) out += "<td class=\"n\">" + answerNumber(e->predict(p)) + "</td>";
       out += "</tr>\n";
     }
     out += "</table>\n";
   }
   out += "</div>\n";
+}
+
+void verdicts(std::string& out, const LearnerReport& l) {
+  const Timeline& t = l.timeline;
+  out += "<h3>いまのつまずき</h3>\n";
+  const auto current = t.withVerdict(Verdict::Current), tendencies = t.withVerdict(Verdict::Tendency);
+  if (current.empty() && tendencies.empty())
+    out += "<p class=\"none\">最近のテストでは、決まった手順のまちがいは見られません。" +
+           std::string(t.withVerdict(Verdict::Undecided).empty() ? ""
+                                                                 : "ただし、下のつまずきはまだ確かめられていません。") +
+           "</p>\n";
+  for (const EntryVerdict* v : current) errorNow(out, l, *v);
+  for (const EntryVerdict* v : tendencies) errorNow(out, l, *v);
+
+  const auto gone = t.withVerdict(Verdict::Gone);
+  if (!gone.empty()) {
+    out += "<div class=\"block\"><h3>見られなくなったつまずき</h3>\n";
+    for (const EntryVerdict* v : gone)
+      out += "<div class=\"gone\"><h4>" + htmlEscaped(v->finding.entries.front()->label) + "</h4>\n<p>" +
+             htmlEscaped(dayText(v->lastSeen)) +
+             "まで見られましたが、その後の問題では、この手順の数字を書いていません。</p></div>\n";
+    out += "</div>\n";
+  }
+
+  undecidedAndCheck(out, t);
 }
 
 const char* endingLabel(const Session& s) {

@@ -210,11 +210,10 @@ Timeline followOverTime(const std::vector<Session>& sessions, const Thresholds& 
                      return a.finding.hits > b.finding.hits;
                    });
 
-  std::vector<const CatalogueEntry*> unsure;
   for (const EntryVerdict& v : timeline.verdicts)
     if (v.verdict == Verdict::Undecided || (v.verdict != Verdict::Gone && v.finding.entries.size() > 1))
-      unsure.insert(unsure.end(), v.finding.entries.begin(), v.finding.entries.end());
-  std::sort(unsure.begin(), unsure.end());
-  timeline.checkProblems = telling(unsure, thresholds.minHits);
+      timeline.checked.insert(timeline.checked.end(), v.finding.entries.begin(), v.finding.entries.end());
+  std::sort(timeline.checked.begin(), timeline.checked.end());
+  timeline.checkProblems = telling(timeline.checked, thresholds.minHits);
   return timeline;
 }

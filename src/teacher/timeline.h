@@ -37,8 +37,10 @@ struct EntryVerdict {
 struct Timeline {
   std::vector<SessionDiagnosis> sessions;  // those with answers, oldest first
   std::vector<EntryVerdict> verdicts;      // current, tendencies, gone, undecided; the strongest first
-  // Problems on which the undecided entries (and entries named together) write
-  // different answers from each other and from the right one.
+  // The undecided entries and the entries named together, in the catalogue's
+  // order, and problems on which they write different answers from each other
+  // and from the right one.
+  std::vector<const CatalogueEntry*> checked;
   std::vector<Subtraction> checkProblems;
   int slips = 0;                // summed over the sessions' own diagnoses
   std::vector<FactMiss> facts;  // the same; the most missed first
