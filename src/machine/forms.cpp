@@ -8,7 +8,7 @@
 #include "machine/keyboard.h"
 #include "machine/run_time.h"
 #include "machine/screen.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 #include "machine/status.h"
 
 namespace {

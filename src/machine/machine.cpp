@@ -7,7 +7,7 @@
 #include "machine/keyboard.h"
 #include "machine/run_time.h"
 #include "machine/screen.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "machine/keyboard.h"
 #include "machine/run_time.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 
