@@ -55,8 +55,11 @@ EM_JS(void, pageLocalTime, (int* fields), {
 });
 
 // keys: a line for each key the screen takes, "key character function graph" and a tab before its label.
-EM_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits, const char* keys), {
-  VelkoraPage.showStatus(UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits, UTF8ToString(keys));
+// The class server's store fetches a learner's files before the program goes on.
+EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits, const char* keys), {
+  const status = [UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits, UTF8ToString(keys)];
+  VelkoraPage.showStatus(status[0], status[1], status[2], status[3], status[4]);
+  if (VelkoraStore.statusShown) await VelkoraStore.statusShown(status[0], status[1], status[2], status[3], status[4]);
 });
 
 EM_JS(void, pageExpectText, (int expected), {
