@@ -11,6 +11,7 @@
 #include "host/sdl/sdl_host.h"
 #include "platform/machine.h"
 #include "server/password_command.h"
+#include "server/serve_command.h"
 #include "shell/program.h"
 #include "teacher/report_file.h"
 
@@ -25,6 +26,9 @@ void printUsage(std::ostream& out) {
          "                                        write the teacher's report of the class folder\n"
          "                                        to FILE (velkora-report.html or .json in the\n"
          "                                        current folder; '-' for standard output)\n"
+         "       velkora serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]\n"
+         "                                        serve the drill's page to a class's tablets: a\n"
+         "                                        class for each subfolder of DIR, at /<folder>/\n"
          "       velkora password CLASS [--data DIR]\n"
          "                                        set the teacher password of the class whose\n"
          "                                        folder is DIR/CLASS on the class server\n"
@@ -153,6 +157,7 @@ int main(int argc, char** argv) {
   if (args.empty()) return runWindow(dataOption, false);
   if (args.size() == 1 && args[0] == "--launcher") return runWindow(dataOption, true);
   if (!args.empty() && args[0] == "report") return runReport(args, dataOption);
+  if (!args.empty() && args[0] == "serve") return runServe(args, dataOption);
   if (!args.empty() && args[0] == "password") return runPasswordCommand(args, dataOption);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     printUsage(std::cout);

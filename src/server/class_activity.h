@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "server/http_exchange.h"
+#include "server/served_class.h"
 
 struct ClassActivity {
   int pupilsWorking = -1;   // tablets that wrote or read in the last minutes; -1 unknown

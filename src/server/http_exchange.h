@@ -1,8 +1,7 @@
-// One HTTP exchange as the class server's routes see it: the request taken
-// apart by the HTTP library, and the answer a route gives.
+// One HTTP request as the server's routes see it, and the answer a route gives.
+// The HTTP library fills these in; no route ever parses HTTP itself.
 #pragma once
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -17,12 +16,9 @@ struct HttpRequest {
   std::string peer;                            // the client's address, for slowing sign-in attempts
   bool secure = false;                         // served over TLS
 };
+
 struct HttpResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // e.g. Content-Type, Set-Cookie
   std::string body;
-};
-struct ServedClass {
-  std::string id;                // the class's address segment, e.g. "4b" -> /4b/
-  std::filesystem::path folder;  // its class folder
 };

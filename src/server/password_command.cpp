@@ -7,19 +7,12 @@
 #include <filesystem>
 #include <iostream>
 
+#include "server/class_server.h"
 #include "server/teacher_access.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A class's address segment: what a teacher types after the server's address.
-bool isClassId(const std::string& id) {
-  if (id.empty() || id.size() > 32 || id[0] == '.' || id[0] == '-') return false;
-  for (const char c : id)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
-  return true;
-}
 
 std::string readLine(bool echo) {
   termios saved{};
@@ -52,7 +45,7 @@ void giveToOwnerOf(const fs::path& owner, const fs::path& path) {
 int runPasswordCommand(const std::vector<std::string>& args, const std::optional<std::string>& dataOption) {
   if (args.size() != 2 || !isClassId(args[1])) {
     std::cerr << "Usage: velkora password CLASS [--data DIR]\n"
-                 "  CLASS: the class's name in its address, letters, digits, - and _ (e.g. 4b)\n";
+                 "  CLASS: the class's name in its address: a to z, 0 to 9, - and _ (e.g. 4b)\n";
     return 2;
   }
   const fs::path data = dataOption ? fs::path(*dataOption) : fs::current_path();

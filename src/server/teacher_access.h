@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "server/http_exchange.h"
+#include "server/served_class.h"
 
 constexpr size_t ShortestPassword = 8;   // characters
 constexpr size_t LongestPassword = 128;  // bytes

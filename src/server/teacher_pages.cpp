@@ -74,7 +74,6 @@ std::string countBox(const std::string& label, int value, const std::string& uni
 const char* kindLabel(LearnerFile::Kind kind) {
   switch (kind) {
     case LearnerFile::Kind::WrongAnswers: return "誤答ファイル";
-    case LearnerFile::Kind::WorkFile: return "再出題の作業ファイル";
     case LearnerFile::Kind::AnswerLog: return "解答の記録";
   }
   return "";
@@ -162,7 +161,7 @@ std::string filesPage(const PageContext& context, const std::vector<LearnerFile>
   }
   body +=
       "<h3 class=\"noprint\">ファイルを入れる</h3>\n<div class=\"noprint\"><p>パソコン版やタブレットから持ってきた"
-      "学習者のファイル（HDATA…、BAIKAI…、HLOG….csv）を、このクラスに入れます。</p>\n"
+      "学習者のファイル（HDATA…、HLOG….csv）を、このクラスに入れます。</p>\n"
       "<p><input type=\"file\" id=\"upload-files\" multiple> <label><input type=\"checkbox\" id=\"upload-replace\">"
       " 同じ名前のファイルがあれば置きかえる</label></p>\n<p><button type=\"button\" id=\"upload\" data-action=\"" +
       base + "file\">入れる</button></p>\n<p class=\"message\" id=\"upload-message\" role=\"status\"></p></div>\n";

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "server/http_exchange.h"
+#include "server/served_class.h"
 
 // The largest body a teacher's route takes: a pupil's answer log of some years.
 constexpr size_t TeacherBodyLimit = size_t{8} << 20;

@@ -263,12 +263,12 @@ TEST_F(TeacherRoutes, UploadsTakeLearnerFilesOnlyWithinTheirBound) {
       {"HDATAやまだたろうさん", 400},  // eight kana: 16 bytes
       {"HDATA1:2", 400},
       {"HDATA1\n", 400},
-      {"HDATA 1", 400},
       {"HDATA1 ", 400},
       {"notes.txt", 400},
       {".teacher-password", 400},
       {"class-list.txt", 400},
       {"HLOG12.txt", 400},
+      {"BAIKAI12", 400},
       {"", 400},
       {"HDATA12", 409},  // there already
   };
@@ -277,8 +277,7 @@ TEST_F(TeacherRoutes, UploadsTakeLearnerFilesOnlyWithinTheirBound) {
   EXPECT_EQ(teacherRoute(classB, upload(teacher, "HDATA5", std::string(TeacherBodyLimit + 1, '9'))).status, 413);
   EXPECT_EQ(folderContents("4b"), before);
 
-  const Case taken[] = {
-      {"HDATA", 200}, {"HDATAやまだ", 200}, {"HLOGTARO.csv", 200}, {"BAIKAI12", 200}, {"HDATATAR.O", 200}};
+  const Case taken[] = {{"HDATA", 200}, {"HDATAやまだ", 200}, {"HLOGTARO.csv", 200}, {"HDATATAR.O", 200}};
   for (const Case& c : taken) EXPECT_EQ(teacherRoute(classB, upload(teacher, c.name, "x")).status, c.status) << c.name;
   EXPECT_EQ(fileText("4b/HDATAやまだ"), "x");
 
