@@ -29,9 +29,13 @@ var VelkoraPage = (() => {
 
   // --- input ------------------------------------------------------------------
 
-  function push(input) {
+  function deliver(input) {
     pending.push(input);
     if (wake) wake();
+  }
+
+  function push(input) {
+    if (!VelkoraClassList.holdsBack(input)) deliver(input);
   }
 
   const character = (text, graph) => ({kind: Kind.Key, key: Key.Character, character: text.charCodeAt(0), graph});
@@ -53,7 +57,7 @@ var VelkoraPage = (() => {
   }
 
   function onKeyDown(event) {
-    if (VelkoraFiles.isOpen()) return;
+    if (VelkoraFiles.isOpen() || VelkoraClassList.isAsking()) return;
     if (event.isComposing || event.keyCode === 229) return;  // the input method's own
     VelkoraSound.start();
     hideKeypad();
@@ -95,6 +99,7 @@ var VelkoraPage = (() => {
 
   function expectText(expected) {
     textExpected = expected;
+    VelkoraClassList.textExpected(expected);
     if (expected) focusKeyboard();
     else $('ime').blur();
   }
@@ -260,6 +265,7 @@ var VelkoraPage = (() => {
     new ResizeObserver(fitPicture).observe($('stage'));
     installMute();
     VelkoraFiles.install();
+    VelkoraClassList.install({deliver: deliver, Kind: Kind, Key: Key});  // spelt out: the minifier renames shorthand
     fitPicture();
   }
 
