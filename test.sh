@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome \
   libgtest-dev libbenchmark-dev \
-  pkg-config libsodium-dev libqrencode-dev
+  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
 preset="${1:-debug}"
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
