@@ -54,21 +54,6 @@ int runPasswordCommand(const std::vector<std::string>& args, const std::optional
     std::cerr << "velkora: the data folder '" << data.string() << "' does not exist\n";
     return 1;
   }
-  const fs::path folder = data / args[1];
-  if (fs::symlink_status(folder, error).type() == fs::file_type::not_found) {
-    if (!fs::create_directory(folder, error)) {
-      std::cerr << "velkora: cannot make '" << folder.string() << "': " << error.message() << "\n";
-      return 1;
-    }
-    // The pupils' files are kept for the folder's group too, as a shared class folder has them.
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid, error);
-    giveToOwnerOf(data, folder);
-    std::cerr << "velkora: made the class folder " << folder.string() << "\n";
-  } else if (!fs::is_directory(fs::symlink_status(folder, error))) {
-    std::cerr << "velkora: '" << folder.string() << "' is not a folder\n";
-    return 1;
-  }
-
   const bool terminal = ::isatty(STDIN_FILENO);
   if (terminal) std::cerr << "New teacher password for " << args[1] << ": ";
   const std::string password = readLine(false);
@@ -84,6 +69,21 @@ int runPasswordCommand(const std::vector<std::string>& args, const std::optional
               << "characters); nothing was changed\n";
     return 1;
   }
+  const fs::path folder = data / args[1];
+  if (fs::symlink_status(folder, error).type() == fs::file_type::not_found) {
+    if (!fs::create_directory(folder, error)) {
+      std::cerr << "velkora: cannot make '" << folder.string() << "': " << error.message() << "\n";
+      return 1;
+    }
+    // The pupils' files are kept for the folder's group too, as a shared class folder has them.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid, error);
+    giveToOwnerOf(data, folder);
+    std::cerr << "velkora: made the class folder " << folder.string() << "\n";
+  } else if (!fs::is_directory(fs::symlink_status(folder, error))) {
+    std::cerr << "velkora: '" << folder.string() << "' is not a folder\n";
+    return 1;
+  }
+
   std::string failure;
   if (!setTeacherPassword(folder, password, failure)) {
     std::cerr << "velkora: " << failure << "\n";
