@@ -6,8 +6,8 @@
 #include "board/problem_board.h"
 #include "drill/problem.h"
 #include "host/headless/headless_host.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
 #include "timing/interval.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
-#include "platform/screen_state.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+#include "machine/screen_state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // thousands of times with no delay of their own, so the drawing sets their pace.
 #include <benchmark/benchmark.h>
 
-#include "platform/screen.h"
-#include "platform/screen_state.h"
+#include "machine/screen.h"
+#include "machine/screen_state.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "board/tile_diagram.h"
 #include "drill/problem.h"
 #include "host/headless/headless_host.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "host/headless/headless_host.h"
 #include "host/sdl/frame_scaler.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
 
 namespace {
 

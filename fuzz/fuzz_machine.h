@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 // Thrown from the host when the program waits for a key that nobody will type.
 struct OutOfInput {};

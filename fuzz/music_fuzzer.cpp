@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/machine.h"
-#include "platform/services_reset.h"
-#include "platform/sound.h"
+#include "machine/machine.h"
+#include "machine/services_reset.h"
+#include "machine/sound.h"
 
 namespace {
 

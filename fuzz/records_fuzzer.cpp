@@ -8,7 +8,7 @@
 
 #include "drill/representation.h"
 #include "fuzz/fuzz_machine.h"
-#include "platform/services_reset.h"
+#include "machine/services_reset.h"
 #include "records/viewer.h"
 #include "shell/program.h"
 

@@ -9,7 +9,7 @@
 #include "desktop/settings.h"
 #include "host/headless/script.h"
 #include "host/sdl/sdl_host.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "server/password_command.h"
 #include "server/serve_command.h"
 #include "shell/program.h"

@@ -150,7 +150,7 @@ def main():
     full = PcfFont(sys.argv[2])
 
     out = ['// Made by tools/make_font_table.py from the Shinonome 16-dot fonts. Do not edit.',
-           '#include "platform/font.h"', '']
+           '#include "machine/font.h"', '']
 
     out.append('const uint8_t HalfWidthGlyphs[256][GlyphHeight] = {')
     for byte in range(256):

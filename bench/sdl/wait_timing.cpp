@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "host/sdl/sdl_host.h"
-#include "platform/machine.h"
+#include "machine/machine.h"
 #include "timing/interval.h"
 
 namespace {

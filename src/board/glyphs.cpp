@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/numbers.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "machine/numbers.h"
+#include "machine/screen.h"
+#include "machine/sjis.h"
 
 GlyphVariables Glyphs;
 

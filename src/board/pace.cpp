@@ -1,6 +1,6 @@
 #include "board/pace.h"
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 void animationStep() { delayMs(AnimationStepMs); }
 void animationPause() { delayMs(AnimationPauseMs); }
 void fireworksBurstDelay() { delayMs(FireworksBurstMs); }

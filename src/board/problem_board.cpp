@@ -2,9 +2,9 @@
 
 #include "board/glyphs.h"
 #include "drill/problem.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
-#include "platform/sound.h"
+#include "machine/screen.h"
+#include "machine/sjis.h"
+#include "machine/sound.h"
 
 namespace {
 

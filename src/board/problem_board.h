@@ -2,7 +2,7 @@
 // answer row, the borrow marks and the completion circles.
 #pragma once
 
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 
 enum class AnswerPlace { Ones, Tens, Hundreds };
 

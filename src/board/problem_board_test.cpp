@@ -9,9 +9,9 @@
 #include "board/glyphs.h"
 #include "drill/problem.h"
 #include "host/headless/headless_host.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
-#include "platform/sound.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+#include "machine/sound.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "board/problem_board.h"
 #include "board/tile_shapes.h"
 #include "drill/problem.h"
-#include "platform/sound.h"
+#include "machine/sound.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "board/pace.h"
 #include "board/tile_shapes.h"
 #include "drill/problem.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "machine/numbers.h"
+#include "machine/screen.h"
 
 TileVariables Tiles;
 

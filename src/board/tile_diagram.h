@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 
 struct TileVariables {
   float TileOriginX = 0;

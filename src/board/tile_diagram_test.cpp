@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "drill/problem.h"
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "test_support/test_machine.h"
 
 namespace {

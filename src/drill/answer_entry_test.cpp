@@ -10,8 +10,8 @@
 #include "board/tile_diagram.h"
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "machine/keyboard.h"
+#include "machine/screen.h"
 #include "test_support/sound_log.h"
 #include "test_support/test_machine.h"
 

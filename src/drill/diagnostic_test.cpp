@@ -13,8 +13,8 @@
 
 #include "drill/problem.h"
 #include "host/headless/scratch_directory.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
 #include "records/learner.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"

@@ -1,6 +1,6 @@
 #include "drill/problem.h"
 
-#include "platform/numbers.h"
+#include "machine/numbers.h"
 
 #include <cstring>
 

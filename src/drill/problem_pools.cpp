@@ -1,9 +1,9 @@
 #include "drill/problem_pools.h"
 
 #include "drill/problem.h"
-#include "platform/clock.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "machine/clock.h"
+#include "machine/numbers.h"
+#include "machine/screen.h"
 
 PoolVariables Pools;
 

@@ -7,7 +7,7 @@
 
 #include "drill/answer_entry.h"
 #include "drill/problem_pools.h"
-#include "platform/clock.h"
+#include "machine/clock.h"
 #include "test_support/test_machine.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "drill/problem.h"
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "test_support/next_wrong_answer.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "drill/problem.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "machine/files.h"
+#include "machine/machine.h"
 #include "records/answer_log_format.h"
 #include "records/file_failure.h"
 #include "records/wrong_answer_file.h"

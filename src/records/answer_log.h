@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "board/problem_board.h"
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 
 struct AnswerLogVariables {
   bool Writing = true;        // false only where a measurement runs the drill without its log

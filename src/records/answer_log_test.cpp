@@ -13,7 +13,7 @@
 #include "board/glyphs.h"
 #include "drill/answer_entry.h"
 #include "drill/problem.h"
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "records/learner.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"

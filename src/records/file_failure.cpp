@@ -1,8 +1,8 @@
 #include "records/file_failure.h"
 
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "machine/files.h"
+#include "machine/keyboard.h"
+#include "machine/screen.h"
 #include "records/wrong_answer_file.h"
 
 void showFileFailure(const FileFailure& failure) {

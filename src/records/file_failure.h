@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 struct FileFailure {
   std::string message;  // the run time's message, UTF-8

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/status.h"
+#include "machine/keyboard.h"
+#include "machine/screen.h"
+#include "machine/status.h"
 #include "records/wrong_answer_file.h"
 
 LearnerVariables Learner;

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 
 constexpr size_t LearnerNameLength = 12;
 

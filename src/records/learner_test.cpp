@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "test_support/test_machine.h"
 
 namespace {

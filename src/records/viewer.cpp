@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "board/problem_board.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "machine/files.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/numbers.h"
+#include "machine/screen.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/work_file.h"

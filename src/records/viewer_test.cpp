@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "records/learner.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"

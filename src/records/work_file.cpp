@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/run_time.h"
+#include "machine/clock.h"
+#include "machine/files.h"
+#include "machine/run_time.h"
 #include "records/wrong_answer_file.h"
 
 namespace {

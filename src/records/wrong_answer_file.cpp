@@ -3,9 +3,9 @@
 #include <string>
 
 #include "drill/problem.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/machine.h"
+#include "machine/clock.h"
+#include "machine/files.h"
+#include "machine/machine.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/work_file.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 
 constexpr int WrongAnswerChannel = 1;
 constexpr int WorkChannel = 2;

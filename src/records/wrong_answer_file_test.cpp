@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "drill/problem.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "machine/files.h"
+#include "machine/screen.h"
 #include "records/learner.h"
 #include "test_support/test_machine.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/files.h"
+#include "machine/files.h"
 #include "records/wrong_answer_file.h"
 
 constexpr size_t DateLength = 10;

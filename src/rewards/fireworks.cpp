@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "board/pace.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
+#include "machine/numbers.h"
+#include "machine/screen.h"
 
 namespace {
 

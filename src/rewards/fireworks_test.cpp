@@ -12,7 +12,7 @@
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
 #include "host/headless/scratch_directory.h"
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"
 

@@ -1,6 +1,6 @@
 #include "rewards/tunes.h"
 
-#include "platform/sound.h"
+#include "machine/sound.h"
 
 // The strings stand exactly as they were stored, blanks and all; every one
 // begins with MB, so each routine returns as soon as its notes are queued.

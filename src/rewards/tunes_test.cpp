@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
-#include "platform/machine.h"
-#include "platform/sound.h"
+#include "machine/machine.h"
+#include "machine/sound.h"
 #include "test_support/scenario.h"
 
 namespace {

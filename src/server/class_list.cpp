@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 #include "records/learner.h"
 #include "server/folder_file.h"
 

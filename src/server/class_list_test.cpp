@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/headless/scratch_directory.h"
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/file_lock.h"
+#include "machine/file_lock.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 // The main menu Brelix and its activity frame.
 #pragma once
 
-#include "platform/forms.h"
+#include "machine/forms.h"
 
 extern const FormDescription Brelix;
 

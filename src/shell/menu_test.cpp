@@ -8,10 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/forms.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
-#include "platform/sound.h"
+#include "machine/forms.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+#include "machine/sound.h"
 #include "records/learner.h"
 #include "shell/main_menu.h"
 #include "shell/speed_form.h"

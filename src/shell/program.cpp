@@ -5,7 +5,7 @@
 #include "drill/diagnostic.h"
 #include "drill/problem.h"
 #include "drill/problem_pools.h"
-#include "platform/forms.h"
+#include "machine/forms.h"
 #include "records/answer_log.h"
 #include "records/learner.h"
 #include "shell/main_menu.h"

@@ -1,6 +1,6 @@
 // The program as a whole: the top of the program layer (src/shell, src/drill,
 // src/records, src/board, src/rewards, src/timing), which reaches the machine in
-// src/platform only, never a host. main hands runProgram to the host that runs it.
+// src/machine only, never a host. main hands runProgram to the host that runs it.
 #pragma once
 
 // Puts every program-wide variable into its state at program start.

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/forms.h"
+#include "machine/forms.h"
 #include "records/learner.h"
 #include "shell/speed_form.h"
 #include "test_support/scenario.h"

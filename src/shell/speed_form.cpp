@@ -1,6 +1,6 @@
 #include "shell/speed_form.h"
 
-#include "platform/numbers.h"
+#include "machine/numbers.h"
 #include "timing/interval.h"
 
 namespace {

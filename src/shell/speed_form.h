@@ -1,6 +1,6 @@
 // The speed form Sp_s (module SP_S).
 #pragma once
 
-#include "platform/forms.h"
+#include "machine/forms.h"
 
 extern const FormDescription Sp_s;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/forms.h"
+#include "machine/forms.h"
 #include "shell/main_menu.h"
 #include "shell/speed_form.h"
 #include "test_support/scenario.h"

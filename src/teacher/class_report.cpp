@@ -6,7 +6,7 @@
 #include <map>
 #include <system_error>
 
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 #include "records/wrong_answer_file.h"
 
 namespace {

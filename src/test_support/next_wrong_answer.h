@@ -11,7 +11,7 @@
 #include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 #include "records/wrong_answer_file.h"
 
 // Records in the current learner's wrong-answer file, 0 when it has none.

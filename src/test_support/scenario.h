@@ -7,8 +7,8 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/scratch_directory.h"
 #include "host/headless/script.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "machine/screen.h"
+#include "machine/sjis.h"
 #include "shell/program.h"
 
 // Runs the whole drill from start-up under `script` on `host`.

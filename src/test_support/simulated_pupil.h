@@ -11,7 +11,7 @@
 #include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
-#include "platform/screen.h"
+#include "machine/screen.h"
 #include "teacher/catalogue.h"
 #include "test_support/scenario.h"
 

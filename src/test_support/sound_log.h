@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/host.h"
+#include "machine/host.h"
 
 // The beeper's bell: 2 kHz for its full 50 ms.
 constexpr double BellFrequency = 2000;

@@ -10,8 +10,8 @@
 
 #include "host/headless/headless_host.h"
 #include "host/headless/scratch_directory.h"
-#include "platform/machine.h"
-#include "platform/services_reset.h"
+#include "machine/machine.h"
+#include "machine/services_reset.h"
 #include "shell/program.h"
 
 // Thrown from the host when the program waits for a key that nobody will type.

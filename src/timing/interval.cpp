@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "platform/events.h"
-#include "platform/machine.h"
-#include "platform/numbers.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
+#include "machine/events.h"
+#include "machine/machine.h"
+#include "machine/numbers.h"
+#include "machine/screen.h"
+#include "machine/sjis.h"
 
 TimingVariables Timing;
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
-#include "platform/events.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "machine/events.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A host without a window: virtual time that moves only when the program rests,
 // a settable wall clock, scripted input and a log of the sound. Like every host
-// (src/host/<name>/) it implements platform/host.h and includes nothing of the
+// (src/host/<name>/) it implements machine/host.h and includes nothing of the
 // program's folders; the program's entry is handed to it (script.h).
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "machine/host.h"
 
 class HeadlessHost : public Host {
  public:

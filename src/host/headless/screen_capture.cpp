@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "host/headless/headless_host.h"
-#include "platform/screen.h"
-#include "platform/screen_state.h"
+#include "machine/screen.h"
+#include "machine/screen_state.h"
 
 namespace {
 

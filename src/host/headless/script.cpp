@@ -15,7 +15,7 @@
 #include <memory>
 #include <sstream>
 
-#include "platform/machine.h"
+#include "machine/machine.h"
 
 namespace {
 

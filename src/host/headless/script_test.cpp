@@ -13,14 +13,14 @@
 #include <string>
 
 #include "host/headless/scratch_directory.h"
-#include "platform/clock.h"
-#include "platform/events.h"
-#include "platform/forms.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/screen.h"
-#include "platform/sjis.h"
-#include "platform/sound.h"
+#include "machine/clock.h"
+#include "machine/events.h"
+#include "machine/forms.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
+#include "machine/sjis.h"
+#include "machine/sound.h"
 #include "test_support/velkora_command.h"
 
 namespace {

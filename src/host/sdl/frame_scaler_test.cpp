@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 namespace {
 

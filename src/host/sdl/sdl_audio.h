@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/host.h"
+#include "machine/host.h"
 
 constexpr size_t SoundLaneCount = 3;
 

@@ -15,7 +15,7 @@
 
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/status_strip.h"
-#include "platform/screen.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "desktop/settings.h"
 #include "host/sdl/frame_scaler.h"
 #include "host/sdl/layout.h"
-#include "platform/host.h"
+#include "machine/host.h"
 
 struct SDL_Window;
 union SDL_Event;

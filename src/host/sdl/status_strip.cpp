@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/font.h"
-#include "platform/sjis.h"
+#include "machine/font.h"
+#include "machine/sjis.h"
 
 namespace {
 

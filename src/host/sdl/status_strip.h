@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/sdl/layout.h"
-#include "platform/host.h"
+#include "machine/host.h"
 
 struct SDL_Surface;
 

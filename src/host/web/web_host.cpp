@@ -8,8 +8,8 @@
 #include <exception>
 #include <string>
 
-#include "platform/machine.h"
-#include "platform/screen.h"
+#include "machine/machine.h"
+#include "machine/screen.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host.h"
+#include "machine/host.h"
 
 class WebHost : public Host {
  public:

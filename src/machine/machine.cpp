@@ -1,0 +1,120 @@
+#include "machine/machine.h"
+
+#include <iostream>
+#include <vector>
+
+#include "machine/keyboard.h"
+#include "machine/run_time.h"
+#include "machine/screen.h"
+#include "machine/services_reset.h"
+
+namespace {
+
+constexpr uint64_t FrameIntervalMs = 16;  // at most about 60 frames a second
+
+struct MachineCore {
+  Host* host = nullptr;
+  uint64_t lastPresentMs = 0;
+  bool presentedOnce = false;
+  std::vector<uint32_t> frame = std::vector<uint32_t>(ScreenWidth * ScreenHeight);
+};
+
+MachineCore Core;
+
+void takeHostInput() {
+  HostInput input;
+  while (Core.host->nextInput(input)) {
+    switch (input.kind) {
+      case HostInput::Kind::Quit: endProgram();
+      case HostInput::Kind::Click:
+        if (input.x >= 0 && input.x < ScreenWidth && input.y >= 0 && input.y < ScreenHeight)
+          pushMouseClick({input.y / 16 + 1, input.x / 8 + 1});
+        break;
+      case HostInput::Kind::Typed:
+        // Each character of the input method's text is one key of the buffer;
+        // one the old keyboard could not type is kept as such, so that a line
+        // typed with it can be refused instead of losing it without a word.
+        for (const Utf8Character& character : utf8Characters(input.text)) {
+          const char32_t c = character.codePoint;
+          const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+          if (character.sjis.empty() || control) {
+            pushKeyPress({Text(), false, c});
+          } else {
+            pushKeyPress({character.sjis, false});
+          }
+        }
+        break;
+      case HostInput::Kind::Key: {
+        Text text;
+        switch (input.key) {
+          case HostKey::Character: text = Text(1, input.character); break;
+          case HostKey::Return: text = KeyText::Return; break;
+          case HostKey::Escape: text = KeyText::Escape; break;
+          case HostKey::Backspace: text = KeyText::Backspace; break;
+          case HostKey::Tab: text = KeyText::Tab; break;
+          case HostKey::Up: text = KeyText::Up; break;
+          case HostKey::Down: text = KeyText::Down; break;
+          case HostKey::Left: text = KeyText::Left; break;
+          case HostKey::Right: text = KeyText::Right; break;
+          case HostKey::Function:
+            if (latchFunctionKey(input.function)) continue;
+            text = KeyText::function(input.function);
+            break;
+        }
+        pushKeyPress({text, input.graph});
+        break;
+      }
+    }
+  }
+}
+
+void presentIfDue(bool force) {
+  if (!Core.host->showsFrames() || !screenChanged()) return;
+  const uint64_t now = Core.host->nowMs();
+  if (!force && Core.presentedOnce && now - Core.lastPresentMs < FrameIntervalMs) return;
+  composeFrame(Core.frame.data());
+  Core.host->present(Core.frame.data());
+  Core.lastPresentMs = now;
+  Core.presentedOnce = true;
+}
+
+// The poll point the run time serves.
+void servePollPoint() {
+  takeHostInput();
+  servePendingEvents();
+  presentIfDue(false);
+}
+
+// Nothing is drawn while the program waits, so a frame held back is shown now
+// instead of at a later wake-up.
+bool readyToWait() {
+  if (inputWaiting() || timerRunning()) return false;
+  presentIfDue(true);
+  return true;
+}
+
+}  // namespace
+
+void startMachine(Host& host) {
+  Core = MachineCore{};
+  Core.host = &host;
+  startRunTime(host, PollPointService{servePollPoint, readyToWait});
+  resetScreen();
+  resetKeyboard();
+  resetSound();
+  resetFiles();
+  resetEvents();
+  resetForms();
+  resetStatus();
+}
+
+void presentNow() { presentIfDue(true); }
+
+void reportRuntimeError(const RuntimeError& error) {
+  std::cerr << error.what() << std::endl;
+  if (displayKind() == ScreenKind::Forms) setDisplayMode(1);
+  if (cursorColumn() != 1) printText("", End::LineEnd);
+  setTextColour(7);
+  printText(utf8ToSjis(error.what()), End::LineEnd);
+  presentNow();
+}

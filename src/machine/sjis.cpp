@@ -1,0 +1,141 @@
+#include "machine/sjis.h"
+
+#include <algorithm>
+
+#include "machine/cp932_table.h"
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+// The table entry for `from`, or nullptr.
+const CodePair* lookUp(const CodePair* table, size_t count, uint32_t from) {
+  if (from > 0xFFFF) return nullptr;
+  const CodePair* end = table + count;
+  const CodePair* found =
+      std::lower_bound(table, end, from, [](const CodePair& pair, uint32_t value) { return pair.from < value; });
+  return found != end && found->from == from ? found : nullptr;
+}
+
+bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
+
+// Decodes one UTF-8 sequence at `i`; false for a malformed one (then `i` skips one byte).
+bool nextCodePoint(std::string_view utf8, size_t& i, char32_t& codePoint) {
+  const auto lead = static_cast<unsigned char>(utf8[i]);
+  size_t length = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    length = 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    codePoint = lead & 0x1F;
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    codePoint = lead & 0x0F;
+    length = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    codePoint = lead & 0x07;
+    length = 4;
+  } else {
+    ++i;
+    return false;
+  }
+  if (i + length > utf8.size()) {
+    ++i;
+    return false;
+  }
+  for (size_t k = 1; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(utf8[i + k]);
+    if ((byte & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
+    codePoint = (codePoint << 6) | (byte & 0x3F);
+  }
+  // Overlong forms and surrogates name no character.
+  static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (codePoint < Smallest[length] || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  i += length;
+  return true;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The CP932 bytes of a character; none when CP932 cannot hold it.
+void appendSjis(Text& out, char32_t c) {
+  const CodePair* pair = lookUp(Cp932Encode, Cp932EncodeCount, c);
+  if (!pair) return;
+  if (pair->to > 0xFF) out += static_cast<char>(pair->to >> 8);
+  out += static_cast<char>(pair->to & 0xFF);
+}
+
+}  // namespace
+
+Text utf8ToSjis(std::string_view utf8) {
+  Text out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    char32_t c = 0;
+    if (nextCodePoint(utf8, i, c)) appendSjis(out, c);
+  }
+  return out;
+}
+
+std::vector<Utf8Character> utf8Characters(std::string_view utf8) {
+  std::vector<Utf8Character> characters;
+  for (size_t i = 0; i < utf8.size();) {
+    Utf8Character character;
+    if (!nextCodePoint(utf8, i, character.codePoint)) character.codePoint = Replacement;
+    appendSjis(character.sjis, character.codePoint);
+    characters.push_back(character);
+  }
+  return characters;
+}
+
+std::string sjisToUtf8(std::string_view sjis) {
+  std::string out;
+  out.reserve(sjis.size() * 3 / 2);
+  for (size_t i = 0; i < sjis.size();) {
+    const auto byte = static_cast<unsigned char>(sjis[i]);
+    if (!isSjisLeadByte(byte)) {
+      const CodePair* pair = lookUp(Cp932Decode, Cp932DecodeCount, byte);
+      appendUtf8(out, pair ? pair->to : Replacement);
+      ++i;
+      continue;
+    }
+    const unsigned char trail = i + 1 < sjis.size() ? static_cast<unsigned char>(sjis[i + 1]) : 0;
+    if (!isTrailByte(trail)) {
+      // A lone lead byte; the byte after it starts a character of its own.
+      appendUtf8(out, Replacement);
+      ++i;
+      continue;
+    }
+    const CodePair* pair = lookUp(Cp932Decode, Cp932DecodeCount, static_cast<uint32_t>(byte << 8 | trail));
+    appendUtf8(out, pair ? pair->to : Replacement);
+    i += 2;
+  }
+  return out;
+}
+
+bool isSjisLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+
+int sjisCellWidth(std::string_view bytes) {
+  return !bytes.empty() && isSjisLeadByte(static_cast<unsigned char>(bytes[0])) ? 2 : 1;
+}

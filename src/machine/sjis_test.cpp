@@ -1,0 +1,80 @@
+#include "machine/sjis.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Conversion {
+  const char* utf8;
+  const char* sjis;
+};
+
+TEST(SjisTest, ConvertsBothWays) {
+  const Conversion cases[] = {
+      {"A1!", "A1!"},
+      {"ｱｰﾝ", "\xB1\xB0\xDD"},                           // half-width katakana: one byte each
+      {"あ漢", "\x82\xA0\x8A\xBF"},                      // kana and kanji: two bytes each
+      {"　＊［］", "\x81\x40\x81\x96\x81\x6D\x81\x6E"},  // full-width blank and signs
+      {"→･・", "\x81\xA8\xA5\x81\x45"},
+      {"─┼", "\x84\x9F\x84\xA9"},  // box drawing
+      {"①", "\x87\x40"},           // a special character of row 13
+  };
+  for (const Conversion& c : cases) {
+    EXPECT_EQ(utf8ToSjis(c.utf8), c.sjis) << c.utf8;
+    EXPECT_EQ(sjisToUtf8(c.sjis), c.utf8) << c.utf8;
+  }
+}
+
+TEST(SjisTest, TakesTheJisFormsOfSignsThatCp932CodesDifferently) {
+  // A modern input method may give these; CP932 has them under other code points.
+  EXPECT_EQ(utf8ToSjis("〜"), "\x81\x60");  // wave dash
+  EXPECT_EQ(utf8ToSjis("−"), "\x81\x7C");   // minus sign
+  EXPECT_EQ(sjisToUtf8("\x81\x60"), "～");
+}
+
+TEST(SjisTest, LeavesOutWhatCp932CannotHold) {
+  const Conversion cases[] = {
+      {"a😀b", "ab"},   // beyond the BMP
+      {"a한b", "ab"},  // Hangul
+      {"a\xFF"
+       "b",
+       "ab"},                  // a byte that starts no UTF-8 sequence
+      {"a\xE3\x81", "a"},      // a sequence cut off at the end
+      {"\xC0\xAF", ""},        // an overlong form
+      {"\xED\xA0\x80x", "x"},  // a surrogate
+  };
+  for (const Conversion& c : cases) EXPECT_EQ(utf8ToSjis(c.utf8), c.sjis) << c.sjis;
+}
+
+TEST(SjisTest, MarksBytesThatStartNoCharacter) {
+  const Conversion cases[] = {
+      {"A\xEF\xBF\xBD", "A\x82"},  // a lead byte at the end
+      {"\xEF\xBF\xBD"
+       "1",
+       "\x82"
+       "1"},  // a lead byte before a byte that cannot follow it
+      {"\xEF\xBF\xBD"
+       "B",
+       "\x85\x40"
+       "B"},  // a pair that names no character
+  };
+  for (const Conversion& c : cases) EXPECT_EQ(sjisToUtf8(c.sjis), c.utf8);
+}
+
+TEST(SjisTest, LeadBytesAndCellWidths) {
+  const struct {
+    unsigned char byte;
+    bool lead;
+  } bytes[] = {{0x7F, false}, {0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false},
+               {0xDF, false}, {0xE0, true},  {0xFC, true}, {0xFD, false}};
+  for (const auto& b : bytes) EXPECT_EQ(isSjisLeadByte(b.byte), b.lead) << int(b.byte);
+
+  EXPECT_EQ(sjisCellWidth("A"), 1);
+  EXPECT_EQ(sjisCellWidth("\xB1"), 1);
+  EXPECT_EQ(sjisCellWidth("\x82\xA0"), 2);
+  EXPECT_EQ(sjisCellWidth(""), 1);
+}
+
+TEST(SjisTest, SuffixWritesShiftJis) { EXPECT_EQ("問題作成中!"_sj, "\x96\xE2\x91\xE8\x8D\xEC\x90\xAC\x92\x86!"); }
+
+}  // namespace

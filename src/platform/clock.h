@@ -1,9 +1,0 @@
-// The wall clock as the old run time shows it.
-#pragma once
-
-#include "platform/sjis.h"
-
-// "HH:MM:SS"; hundredths of 50 or more count as one more second.
-Text timeText();
-// "YYYY-MM-DD", ten characters whatever the clock says: the year's last four digits.
-Text dateText();
