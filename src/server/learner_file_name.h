@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/sjis.h"
+#include "machine/sjis.h"
 
 enum class LearnerFileKind { WrongAnswers, AnswerLog };
 

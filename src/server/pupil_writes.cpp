@@ -1,6 +1,6 @@
 #include "server/pupil_writes.h"
 
-#include "platform/files.h"
+#include "machine/files.h"
 #include "records/answer_log.h"
 
 namespace {
