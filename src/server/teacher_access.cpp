@@ -1,6 +1,7 @@
 #include "server/teacher_access.h"
 
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <vector>
@@ -62,6 +63,14 @@ size_t utf8Characters(const std::string& text) {
   for (const char byte : text)
     if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
   return count;
+}
+
+// Which hash file a session was opened under: a new password is a new file.
+std::string passwordStamp(const fs::path& classFolder) {
+  struct stat status {};
+  if (::lstat(passwordFile(classFolder).c_str(), &status) != 0) return "";
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino) + ":" +
+         std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -159,6 +168,7 @@ void TeacherAccess::signInSucceeded(const ServedClass& served, const std::string
 std::string TeacherAccess::openSession(const ServedClass& served) {
   sodiumReady();
   const std::string cookie = randomHex(32);
+  const std::string stamp = passwordStamp(served.folder);
   const std::lock_guard<std::mutex> lock(mutex_);
   const int64_t now = clock_();
   for (auto it = sessions_.begin(); it != sessions_.end();)
@@ -170,19 +180,21 @@ std::string TeacherAccess::openSession(const ServedClass& served) {
       if (it->second.used < oldest->second.used) oldest = it;
     sessions_.erase(oldest);
   }
-  sessions_[cookieKey(cookie)] = Session{served.id, served.folder, randomHex(32), now, now};
+  sessions_[cookieKey(cookie)] = Session{served.id, served.folder, randomHex(32), stamp, now, now};
   return cookie;
 }
 
 std::optional<std::string> TeacherAccess::formToken(const ServedClass& served, const std::string& cookie) {
   if (cookie.empty()) return std::nullopt;
   sodiumReady();
+  const std::string stamp = passwordStamp(served.folder);
   const std::lock_guard<std::mutex> lock(mutex_);
   const int64_t now = clock_();
   const auto it = sessions_.find(cookieKey(cookie));
   if (it == sessions_.end()) return std::nullopt;
   Session& session = it->second;
-  if (now - session.used > SessionIdleMs || now - session.opened > SessionLifetimeMs) {
+  if (now - session.used > SessionIdleMs || now - session.opened > SessionLifetimeMs ||
+      (session.classId == served.id && session.folder == served.folder && session.passwordStamp != stamp)) {
     sessions_.erase(it);
     return std::nullopt;
   }

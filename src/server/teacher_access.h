@@ -40,7 +40,9 @@ class TeacherAccess {
 
   // A new session of the class: the value of its cookie.
   std::string openSession(const ServedClass& served);
-  // The form token of the session the cookie names, if it is one of this class and still open.
+  // The form token of the session the cookie names, if it is one of this class
+  // and still open; a session ends when the class's password is set anew,
+  // also by the password command while the server runs.
   std::optional<std::string> formToken(const ServedClass& served, const std::string& cookie);
   void closeSession(const std::string& cookie);
   // After a new password: every session of the class ends.
@@ -55,6 +57,7 @@ class TeacherAccess {
     std::string classId;
     std::filesystem::path folder;
     std::string formToken;
+    std::string passwordStamp;
     int64_t opened = 0;
     int64_t used = 0;
   };

@@ -360,6 +360,16 @@ TEST_F(TeacherRoutes, ANewPasswordEndsTheClassSessionsAndReplacesTheOldOne) {
   EXPECT_EQ(signIn(classB, "new-password-1").status, 303);
 }
 
+TEST_F(TeacherRoutes, APasswordSetOnTheServerEndsTheSessionsOpenedBefore) {
+  const Signed teacher = signedIn(classB, Password);
+  HttpRequest files = request("GET", "/teacher/files");
+  files.headers["cookie"] = teacher.cookie;
+  EXPECT_EQ(teacherRoute(classB, files).status, 200);
+  std::string error;
+  ASSERT_TRUE(setTeacherPassword("4b", "reset-by-the-school", error)) << error;
+  EXPECT_EQ(teacherRoute(classB, files).status, 303);
+}
+
 TEST_F(TeacherRoutes, WithoutAPasswordThePageTellsHowToSetOneAndNoSignInWorks) {
   fs::create_directory("5a");
   const ServedClass classA{"5a", "5a"};
