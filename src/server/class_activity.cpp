@@ -43,13 +43,15 @@ ClassActivity fromFolder(const fs::path& folder, const std::string& today, std::
 
 }  // namespace
 
-std::string localDate(std::time_t moment) {
+std::string localClockText(std::time_t moment, const char* format) {
   std::tm local{};
   localtime_r(&moment, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+  char text[64];
+  std::strftime(text, sizeof text, format, &local);
   return text;
 }
+
+std::string localDate(std::time_t moment) { return localClockText(moment, "%Y-%m-%d"); }
 
 void setClassActivitySource(ClassActivitySource source) {
   const std::lock_guard<std::mutex> lock(SourceMutex);

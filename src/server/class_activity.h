@@ -21,6 +21,8 @@ struct ClassActivity {
 using ClassActivitySource = std::function<ClassActivity(const ServedClass&)>;
 void setClassActivitySource(ClassActivitySource source);
 
+// The local clock's time of `moment` in strftime's `format`.
+std::string localClockText(std::time_t moment, const char* format);
 // "YYYY-MM-DD" of the local clock.
 std::string localDate(std::time_t moment);
 

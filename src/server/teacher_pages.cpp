@@ -79,14 +79,6 @@ const char* kindLabel(LearnerFile::Kind kind) {
   return "";
 }
 
-std::string localTime(std::time_t moment) {
-  std::tm local{};
-  localtime_r(&moment, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
-
 }  // namespace
 
 std::string percentEncoded(const std::string& text) {
@@ -155,7 +147,7 @@ std::string filesPage(const PageContext& context, const std::vector<LearnerFile>
               htmlEscaped(file.name) + "</a></td><td>" +
               (file.learner.empty() ? "（名前なし）" : htmlEscaped(file.learner)) + "</td><td>" + kindLabel(file.kind) +
               "</td><td class=\"n\">" + records + "</td><td class=\"n\">" + std::to_string(file.size) +
-              " バイト</td><td>" + localTime(file.modified) + "</td></tr>\n";
+              " バイト</td><td>" + localClockText(file.modified, "%Y-%m-%d %H:%M") + "</td></tr>\n";
     }
     body += "</tbody>\n</table>\n";
   }
