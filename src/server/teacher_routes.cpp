@@ -25,7 +25,7 @@ constexpr size_t LongestFormBody = 256 * 1024;
 constexpr size_t LongestRegister = 1 << 20;
 constexpr size_t LongestLearnerFile = TeacherBodyLimit;
 // What a ZIP of the whole class may hold: far more than a class writes in years.
-constexpr size_t LargestArchive = size_t{256} << 20;
+constexpr size_t LargestArchive = size_t{64} << 20;
 
 std::mutex AddressMutex;
 std::string PupilsAddressBase;
