@@ -7,6 +7,8 @@ tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-sh
   libgtest-dev libbenchmark-dev \
   pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
 preset="${1:-debug}"
+# Includes point down only: no loop among the folders of src/ or within one.
+tools/check-includes.py
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

@@ -6,13 +6,13 @@
 
 #include <random>
 
-#include "drill/problem.h"
 #include "host/headless/scratch_directory.h"
 #include "machine/files.h"
 #include "machine/machine.h"
 #include "records/answer_log.h"
 #include "records/wrong_answer_file.h"
 #include "test_support/simulated_pupil.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "board/glyphs.h"
 #include "board/problem_board.h"
-#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "timing/interval.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
+#include "files/answer_log_format.h"
 #include "host/headless/scratch_directory.h"
 #include "records/answer_log.h"
-#include "records/answer_log_format.h"
 #include "teacher/class_report.h"
 #include "teacher/report_html.h"
 #include "teacher/report_json.h"

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "drill/diagnostic.h"
-#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/scratch_directory.h"
 #include "test_support/scenario.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

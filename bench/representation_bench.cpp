@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "test_support/scenario.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "board/borrowing.h"
 #include "board/take_away.h"
 #include "board/tile_diagram.h"
-#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

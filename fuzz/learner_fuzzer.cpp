@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "drill/problem.h"
 #include "fuzz/fuzz_machine.h"
 #include "machine/files.h"
 #include "machine/screen.h"
@@ -15,6 +14,7 @@
 #include "records/learner.h"
 #include "records/wrong_answer_file.h"
 #include "shell/program.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "drill/representation.h"
 #include "fuzz/fuzz_machine.h"
 #include "machine/services_reset.h"
-#include "records/viewer.h"
 #include "shell/program.h"
+#include "shell/viewer.h"
 
 namespace {
 

@@ -103,16 +103,8 @@ int runWindow(const std::optional<std::string>& dataOption, bool fromLauncher) {
   }
   startMachine(*host);
   resetProgram();
-  try {
-    runProgram();
-    return 0;
-  } catch (const ProgramEnd& end) {
-    return end.status;
-  } catch (const RuntimeError& error) {
-    reportRuntimeError(error);
-  } catch (const std::exception& error) {
-    reportRuntimeError(RuntimeError(error.what()));
-  }
+  const ProgramRun run = runToEnd(runProgram);
+  if (!run.failed) return run.status;
   waitForAnyKey(*host);
   return 1;
 }

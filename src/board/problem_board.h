@@ -3,8 +3,7 @@
 #pragma once
 
 #include "machine/sjis.h"
-
-enum class AnswerPlace { Ones, Tens, Hundreds };
+#include "vocabulary/answer_place.h"
 
 void drawProblem();
 void drawMinusAndBar();

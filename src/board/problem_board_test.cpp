@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "board/glyphs.h"
-#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "machine/sound.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "board/take_away.h"
 
-#include "board/pace.h"
 #include "board/problem_board.h"
+#include "board/tile_diagram.h"
 #include "board/tile_shapes.h"
-#include "drill/problem.h"
 #include "machine/sound.h"
+#include "vocabulary/pace.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

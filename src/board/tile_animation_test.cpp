@@ -24,12 +24,10 @@
 
 #include "board/borrowing.h"
 #include "board/glyphs.h"
-#include "board/pace.h"
 #include "board/problem_board.h"
 #include "board/take_away.h"
 #include "board/tile_diagram.h"
 #include "drill/answer_entry.h"
-#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
@@ -37,6 +35,8 @@
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 #include "test_support/test_machine.h"
+#include "vocabulary/pace.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

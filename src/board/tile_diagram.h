@@ -4,15 +4,8 @@
 
 #include <cstdint>
 
+#include "board/tile_shapes.h"
 #include "machine/sjis.h"
-
-struct TileVariables {
-  float TileOriginX = 0;
-  float TileOriginY = 0;
-  float TileUnit = 0;
-  int16_t HundredsCursor = 0;
-};
-extern TileVariables Tiles;
 
 void drawTileTable();
 void printPlaceHeadings();

@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "drill/problem.h"
 #include "machine/screen.h"
 #include "test_support/test_machine.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -1,7 +1,16 @@
-// Drawing helpers shared by the tile diagram and its animations.
+// The tile geometry of the current problem and the shapes drawn at it, shared
+// by the tile diagram and its animations.
 #pragma once
 
-#include "board/tile_diagram.h"
+#include <cstdint>
+
+struct TileVariables {
+  float TileOriginX = 0;
+  float TileOriginY = 0;
+  float TileUnit = 0;
+  int16_t HundredsCursor = 0;
+};
+extern TileVariables Tiles;
 
 // The tile geometry of the current problem, read from Tiles at the call.
 struct TileGeometry {

@@ -7,8 +7,7 @@
 #include "board/borrowing.h"
 #include "board/take_away.h"
 #include "board/tile_diagram.h"
-#include "drill/diagnostic.h"
-#include "drill/problem.h"
+#include "drill/test_score.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/numbers.h"
@@ -17,6 +16,7 @@
 #include "machine/status.h"
 #include "records/answer_log.h"
 #include "records/wrong_answer_file.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "board/glyphs.h"
 #include "board/tile_diagram.h"
 #include "drill/diagnostic.h"
-#include "drill/problem.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 #include "test_support/sound_log.h"
 #include "test_support/test_machine.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -15,8 +15,6 @@
 #include "rewards/tunes.h"
 #include "timing/interval.h"
 
-DiagnosticTestVariables DiagnosticTest;
-
 namespace {
 constexpr int SlowDownKey = 1;
 constexpr int SpeedUpKey = 6;

@@ -1,16 +1,9 @@
 // The drill: the diagnostic test behind the menu's first button, with its
-// problems (problem.h), answer entry (answer_entry.h) and the re-presentation
+// problem pools (problem_pools.h), answer entry (answer_entry.h) and the re-presentation
 // of wrong answers (representation.h).
 #pragma once
 
-#include <cstdint>
-
-struct DiagnosticTestVariables {
-  float ProblemCount = 0;   // problems begun, counting the one on the board
-  int16_t ScoreAdjust = 0;  // minus one for every wrong digit and every tile request
-  float Score = 0;
-};
-extern DiagnosticTestVariables DiagnosticTest;
+#include "drill/test_score.h"
 
 void runDiagnosticTest();
 // The start both tests share: the glyphs, the graphics screen, the tile

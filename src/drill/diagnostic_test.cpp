@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "drill/problem.h"
 #include "host/headless/scratch_directory.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
@@ -19,6 +18,7 @@
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 #include "timing/interval.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "drill/problem_pools.h"
 
-#include "drill/problem.h"
 #include "machine/clock.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
+#include "vocabulary/problem.h"
 
 PoolVariables Pools;
 

@@ -7,7 +7,6 @@
 #include "board/problem_board.h"
 #include "drill/answer_entry.h"
 #include "drill/diagnostic.h"
-#include "drill/problem.h"
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/keyboard.h"
@@ -19,9 +18,9 @@
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/work_file.h"
-#include "records/wrong_answer_file.h"
 #include "rewards/fireworks.h"
 #include "timing/interval.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

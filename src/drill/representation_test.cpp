@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include "drill/problem.h"
 #include "machine/screen.h"
 #include "test_support/next_wrong_answer.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 #include "timing/interval.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -86,10 +86,12 @@ class Host {
   // Monotonic milliseconds since the host started.
   virtual uint64_t nowMs() = 0;
   // Gives time back to the host. With waitingForInput false this is the slice
-  // of a pass (5 ms on average; a host may give quiet stretches back several
-  // slices at a time), which calibration and waiting rely on; with
-  // true only input can bring the program anything new, and the host may sleep
-  // until the next input arrives.
+  // of a pass, 5 ms on average, which calibration and waiting rely on: the
+  // window and the page keep it with PassSchedule (pass_schedule.h), which gives
+  // quiet stretches back several slices at a time. With true only input can
+  // bring the program anything new, and the host may sleep until the next input
+  // arrives. The headless host instead moves its virtual clock on by 1 ms at
+  // every rest and sleeps not at all.
   virtual void rest(bool waitingForInput) = 0;
   // Queues one segment of sound. Within a lane segments come in the order they
   // are to sound, each starting no earlier than the one before it ended; the

@@ -110,6 +110,23 @@ void startMachine(Host& host) {
 
 void presentNow() { presentIfDue(true); }
 
+ProgramRun runToEnd(const std::function<void()>& entry) {
+  const auto failure = [](const RuntimeError& error) {
+    reportRuntimeError(error);
+    return ProgramRun{true, 1, error.what()};
+  };
+  try {
+    entry();
+    return {};
+  } catch (const ProgramEnd& end) {
+    return {false, end.status, {}};
+  } catch (const RuntimeError& error) {
+    return failure(error);
+  } catch (const std::exception& error) {
+    return failure(RuntimeError(error.what()));
+  }
+}
+
 void reportRuntimeError(const RuntimeError& error) {
   std::cerr << error.what() << std::endl;
   if (displayKind() == ScreenKind::Forms) setDisplayMode(1);

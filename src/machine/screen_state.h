@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "machine/screen.h"
+#include "machine/screen_layout.h"
 
 struct ScreenState {
   ScreenKind kind = ScreenKind::Forms;

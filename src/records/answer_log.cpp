@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "drill/problem.h"
+#include "files/answer_log_format.h"
 #include "machine/files.h"
 #include "machine/machine.h"
-#include "records/answer_log_format.h"
 #include "records/file_failure.h"
-#include "records/wrong_answer_file.h"
+#include "records/learner.h"
+#include "vocabulary/problem.h"
 
 AnswerLogVariables AnswerLog;
 

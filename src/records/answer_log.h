@@ -1,13 +1,13 @@
 // The answer log: beside each learner's wrong-answer file, which it leaves as
 // it is, one CSV line per event of a test or a re-presentation (its start,
 // every problem shown, every key judged, every tile request, its end), each on
-// the disk before the drill goes on. The columns are in answer_log_format.h.
+// the disk before the drill goes on. The columns are in files/answer_log_format.h.
 #pragma once
 
 #include <cstdint>
 
-#include "board/problem_board.h"
 #include "machine/sjis.h"
+#include "vocabulary/answer_place.h"
 
 struct AnswerLogVariables {
   bool Writing = true;        // false only where a measurement runs the drill without its log

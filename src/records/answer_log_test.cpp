@@ -12,11 +12,11 @@
 
 #include "board/glyphs.h"
 #include "drill/answer_entry.h"
-#include "drill/problem.h"
 #include "machine/screen.h"
 #include "records/learner.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "machine/files.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
-#include "records/wrong_answer_file.h"
+#include "records/channels.h"
 
 void showFileFailure(const FileFailure& failure) {
   clearScreen();

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <optional>
 
+#include "files/learner_file_names.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 #include "machine/status.h"
-#include "records/wrong_answer_file.h"
 
 LearnerVariables Learner;
 
@@ -39,6 +39,14 @@ std::optional<char> characterNoFileNameHolds(const std::array<char, LearnerNameL
   }
   return std::nullopt;
 }
+
+namespace {
+Text learnerFieldText() { return Text(Learner.LearnerName.begin(), Learner.LearnerName.end()); }
+}  // namespace
+
+Text wrongAnswerFileName() { return resolvedFileName(WrongAnswerFilePrefix, learnerFieldText()); }
+Text workFileName() { return resolvedFileName(WorkFilePrefix, learnerFieldText()); }
+Text answerLogFileName() { return formedFileName(AnswerLogPrefix, learnerFieldText()) + AnswerLogSuffix; }
 
 void showLearnerStatus() {
   showLearner(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()), wrongAnswerFileName());

@@ -20,6 +20,13 @@ void enterLearnerName();
 // refused with a message naming the character and asked for again.
 void enterLearner();
 
+// The learner's files as the file service is given them (files/learner_file_names.h):
+// the wrong-answer file and the work file by their old disk's names where only
+// those exist; the answer log beside them.
+Text wrongAnswerFileName();
+Text workFileName();
+Text answerLogFileName();
+
 // Tells the host whose wrong answers are written now, and to which file.
 void showLearnerStatus();
 

@@ -7,7 +7,8 @@
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/run_time.h"
-#include "records/wrong_answer_file.h"
+#include "records/channels.h"
+#include "records/learner.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-#include "records/wrong_answer_record.h"
+#include "files/wrong_answer_record.h"
 
 // Puts the records of a work file left behind that the wrong-answer file lacks
 // at the end of the wrong-answer file, then removes the work file. Nothing

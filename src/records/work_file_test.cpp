@@ -12,10 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "drill/problem.h"
-#include "records/viewer.h"
+#include "records/channels.h"
+#include "records/learner.h"
 #include "records/wrong_answer_file.h"
+#include "shell/viewer.h"
 #include "test_support/test_machine.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "drill/problem.h"
+#include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/screen.h"
 #include "records/learner.h"
 #include "test_support/test_machine.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "board/pace.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
+#include "vocabulary/pace.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "drill/diagnostic.h"
-#include "drill/problem.h"
 #include "host/headless/scratch_directory.h"
 #include "machine/screen.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"
+#include "vocabulary/problem.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "machine/screen.h"
 #include "machine/sound.h"
 #include "records/learner.h"
-#include "records/viewer.h"
 #include "rewards/tunes.h"
 #include "shell/speed_form.h"
+#include "shell/viewer.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The program as a whole: the top of the program layer (src/shell, src/drill,
-// src/records, src/board, src/rewards, src/timing), which reaches the machine in
-// src/machine only, never a host. main hands runProgram to the host that runs it.
+// src/records, src/board, src/rewards, src/timing, src/vocabulary), which reaches
+// the learner's files in src/files and the machine in src/machine, never a host.
+// main hands runProgram to the host that runs it.
 #pragma once
 
 // Puts every program-wide variable into its state at program start.

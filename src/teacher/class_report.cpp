@@ -6,16 +6,12 @@
 #include <map>
 #include <system_error>
 
+#include "files/learner_file_names.h"
 #include "machine/sjis.h"
-#include "records/wrong_answer_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string WrongAnswerPrefix = "HDATA";
-const std::string LogPrefix = "HLOG";
-const std::string LogSuffix = ".csv";
 
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -64,10 +60,12 @@ FolderFiles learnerFiles(const std::string& folder) {
     // The drill never follows a link to a learner's file, nor does its report.
     if (it->symlink_status(error).type() != fs::file_type::regular) continue;
     const std::string name = it->path().filename().string();
-    if (startsWith(name, LogPrefix) && endsWith(name, LogSuffix) && name.size() >= LogPrefix.size() + LogSuffix.size())
-      files.logs[name.substr(LogPrefix.size(), name.size() - LogPrefix.size() - LogSuffix.size())] = it->path();
-    else if (startsWith(name, WrongAnswerPrefix))
-      files.wrongAnswers[name.substr(WrongAnswerPrefix.size())] = it->path();
+    if (startsWith(name, AnswerLogPrefix) && endsWith(name, AnswerLogSuffix) &&
+        name.size() >= AnswerLogPrefix.size() + AnswerLogSuffix.size())
+      files.logs[name.substr(AnswerLogPrefix.size(), name.size() - AnswerLogPrefix.size() - AnswerLogSuffix.size())] =
+          it->path();
+    else if (startsWith(name, WrongAnswerFilePrefix))
+      files.wrongAnswers[name.substr(WrongAnswerFilePrefix.size())] = it->path();
   }
   return files;
 }
@@ -77,9 +75,9 @@ FolderFiles learnerFiles(const std::string& folder) {
 std::map<std::string, fs::path>::iterator wrongAnswerFileOf(FolderFiles& files, const std::string& learner) {
   auto full = files.wrongAnswers.find(learner);
   if (full != files.wrongAnswers.end()) return full;
-  const std::string folded = sjisToUtf8(oldDiskName(utf8ToSjis(WrongAnswerPrefix + learner)));
-  if (!startsWith(folded, WrongAnswerPrefix)) return files.wrongAnswers.end();
-  return files.wrongAnswers.find(folded.substr(WrongAnswerPrefix.size()));
+  const std::string folded = sjisToUtf8(oldDiskName(utf8ToSjis(WrongAnswerFilePrefix + learner)));
+  if (!startsWith(folded, WrongAnswerFilePrefix)) return files.wrongAnswers.end();
+  return files.wrongAnswers.find(folded.substr(WrongAnswerFilePrefix.size()));
 }
 
 bool holdsNothing(const LearnerReport& learner) { return learner.problems == 0 && learner.earlierRecords.empty(); }

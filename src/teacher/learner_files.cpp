@@ -6,14 +6,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "records/answer_log_format.h"
+#include "files/answer_log_format.h"
+#include "files/wrong_answer_record.h"
 
 namespace {
 
 namespace F = AnswerLogFormat;
-
-constexpr size_t RecordLength = 14;
-constexpr size_t DateLength = 10;
 
 std::string_view unquoted(std::string_view field) {
   if (field.size() >= 2 && field.front() == '"' && field.back() == '"') return field.substr(1, field.size() - 2);
@@ -192,13 +190,10 @@ AnswerLogContents parseAnswerLog(std::string_view text) {
 
 std::vector<WrongAnswerEntry> parseWrongAnswerFile(std::string_view bytes) {
   std::vector<WrongAnswerEntry> records;
-  const auto int16At = [&](size_t at) {
-    const auto low = static_cast<unsigned char>(bytes[at]);
-    const auto high = static_cast<unsigned char>(bytes[at + 1]);
-    return static_cast<int>(static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8))));
-  };
-  for (size_t at = 0; at + RecordLength <= bytes.size(); at += RecordLength)
-    records.push_back({std::string(bytes.substr(at, DateLength)), {int16At(at + 10), int16At(at + 12)}});
+  for (size_t at = 0; at + RecordLength <= bytes.size(); at += RecordLength) {
+    const RecordedProblem problem = problemOfRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+    records.push_back({std::string(bytes.substr(at, DateLength)), {problem.minuend, problem.subtrahend}});
+  }
   return records;
 }
 

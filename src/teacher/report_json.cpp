@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "records/answer_log_format.h"
+#include "files/answer_log_format.h"
 #include "teacher/report_text.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "drill/problem.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "machine/sjis.h"
-#include "records/wrong_answer_file.h"
+#include "records/learner.h"
+#include "vocabulary/problem.h"
 
 // Records in the current learner's wrong-answer file, 0 when it has none.
 inline uintmax_t recordsOfTheLearner() {

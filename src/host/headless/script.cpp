@@ -532,17 +532,12 @@ ScriptResult runScript(const Script& script, HeadlessHost& host, const ScriptedP
   host.onSound = [&runner](const SoundSegment& segment) { runner.onSound(segment); };
   try {
     try {
-      program.run();
-      result.programEnded = true;
+      const ProgramRun run = runToEnd(program.run);
+      result.programEnded = !run.failed;
+      result.status = run.status;
+      result.message = run.message;
     } catch (const ScriptFinished&) {
       return result;
-    } catch (const ProgramEnd& end) {
-      result.status = end.status;
-      result.programEnded = true;
-    } catch (const RuntimeError& error) {
-      result.status = 1;
-      result.message = error.what();
-      reportRuntimeError(error);
     }
     host.onRest = nullptr;
     runner.runRecordingSteps();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "host/headless/scratch_directory.h"
@@ -287,6 +288,19 @@ TEST(Script, RunTimeErrorStopsWithStatus1AndShowsItsMessage) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.message, RuntimeMessage::IllegalArgument);
   EXPECT_NE(fileText("error.txt").find(RuntimeMessage::IllegalArgument), std::string::npos);
+}
+
+// Any other exception out of the program stops the run as a run-time error
+// does, instead of ending the process.
+TEST(Script, OtherExceptionStopsWithStatus1AndShowsItsMessage) {
+  ScratchDirectory folder;
+  HeadlessHost host;
+  const ScriptResult result =
+      runStandIn(Script().idle().check([] { throw std::length_error("too long"); }).idle().text("error.txt"), host);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(result.programEnded);
+  EXPECT_EQ(result.message, "too long");
+  EXPECT_NE(fileText("error.txt").find("too long"), std::string::npos);
 }
 
 TEST(Script, FileThatCannotBeWrittenStopsWithStatus2) {

@@ -136,8 +136,15 @@ void SdlHost::saveSettingsNow() {
   saveSettings(settings_);
 }
 
+namespace {
+// The steady clock in milliseconds, the pass schedule's time.
+double steadyMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
 void SdlHost::present(const uint32_t* rgba) {
-  lastActivityTicks_ = SDL_GetTicks64();
+  passes_.activity(steadyMs());
   frame_ = rgba;
   redraw(true);
 }
@@ -216,7 +223,7 @@ bool SdlHost::nextInput(HostInput& input) {
 }
 
 void SdlHost::translate(const SDL_Event& event) {
-  lastActivityTicks_ = SDL_GetTicks64();
+  passes_.activity(steadyMs());
   switch (event.type) {
     case SDL_QUIT: {
       HostInput quit;
@@ -372,40 +379,15 @@ void SdlHost::serveHostTimers() {
   audio_->closeWhenQuiet(now);
 }
 
-// The slices of the busy loops are kept on a schedule of their own, so that a
-// pass lasts one slice on average however long the sleep itself overshoots:
-// the calibration then counts the same passes a second that the wait uses,
-// and the process sleeps between them.
-//
-// A loop that has shown nothing, queued no sound and taken no input for a
-// while only lets time go by (a question interval, the end of a tune): its
-// slices are then given back eight at a time, so that it wakes 25 times a
-// second instead of 200 and still makes 200 passes a second. The passes of a
-// batch run together halfway through the slices they stand for, so that a
-// count of passes up to a timer comes out neither high nor low on average (at
-// most half a batch, 2 % of the calibration's second, either way); a key waits
-// at most a batch. Anything shown, heard or typed brings the single slices back.
+// The busy loops' slices on their own schedule (pass_schedule.h), on the steady clock.
 void SdlHost::restOneSlice() {
-  constexpr auto Slice = std::chrono::milliseconds(5);
-  constexpr auto Batch = Slice * 8;
-  constexpr uint64_t QuietAfterMs = 100;
-  const auto now = std::chrono::steady_clock::now();
-  const bool quiet = SDL_GetTicks64() - lastActivityTicks_ >= QuietAfterMs;
-  const auto slack = quiet ? Batch : Slice;
-  // Fallen behind, back from a batch, or the first slice: the schedule starts anew.
-  if (nextSliceEnd_ < now - slack || nextSliceEnd_ > now + slack) nextSliceEnd_ = now;
-  const auto sliceStart = nextSliceEnd_;
-  nextSliceEnd_ += Slice;
-  if (!quiet) {
-    std::this_thread::sleep_until(nextSliceEnd_);
-    return;
-  }
-  const auto batchStart = sliceStart - sliceStart.time_since_epoch() % Batch;
-  std::this_thread::sleep_until(batchStart + Batch / 2);
+  const std::chrono::duration<double, std::milli> wake(passes_.wakeAfterSlice(steadyMs()));
+  std::this_thread::sleep_until(
+      std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(wake)));
 }
 
 void SdlHost::playSound(const SoundSegment& segment) {
-  lastActivityTicks_ = SDL_GetTicks64();
+  passes_.activity(steadyMs());
   audio_->queue(segment);
 }
 

@@ -16,6 +16,7 @@
 #include "host/sdl/frame_scaler.h"
 #include "host/sdl/layout.h"
 #include "machine/host.h"
+#include "machine/pass_schedule.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -74,7 +75,6 @@ class SdlHost : public Host {
   std::deque<HostInput> pending_;
   uint64_t startTicks_ = 0;
   uint64_t lastPumpTicks_ = 0;
-  uint64_t lastActivityTicks_ = 0;  // the last frame shown, sound queued or event taken
-  std::chrono::steady_clock::time_point nextSliceEnd_;
+  PassSchedule passes_;  // told of every frame shown, sound queued and event taken
   std::unique_ptr<SdlAudio> audio_;
 };

@@ -97,6 +97,7 @@ void WebHost::present(const uint32_t* rgba) {
   }
   pagePresent(frame_.data(), static_cast<int>(frame_.size()));
   lastActivityMs_ = emscripten_get_now();
+  passes_.activity(lastActivityMs_);
 }
 
 bool WebHost::nextInput(HostInput& input) {
@@ -118,20 +119,18 @@ bool WebHost::nextInput(HostInput& input) {
     input.text = text;
   }
   lastActivityMs_ = emscripten_get_now();
+  passes_.activity(lastActivityMs_);
   return true;
 }
 
 uint64_t WebHost::nowMs() { return static_cast<uint64_t>(emscripten_get_now() - startMs_); }
 
-// A pass gives the browser one slice of 5 ms, kept on a schedule of its own so
-// that a pass lasts one slice on average however late the browser wakes the
-// page: calibration and waiting count the same passes a second. While the
+// A pass gives the browser its slice on the schedule of pass_schedule.h. While the
 // program only waits for input it sleeps until input comes: in short naps just
 // after input or a frame, so that a frame held back by the frame rate follows
 // soon, and once all is quiet in long ones that only input cuts short, so
 // that an open menu costs next to nothing.
 void WebHost::rest(bool waitingForInput) {
-  constexpr double SliceMs = 5;
   constexpr double LivelyMs = 250;
   constexpr int ShortNapMs = 16;
   constexpr int LongNapMs = 1000;
@@ -140,10 +139,7 @@ void WebHost::rest(bool waitingForInput) {
     pageWaitForInput(now - lastActivityMs_ < LivelyMs ? ShortNapMs : LongNapMs);
     return;
   }
-  if (nextSliceEnd_ < now - SliceMs || nextSliceEnd_ > now + SliceMs)
-    nextSliceEnd_ = now;  // fallen behind, or the first
-  nextSliceEnd_ += SliceMs;
-  emscripten_sleep(static_cast<unsigned>(std::max(0.0, nextSliceEnd_ - now)));
+  emscripten_sleep(static_cast<unsigned>(std::max(0.0, passes_.wakeAfterSlice(now) - now)));
 }
 
 // The page schedules sound on its own clock (performance.now), which the host's counts from startMs_.
@@ -171,18 +167,7 @@ void runOnPage(const PageProgram& program) {
     startMachine(host);
     program.reset();
     pageProgramStarts();
-    const char* reason = Ended;
-    try {
-      program.run();
-    } catch (const ProgramEnd&) {
-    } catch (const RuntimeError& error) {
-      reportRuntimeError(error);
-      reason = Failed;
-    } catch (const std::exception& error) {
-      reportRuntimeError(RuntimeError(error.what()));
-      reason = Failed;
-    }
-    pageProgramStopped(reason);
+    pageProgramStopped(runToEnd(program.run).failed ? Failed : Ended);
     waitForAnyKeyOrTap(host);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/host.h"
+#include "machine/pass_schedule.h"
 
 class WebHost : public Host {
  public:
@@ -28,7 +29,7 @@ class WebHost : public Host {
 
  private:
   double startMs_ = 0;
-  double nextSliceEnd_ = 0;     // the end of the current slice of a pass
+  PassSchedule passes_;         // told of every input and frame
   double lastActivityMs_ = 0;   // the last input or frame
   std::vector<uint8_t> frame_;  // the frame as the canvas takes it: R, G, B, A bytes
 };

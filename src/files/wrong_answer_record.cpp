@@ -1,4 +1,4 @@
-#include "records/wrong_answer_record.h"
+#include "files/wrong_answer_record.h"
 
 #include <algorithm>
 

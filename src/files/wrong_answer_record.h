@@ -6,9 +6,15 @@
 #include <cstdint>
 
 #include "machine/files.h"
-#include "records/wrong_answer_file.h"
+#include "machine/sjis.h"
 
 constexpr size_t DateLength = 10;
+
+struct WrongAnswerRecord {
+  Text date;  // ten characters, "YYYY-MM-DD"
+  int16_t minuend = 0;
+  int16_t subtrahend = 0;
+};
 
 // The problem a record names.
 struct RecordedProblem {
@@ -18,7 +24,7 @@ struct RecordedProblem {
 
 WrongAnswerRecord recordFromBuffer(const RecordBuffer& buffer);
 void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer);
-// The date field of the record at `record`: the text cut to ten bytes, blank-padded.
 // The problem of the record at `record`.
 RecordedProblem problemOfRecord(const unsigned char* record);
+// The date field of the record at `record`: the text cut to ten bytes, blank-padded.
 void writeDateField(const Text& date, unsigned char* record);

@@ -1,4 +1,4 @@
-#include "board/pace.h"
+#include "vocabulary/pace.h"
 
 #include "machine/machine.h"
 void animationStep() { delayMs(AnimationStepMs); }

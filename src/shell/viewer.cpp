@@ -1,19 +1,19 @@
-#include "records/viewer.h"
+#include "shell/viewer.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "board/problem_board.h"
+#include "files/wrong_answer_record.h"
 #include "machine/files.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
+#include "records/channels.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/work_file.h"
-#include "records/wrong_answer_file.h"
-#include "records/wrong_answer_record.h"
 #include "rewards/tunes.h"
 
 namespace {

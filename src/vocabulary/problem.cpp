@@ -1,4 +1,4 @@
-#include "drill/problem.h"
+#include "vocabulary/problem.h"
 
 #include "machine/numbers.h"
 

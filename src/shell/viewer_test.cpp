@@ -1,5 +1,5 @@
 // The wrong-answer viewer chosen from the menu, with files of every size.
-#include "records/viewer.h"
+#include "shell/viewer.h"
 
 #include <gtest/gtest.h>
 

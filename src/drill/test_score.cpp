@@ -1,0 +1,3 @@
+#include "drill/test_score.h"
+
+DiagnosticTestVariables DiagnosticTest;

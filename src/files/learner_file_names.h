@@ -1,0 +1,25 @@
+// The names of a learner's files, from the 12-byte learner field: "HDATA" (the
+// wrong-answer file), "BAIKAI" (the re-presentation's work file) and "HLOG"
+// with ".csv" (the answer log), as the program, the teacher's report and the
+// class server all name them.
+#pragma once
+
+#include <string>
+
+#include "machine/sjis.h"
+
+inline const std::string WrongAnswerFilePrefix = "HDATA";
+inline const std::string WorkFilePrefix = "BAIKAI";
+inline const std::string AnswerLogPrefix = "HLOG";
+inline const std::string AnswerLogSuffix = ".csv";
+
+// The prefix and the field without its trailing blanks and unset bytes,
+// single-byte a to z in upper case (a second byte of a double-byte character is
+// left alone: it may fall in that range).
+Text formedFileName(const std::string& prefix, const Text& learnerField);
+// The formed name as the file service is given it: the old disk's name only when
+// that file exists and the full one does not.
+Text resolvedFileName(const std::string& prefix, const Text& learnerField);
+// A name as the old disks knew it: a dot after the eighth byte (or before a
+// double-byte character that would cross it), at most three bytes after it.
+Text oldDiskName(const Text& name);

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Runs check-includes.py over small source trees: each case is a tree and
+whether the check must refuse it, and for what."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check-includes.py")
+
+CASES = [
+    ("folders pointing down", {"a/x.cpp": '#include "b/y.h"', "b/y.h": "", "b/y.cpp": '#include "b/y.h"'}, None),
+    ("two folders in a loop", {"a/x.cpp": '#include "b/y.h"', "b/y.h": "", "b/y.cpp": '#include "a/x.h"', "a/x.h": ""},
+     "folders include each other in a loop: a b"),
+    ("a loop through three folders",
+     {"a/x.h": '#include "b/y.h"', "b/y.h": '#include "c/z.h"', "c/z.h": "", "c/z.cpp": '#include "a/x.h"'},
+     "folders include each other in a loop: a b c"),
+    ("two units of a folder in a loop, through their sources",
+     {"a/x.h": "", "a/x.cpp": '#include "a/y.h"', "a/y.h": "", "a/y.cpp": '#include "a/x.h"'},
+     "files include each other in a loop: a/x a/y"),
+    ("a unit including its own header", {"a/x.h": "", "a/x.cpp": '#include "a/x.h"'}, None),
+    ("a host including the program", {"host/w/w.cpp": '#include "shell/p.h"', "shell/p.h": ""},
+     "host/w/w.cpp: a host includes the program's shell/p.h"),
+    ("a host including the machine and the desktop",
+     {"host/w/w.cpp": '#include "machine/m.h"\n#include "desktop/d.h"', "machine/m.h": "", "desktop/d.h": ""}, None),
+    ("a test may include anything", {"a/x_test.cpp": '#include "b/y.h"', "b/y.h": '#include "a/x.h"', "a/x.h": ""}, None),
+    ("a generated header outside the tree", {"a/x.cpp": '#include "font_table.h"'}, None),
+]
+
+
+class CheckIncludes(unittest.TestCase):
+    def test_cases(self):
+        for name, files, refusal in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as src:
+                for path, text in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(src, path)), exist_ok=True)
+                    with open(os.path.join(src, path), "w", encoding="utf-8") as file:
+                        file.write(text + "\n")
+                run = subprocess.run([sys.executable, CHECK, src], capture_output=True, text=True)
+                if refusal is None:
+                    self.assertEqual((run.returncode, run.stderr), (0, ""))
+                else:
+                    self.assertEqual(run.returncode, 1)
+                    self.assertIn(refusal, run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
