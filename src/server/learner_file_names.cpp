@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "files/learner_file_names.h"
 #include "server/learner_file_name.h"
 
 namespace fs = std::filesystem;
@@ -12,10 +13,11 @@ bool isLearnerFileName(const std::string& name, LearnerFile& file) {
   const std::optional<LearnerFileName> checked = learnerFileName(name);
   if (!checked) return false;
   const bool log = checked->kind == LearnerFileKind::AnswerLog;
-  constexpr size_t WrongAnswerPrefix = 5, LogPrefix = 4, LogSuffix = 4;  // HDATA; HLOG and .csv
   file.name = name;
   file.kind = log ? LearnerFile::Kind::AnswerLog : LearnerFile::Kind::WrongAnswers;
-  file.learner = log ? name.substr(LogPrefix, name.size() - LogPrefix - LogSuffix) : name.substr(WrongAnswerPrefix);
+  file.learner =
+      log ? name.substr(AnswerLogPrefix.size(), name.size() - AnswerLogPrefix.size() - AnswerLogSuffix.size())
+          : name.substr(WrongAnswerFilePrefix.size());
   return true;
 }
 
