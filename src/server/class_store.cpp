@@ -10,10 +10,10 @@
 #include <system_error>
 #include <vector>
 
+#include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/run_time.h"
 #include "records/answer_log.h"
-#include "files/learner_file_names.h"
 #include "records/channels.h"
 #include "records/wrong_answer_file.h"
 
