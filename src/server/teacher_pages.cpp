@@ -212,8 +212,11 @@ std::string passwordPage(const PageContext& context, const std::string& note) {
                   "<p>変えると、ほかのコンピューターでのサインインは終わります。</p>\n");
 }
 
-std::string messagePage(const std::string& prefix, const std::string& title, const std::string& text) {
-  return plainPage(title, message(text) + "<p><a href=\"" + prefix + "/teacher/\">先生用のページへ</a></p>\n");
+std::string messagePage(const std::string& prefix, const std::string& title, const std::string& text,
+                        const std::string& kept) {
+  const std::string copy =
+      kept.empty() ? "" : "<p><textarea readonly rows=\"12\">" + htmlEscaped(kept) + "</textarea></p>\n";
+  return plainPage(title, message(text) + copy + "<p><a href=\"" + prefix + "/teacher/\">先生用のページへ</a></p>\n");
 }
 
 const std::string& teacherScript() {

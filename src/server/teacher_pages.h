@@ -26,7 +26,9 @@ std::string classListPage(const PageContext& context, const std::vector<std::str
                           const std::vector<std::string>& refused, const std::string& message);
 std::string qrPage(const PageContext& context, const std::string& pupilsAddress, bool addressIsLocal);
 std::string passwordPage(const PageContext& context, const std::string& message);
-std::string messagePage(const std::string& prefix, const std::string& title, const std::string& message);
+// With `kept`, a text the teacher typed, shown to be copied.
+std::string messagePage(const std::string& prefix, const std::string& title, const std::string& message,
+                        const std::string& kept = "");
 
 // For a URL's query: every byte but letters, digits and - _ . ~ as %XX.
 std::string percentEncoded(const std::string& text);

@@ -213,8 +213,21 @@ std::string sessionCookie(const Visit& visit, const std::string& value, bool end
   return cookie;
 }
 
-HttpResponse refused() {
-  return jsonMessage(403, "このページからの操作ではないので、受けつけませんでした。ページを開きなおしてください。");
+// A form of the pages is answered with a page, the pages' script with JSON.
+// The class list typed into a form is shown again, so that a session that
+// ended meanwhile does not lose it.
+HttpResponse refused(const Visit& visit) {
+  const std::string text =
+      visit.signedIn ? "このページからの操作ではないので、受けつけませんでした。ページを開きなおしてください。"
+                     : "サインインが切れたので、受けつけませんでした。もう一度サインインしてください。";
+  if (header(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
+    return jsonMessage(403, text);
+  std::string body = messagePage(visit.prefix, "受けつけませんでした", text);
+  const std::string names = formFields(visit.request.body)["names"];
+  if (!names.empty() && visit.request.path == "/teacher/class-list" && fromOwnPages(visit.request))
+    body = messagePage(visit.prefix, "受けつけませんでした",
+                       text + "\n名簿は保存されていません。次の名前を写しておいてください。", names);
+  return html(403, body);
 }
 
 HttpResponse signIn(Visit& visit) {
@@ -242,7 +255,7 @@ HttpResponse signIn(Visit& visit) {
 }
 
 HttpResponse signOut(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused();
+  if (!postIsGenuine(visit)) return refused(visit);
   teacherAccess().closeSession(visit.cookie);
   HttpResponse response = redirect(visit.prefix + "/teacher/");
   response.headers.emplace_back("Set-Cookie", sessionCookie(visit, "", true));
@@ -275,7 +288,7 @@ HttpResponse filesArchive(Visit& visit) {
 }
 
 HttpResponse fileUpload(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused();
+  if (!postIsGenuine(visit)) return refused(visit);
   if (visit.request.body.size() > LongestLearnerFile) return jsonMessage(413, "ファイルが大きすぎます。");
   LearnerFile file;
   if (!isLearnerFileName(queryValue(visit.request, "name"), file))
@@ -294,7 +307,7 @@ HttpResponse fileUpload(Visit& visit) {
 }
 
 HttpResponse classListSave(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused();
+  if (!postIsGenuine(visit)) return refused(visit);
   const CheckedNames checked = checkNames(textLines(formFields(visit.request.body)["names"]));
   std::string problem;
   if (!writeClassList(visit.served.folder, checked.names, problem))
@@ -305,7 +318,7 @@ HttpResponse classListSave(Visit& visit) {
 }
 
 HttpResponse classListImport(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused();
+  if (!postIsGenuine(visit)) return refused(visit);
   if (visit.request.body.size() > LongestRegister) return jsonMessage(413, "ファイルが大きすぎます。");
   const RegisterNames found = registerNames(visit.request.body);
   const CheckedNames checked = checkNames(found.names);
@@ -321,7 +334,7 @@ HttpResponse classListImport(Visit& visit) {
 }
 
 HttpResponse passwordChange(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused();
+  if (!postIsGenuine(visit)) return refused(visit);
   std::map<std::string, std::string> fields = formFields(visit.request.body);
   if (!checkTeacherPassword(visit.served.folder, fields["current"]))
     return html(403, passwordPage(visit.context, "いまのパスワードがちがいます。"));
@@ -394,7 +407,7 @@ HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request)
     return answer(200, "text/javascript; charset=utf-8", teacherScript());
   if (request.path == "/teacher/sign-in" && request.method == "POST") return signIn(visit);
   if (visit.signedIn) return signedInRoute(visit);
-  if (!get) return refused();
+  if (!get) return refused(visit);
   if (request.path != "/teacher" && request.path != "/teacher/") return redirect(visit.prefix + "/teacher/");
   if (!passwordIsSet(served.folder)) return html(200, noPasswordPage(served.id));
   return html(200, signInPage(visit.prefix, served.id, ""));

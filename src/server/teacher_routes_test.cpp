@@ -339,6 +339,22 @@ TEST_F(TeacherRoutes, ASessionEndsWhenSignedOutAndAfterTheSchoolDay) {
   EXPECT_EQ(teacherRoute(classB, files).status, 303);
 }
 
+TEST_F(TeacherRoutes, AClassListSentAfterTheSessionEndedIsShownAgainNotSaved) {
+  const Signed teacher = signedIn(classB, Password);
+  now += 3 * 3600 * 1000;  // left unused longer than a session waits
+  HttpRequest save = request("POST", "/teacher/class-list");
+  save.headers["cookie"] = teacher.cookie;
+  save.headers["content-type"] = "application/x-www-form-urlencoded";
+  save.body = formBody({{"names", "やまだ\n<b>すずき</b>"}, {"token", teacher.token}});
+  const HttpResponse answer = teacherRoute(classB, save);
+  EXPECT_EQ(answer.status, 403);
+  EXPECT_NE(answer.body.find("やまだ\n&lt;b&gt;すずき&lt;/b&gt;"), std::string::npos) << answer.body;
+  EXPECT_FALSE(fs::exists("4b/class-list.txt"));
+  // From another site's page nothing is shown again.
+  save.headers["sec-fetch-site"] = "cross-site";
+  EXPECT_EQ(teacherRoute(classB, save).body.find("やまだ"), std::string::npos);
+}
+
 TEST_F(TeacherRoutes, ANewPasswordEndsTheClassSessionsAndReplacesTheOldOne) {
   const Signed teacher = signedIn(classB, Password);
   HttpRequest change = request("POST", "/teacher/password");
