@@ -127,13 +127,18 @@ int runReport(const std::vector<std::string>& args, const std::optional<std::str
       return 2;
     }
   }
-  std::string written, error;
-  if (!writeReport(request, written, error)) {
-    std::cerr << "velkora: report: " << error << "\n";
+  ReportOutcome outcome;
+  const bool written = writeReport(request, outcome);
+  for (const std::string& file : outcome.partlyRead) std::cerr << "velkora: report: read in part: " << file << "\n";
+  for (const std::string& file : outcome.unreadable) std::cerr << "velkora: report: cannot read " << file << "\n";
+  if (!written) {
+    std::cerr << "velkora: report: " << outcome.error << "\n";
     return 1;
   }
-  if (written != "-") std::cerr << "velkora: the report is in " << written << "\n";
-  return 0;
+  if (outcome.written != "-") std::cerr << "velkora: the report is in " << outcome.written << "\n";
+  if (outcome.unreadable.empty()) return 0;
+  std::cerr << "velkora: report: the learners of the files above are not in the report\n";
+  return 1;
 }
 
 }  // namespace

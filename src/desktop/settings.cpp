@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include "machine/outside_file.h"
 
 namespace {
 
@@ -67,11 +70,30 @@ std::vector<std::pair<std::string, std::string>> writtenValues(const Settings& s
           {"muted", flag(s.muted)}};
 }
 
-std::string fileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+// A settings file is a few lines; a larger one is no settings file.
+constexpr uint64_t LongestFile = 64 << 10;
+
+// The file's text; false, with a warning, when something stands at its name
+// that is not a settings file (a link, a pipe, a device, anything too large).
+// No file is an empty one.
+bool fileText(const std::string& path, std::string& text) {
+  text.clear();
+  OutsideFile file(path);
+  if (file.isMissing()) return true;
+  std::string problem = file.problem();
+  if (problem.empty() && file.size() > LongestFile)
+    problem = "larger than " + std::to_string(LongestFile >> 10) + " KiB, so it is no settings file";
+  if (problem.empty()) {
+    text.resize(LongestFile + 1);  // one byte more tells that it has grown since
+    text.resize(file.readAt(text.data(), text.size(), 0));
+    problem = file.problem();
+    if (problem.empty() && text.size() > LongestFile)
+      problem = "has grown past " + std::to_string(LongestFile >> 10) + " KiB";
+  }
+  if (problem.empty()) return true;
+  std::cerr << "velkora: " << path << ": " << problem << "; its settings are not used\n";
+  text.clear();
+  return false;
 }
 
 }  // namespace
@@ -111,9 +133,11 @@ Settings loadSettings() {
   for (std::string folder; std::getline(list, folder, ':');)
     if (!folder.empty() && folder[0] == '/') folders.push_back(folder);
   std::reverse(folders.begin(), folders.end());
-  for (const std::string& folder : folders) readSettings(fileText(folder + "/" + FileName), settings);
+  std::string text;
+  for (const std::string& folder : folders)
+    if (fileText(folder + "/" + FileName, text)) readSettings(text, settings);
   const std::string user = userSettingsPath();
-  if (!user.empty()) readSettings(fileText(user), settings);
+  if (!user.empty() && fileText(user, text)) readSettings(text, settings);
   return settings;
 }
 
@@ -147,7 +171,10 @@ bool saveSettings(const Settings& settings) {
   if (path.empty()) return false;
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  const std::string text = withSettings(fileText(path), settings);
+  // A file that could not be read is kept as it is, rather than lose its lines.
+  std::string old;
+  if (!fileText(path, old)) return false;
+  const std::string text = withSettings(old, settings);
   const std::string temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,7 @@
 #include "desktop/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +72,46 @@ TEST(Settings, UserFileOverSchoolDefaultsInTheXdgFolders) {
   text << saved.rdbuf();
   EXPECT_NE(text.str().find("full-screen = yes"), std::string::npos);
   EXPECT_EQ(text.str().find("class-folder"), std::string::npos);  // the school's stays the school's
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// What stands at a settings file's name may be no settings file: a pipe
+// nobody writes to, a link to a device that never ends, a file too large. Each
+// is passed over with a warning at once, and the other files still count.
+TEST(Settings, WhatIsNoSettingsFileIsPassedOver) {
+  ScratchDirectory scratch;
+  const std::string here = scratch.path();
+  const std::string user = here + "/user/velkora/settings.conf";
+  const std::string school = here + "/school/velkora/settings.conf";
+  std::filesystem::create_directories(here + "/user/velkora");
+  std::filesystem::create_directories(here + "/school/velkora");
+  ::setenv("XDG_CONFIG_HOME", (here + "/user").c_str(), 1);
+  ::setenv("XDG_CONFIG_DIRS", (here + "/school").c_str(), 1);
+  const struct {
+    const char* what;
+    void (*plant)(const std::string& path);
+  } cases[] = {
+      {"a pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0644); }},
+      {"a link to a device", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"a file too large",
+       [](const std::string& path) { std::ofstream(path) << "volume = 10\n"
+                                                         << std::string(1 << 20, '#') << "\n"; }},
+  };
+  for (const auto& c : cases) {
+    for (const bool atTheUsers : {false, true}) {
+      std::filesystem::remove(user);
+      std::filesystem::remove(school);
+      std::ofstream(atTheUsers ? school : user) << "volume = 40\n";
+      c.plant(atTheUsers ? user : school);
+      EXPECT_EQ(loadSettings().volume, 40) << c.what << (atTheUsers ? " as the user's" : " as the school's");
+    }
+    // The user's file is left as it stands rather than replaced without its lines.
+    EXPECT_FALSE(saveSettings(Settings{})) << c.what;
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(user)) &&
+                 std::filesystem::file_size(user) < 1000)
+        << c.what;
+  }
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("XDG_CONFIG_DIRS");
 }

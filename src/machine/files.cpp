@@ -199,7 +199,7 @@ bool openLocked(const Text& name, bool create, LockedFile& file) {
     if (::fstat(file.fd, &status) != 0) fileError(errno);
     if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
     if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
-    if (!lockWholeFile(file.fd, file.writeError == 0, LockWaitMs)) runtimeError(RuntimeMessage::FileAccess);
+    if (!lockWholeFile(file.fd, file.writeError == 0, LockWaitMs)) runtimeError(RuntimeMessage::FileInUse);
     // While this program waited, the holder may have put a new file in place of
     // this one or removed it: then the name is what counts.
     if (!nameLeadsTo(path, status)) {

@@ -307,7 +307,7 @@ TEST_F(FilesTest, FileHeldElsewhereIsWaitedForThenReported) {
   ASSERT_GE(other, 0);
   setLockWaitLimit(200);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(errorOf([] { openChannel(1, "HDATA"_sj); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(errorOf([] { openChannel(1, "HDATA"_sj); }), RuntimeMessage::FileInUse);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
   EXPECT_EQ(nowSeconds(), 0);
   EXPECT_EQ(errorOf([] { channelLength(1); }), RuntimeMessage::BadFileNumber);
@@ -497,7 +497,7 @@ TEST_F(FilesTest, AppendingALineWaitsForTheLockAndTellsWhatFailed) {
   const int other = holdElsewhere("HLOG.csv");
   ASSERT_GE(other, 0);
   setLockWaitLimit(100);
-  EXPECT_EQ(errorOf([] { appendLine("HLOG.csv"_sj, "B", "h\n"); }), RuntimeMessage::FileAccess);
+  EXPECT_EQ(errorOf([] { appendLine("HLOG.csv"_sj, "B", "h\n"); }), RuntimeMessage::FileInUse);
   EXPECT_EQ(fileBytes("HLOG.csv"), (Bytes{'h', '\n'}));
   ::close(other);
 

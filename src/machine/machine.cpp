@@ -1,6 +1,7 @@
 #include "machine/machine.h"
 
 #include <iostream>
+#include <new>
 #include <vector>
 
 #include "machine/keyboard.h"
@@ -123,7 +124,11 @@ ProgramRun runToEnd(const std::function<void()>& entry) {
   } catch (const RuntimeError& error) {
     return failure(error);
   } catch (const std::exception& error) {
-    return failure(RuntimeError(error.what()));
+    // A failure of C++ itself (memory exhausted, say): the pupil sees a message
+    // of the run time's own, the raw text goes to standard error only.
+    std::cerr << error.what() << std::endl;
+    const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+    return failure(RuntimeError(memory ? RuntimeMessage::OutOfMemory : RuntimeMessage::InternalError));
   }
 }
 

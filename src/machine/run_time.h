@@ -58,7 +58,12 @@ inline const char* const DiskFull = "ディスクの空き容量が不足です"
 inline const char* const BadRecordNumber = "レコード番号が無効です";
 inline const char* const WriteProtected = "ディスクが書き込み禁止です";
 inline const char* const FileAccess = "ファイルにアクセスできません";
+// Another copy of the program (on another PC of a shared class folder) or
+// another program kept the file locked past the wait.
+inline const char* const FileInUse = "ほかのパソコンかプログラムが使っています。少し待ってもう一度ためしてください";
 inline const char* const BadFileNumber = "ファイル番号が無効です";
 inline const char* const FileAlreadyOpen = "ファイルはすでにオープンされています";
 inline const char* const DivisionByZero = "ゼロで除算しました";
+inline const char* const OutOfMemory = "メモリが不足しています";
+inline const char* const InternalError = "プログラムの内部でエラーが起きました";
 }  // namespace RuntimeMessage

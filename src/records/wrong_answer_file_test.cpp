@@ -1,6 +1,8 @@
 #include "records/wrong_answer_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -184,6 +186,24 @@ TEST_F(WrongAnswerFile, AFailedWriteIsShownAndLeavesTheChannelFree) {
   std::filesystem::remove("HDATA");
   ASSERT_TRUE(appendWrongAnswer());
   EXPECT_EQ(fileBytes("HDATA").size(), 14u);
+}
+
+// A pupil's file that another PC or program keeps locked past the wait: the
+// pupil is told so, on the screen's rows, and may try again.
+TEST_F(WrongAnswerFile, AFileHeldElsewhereSaysWhoHoldsIt) {
+  writeFile("HDATA", {});
+  const int other = ::open("HDATA", O_RDWR);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  setLockWaitLimit(50);
+  setDisplayMode(2);
+  const std::string message = failedAppendMessage();
+  ::close(other);
+  const std::string inUse = RuntimeMessage::FileInUse;
+  EXPECT_NE(message.find(inUse), std::string::npos) << message;
+  EXPECT_LT(utf8ToSjis(inUse).size(), static_cast<size_t>(TextColumns));  // one byte a cell
+  EXPECT_TRUE(appendWrongAnswer());
 }
 
 // A link named as the learner's file would send the records anywhere the user

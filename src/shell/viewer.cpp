@@ -31,16 +31,23 @@ void printExplanation() {
     printText(utf8ToSjis(line), End::LineEnd);
 }
 
-bool readAllRecords(std::vector<WrongAnswerRecord>& records) {
+// The records of one page, read as the page is shown: a file of any length
+// shows at once and takes no more memory than a page, and what another PC
+// appends meanwhile is on the next page turned. False when it cannot be read.
+bool readPage(int& page, int& pages, std::vector<WrongAnswerRecord>& records) {
+  records.clear();
   return fileStep([&] {
-    recoverWorkFileIfPossible();
     openChannel(WrongAnswerChannel, wrongAnswerFileName());
     const int32_t count = channelLength(WrongAnswerChannel) / RecordLength;
-    for (int32_t k = 1; k <= count; ++k) {
-      readRecord(WrongAnswerChannel, k);
-      records.push_back(recordFromBuffer(channelBuffer(WrongAnswerChannel)));
-    }
+    pages = std::max<int>(1, (count + EntriesPerPage - 1) / EntriesPerPage);
+    if (page >= pages) page = 0;
+    const std::vector<unsigned char> bytes = readRecords(WrongAnswerChannel, page * EntriesPerPage + 1, EntriesPerPage);
     closeChannel(WrongAnswerChannel);
+    for (size_t at = 0; at < bytes.size(); at += RecordLength) {
+      RecordBuffer buffer;
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), RecordLength, buffer.begin());
+      records.push_back(recordFromBuffer(buffer));
+    }
   });
 }
 
@@ -74,9 +81,8 @@ void showPage(const std::vector<WrongAnswerRecord>& records, int page, int pages
   printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "の　誤答ﾃﾞｰﾀです。"_sj, End::LineEnd);
   printText("", End::LineEnd);
   if (records.empty()) printText("誤答はありません  "_sj, End::LineEnd);
-  const int first = page * EntriesPerPage;
-  const int last = std::min<int>(first + EntriesPerPage, static_cast<int>(records.size()));
-  for (int i = first; i < last; ++i) printEntry(i + 1, records[static_cast<size_t>(i)], i - first + 1);
+  for (size_t i = 0; i < records.size(); ++i)
+    printEntry(page * EntriesPerPage + static_cast<int>(i) + 1, records[i], static_cast<int>(i) + 1);
   if (pages > 1) printPageLine(page, pages);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
@@ -89,16 +95,17 @@ void showWrongAnswers() {
   startTone();
   printExplanation();
   enterLearner();
+  if (!fileStep(recoverWorkFileIfPossible)) return;
   std::vector<WrongAnswerRecord> records;
-  if (!readAllRecords(records)) return;
-  const int pages = std::max<int>(1, (static_cast<int>(records.size()) + EntriesPerPage - 1) / EntriesPerPage);
-  int page = 0;
+  int page = 0, pages = 1;
+  if (!readPage(page, pages, records)) return;
   showPage(records, page, pages);
   for (;;) {
     const Text key = readKey();
     if (key == KeyText::Return) return;
     if (key == " " && pages > 1) {
-      page = (page + 1) % pages;
+      ++page;
+      if (!readPage(page, pages, records)) return;
       showPage(records, page, pages);
     }
     if (key.empty()) idlePass();

@@ -194,4 +194,20 @@ TEST(Viewer, AFileThatCannotBeReadIsReportedAndTheMenuComesBack) {
   EXPECT_EQ(result.status, 0) << result.message;
 }
 
+// A file of 700 MB (sparse: no disk used) is shown a page at a time: the first
+// page at once, the page line counting every record.
+TEST(Viewer, AHugeFileIsShownAPageAtATime) {
+  Scenario scenario;
+  writeFile("HDATA", fileBytes(1, 0));
+  std::filesystem::resize_file("HDATA", 700 << 20);
+  const int records = (700 << 20) / 14;
+  const int pages = (records + 59) / 60;
+  const ScriptResult result = scenario.run(Script().idle().key("GRPH+2").idle().key("RET").idle().check([&] {
+    EXPECT_EQ(textRow(4).substr(0, 27), entryText(1) + " ");
+    EXPECT_EQ(trimmed(sjisToUtf8(textRow(24).substr(0, 49))),
+              "1/" + std::to_string(pages) + "ページ　次のページ→ｽﾍﾟｰｽ･ｷｰ");
+  }));
+  EXPECT_EQ(result.status, 0) << result.message;
+}
+
 }  // namespace

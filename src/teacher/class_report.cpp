@@ -13,6 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string LogBound = "the newest " + std::to_string(LogBytesRead >> 20) + " MiB";
+const std::string RecordsBound = "the first " + std::to_string(WrongAnswerRecordsRead) + " records";
+
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Names in the order a class list has them: digit runs by their value, so that 2 comes before 10.
@@ -48,17 +51,15 @@ bool endsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The learner files of a folder by the part of their names after the prefix.
-struct FolderFiles {
-  std::map<std::string, fs::path> logs, wrongAnswers;
-};
+}  // namespace
 
-FolderFiles learnerFiles(const std::string& folder) {
-  FolderFiles files;
+ClassFolderFiles listClassFolder(const std::string& folder) {
+  ClassFolderFiles files;
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     // The drill never follows a link to a learner's file, nor does its report.
-    if (it->symlink_status(error).type() != fs::file_type::regular) continue;
+    std::error_code typeError;
+    if (it->symlink_status(typeError).type() != fs::file_type::regular) continue;
     const std::string name = it->path().filename().string();
     if (startsWith(name, AnswerLogPrefix) && endsWith(name, AnswerLogSuffix) &&
         name.size() >= AnswerLogPrefix.size() + AnswerLogSuffix.size())
@@ -67,12 +68,15 @@ FolderFiles learnerFiles(const std::string& folder) {
     else if (startsWith(name, WrongAnswerFilePrefix))
       files.wrongAnswers[name.substr(WrongAnswerFilePrefix.size())] = it->path();
   }
+  if (error) files.problem = error.message();
   return files;
 }
 
+namespace {
+
 // The wrong-answer file that goes with a learner's log: the full name, else the
 // old disks' folded one.
-std::map<std::string, fs::path>::iterator wrongAnswerFileOf(FolderFiles& files, const std::string& learner) {
+std::map<std::string, std::string>::iterator wrongAnswerFileOf(ClassFolderFiles& files, const std::string& learner) {
   auto full = files.wrongAnswers.find(learner);
   if (full != files.wrongAnswers.end()) return full;
   const std::string folded = sjisToUtf8(oldDiskName(utf8ToSjis(WrongAnswerFilePrefix + learner)));
@@ -81,6 +85,23 @@ std::map<std::string, fs::path>::iterator wrongAnswerFileOf(FolderFiles& files, 
 }
 
 bool holdsNothing(const LearnerReport& learner) { return learner.problems == 0 && learner.earlierRecords.empty(); }
+
+// Notes what reading `path` met, `bound` saying what is read of a large file;
+// false when it could not be read.
+bool noteReading(const std::string& path, const FileReading& reading, const std::string& bound, ClassReport& report) {
+  const std::string name = "'" + path + "'";
+  if (!reading.problem.empty()) {
+    report.unreadable.push_back(name + ": " + reading.problem);
+    return false;
+  }
+  if (reading.linesTooLong > 0)
+    report.partlyRead.push_back(name + ": " + std::to_string(reading.linesTooLong) + " line(s) longer than " +
+                                std::to_string(LongestLogLine) + " bytes skipped");
+  if (reading.bytesNotRead > 0)
+    report.partlyRead.push_back(name + ": only " + bound + " read, " + std::to_string(reading.bytesNotRead) +
+                                " bytes left out");
+  return true;
+}
 
 }  // namespace
 
@@ -110,22 +131,37 @@ LearnerReport learnerReport(std::string name, const AnswerLogContents& log, std:
 }
 
 ClassReport readClassFolder(const std::string& folder, const Thresholds& thresholds) {
-  FolderFiles files = learnerFiles(folder);
+  return readClassFolder(listClassFolder(folder), thresholds);
+}
+
+ClassReport readClassFolder(ClassFolderFiles files, const Thresholds& thresholds) {
+  ClassReport report;
+  if (!files.problem.empty()) {
+    report.folderProblem = files.problem;
+    return report;
+  }
   std::vector<LearnerReport> learners;
-  for (const auto& [name, logPath] : files.logs) {
+  const auto add = [&](const std::string& name, const std::string* logPath, const std::string* wrongAnswersPath) {
+    FileReading logReading, recordsReading;
+    AnswerLogContents log;
     std::vector<WrongAnswerEntry> records;
+    if (logPath) log = readAnswerLog(*logPath, logReading);
+    if (wrongAnswersPath) records = readWrongAnswerFile(*wrongAnswersPath, recordsReading);
+    const bool logRead = !logPath || noteReading(*logPath, logReading, LogBound, report);
+    const bool recordsRead = !wrongAnswersPath || noteReading(*wrongAnswersPath, recordsReading, RecordsBound, report);
+    if (logRead && recordsRead) learners.push_back(learnerReport(name, log, std::move(records), thresholds));
+  };
+  for (const auto& [name, logPath] : files.logs) {
     const auto wrongAnswers = wrongAnswerFileOf(files, name);
-    if (wrongAnswers != files.wrongAnswers.end()) {
-      records = parseWrongAnswerFile(readWholeFile(wrongAnswers->second.string()));
+    if (wrongAnswers == files.wrongAnswers.end()) {
+      add(name, &logPath, nullptr);
+    } else {
+      add(name, &logPath, &wrongAnswers->second);
       files.wrongAnswers.erase(wrongAnswers);
     }
-    learners.push_back(
-        learnerReport(name, parseAnswerLog(readWholeFile(logPath.string())), std::move(records), thresholds));
   }
-  for (const auto& [name, path] : files.wrongAnswers)
-    learners.push_back(learnerReport(name, {}, parseWrongAnswerFile(readWholeFile(path.string())), thresholds));
+  for (const auto& [name, path] : files.wrongAnswers) add(name, nullptr, &path);
 
-  ClassReport report;
   for (LearnerReport& learner : learners) {
     if (holdsNothing(learner)) report.emptyLearners.push_back(learner.name);
     else report.learners.push_back(std::move(learner));

@@ -2,6 +2,7 @@
 // with their answer log, their wrong-answer file and the diagnosis.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,29 @@ struct LearnerReport {
 struct ClassReport {
   std::vector<LearnerReport> learners;     // in the order of their names, numbers by value
   std::vector<std::string> emptyLearners;  // whose files hold nothing
+  // Why the folder could not be listed; then nothing else was read.
+  std::string folderProblem;
+  // Files that could not be read, each with its path and why; the learner of
+  // such a file is left out of the report rather than shown with part of it.
+  std::vector<std::string> unreadable;
+  // Files read only in part, within the reading's bounds: what was left out.
+  std::vector<std::string> partlyRead;
 };
 
 // Reads the answer logs ("HLOG" + name + ".csv") and wrong-answer files
 // ("HDATA" + name) of the folder; a wrong-answer file in the old disks'
 // folded name goes with the log of the full name. Only reads.
 ClassReport readClassFolder(const std::string& folder, const Thresholds& thresholds = {});
+
+// The same in its two steps: the regular files of the folder as listed, by the
+// part of their names after the prefix, and then their contents, each file
+// read as it is found then (another program may have changed it meanwhile).
+struct ClassFolderFiles {
+  std::map<std::string, std::string> logs, wrongAnswers;  // paths
+  std::string problem;                                    // why the folder could not be listed
+};
+ClassFolderFiles listClassFolder(const std::string& folder);
+ClassReport readClassFolder(ClassFolderFiles files, const Thresholds& thresholds = {});
 
 // The learner as built from their files' contents.
 LearnerReport learnerReport(std::string name, const AnswerLogContents& log, std::vector<WrongAnswerEntry> records,

@@ -1,6 +1,7 @@
 #include "teacher/class_report.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,43 @@ TEST(ClassFolder, ThePageAndTheJsonCarryTheFindings) {
        {R"("name":"7")", R"("tests":[{"date":"2024-06-03")", R"("score":0)", R"("problems":1)", R"("wrong_digits":)",
         R"("errors":[{"id":"smaller-from-larger")", R"("hits":)", R"("opportunities":)", R"("examples":[{)"})
     EXPECT_NE(json.find(member), std::string::npos) << member;
+}
+
+// Files swapped after the listing, for a pipe nobody writes to and a link to a
+// device that never ends: the report names them, leaves their learner out
+// rather than showing the pupil as holding nothing, and reads the others.
+TEST(ClassFolder, FilesSwappedAfterTheListingAreNamedAndLeftOut) {
+  ScratchDirectory folder;
+  writeFile("HLOG1.csv", Header + oneProblemTest("2024-06-03", 352, 127, "532", 0));
+  writeFile("HLOG2.csv", Header + oneProblemTest("2024-06-03", 352, 127, "225", 100));
+  writeFile("HDATA2", record("2024-05-30", 764, 647));
+  writeFile("HLOG3.csv", Header + oneProblemTest("2024-06-03", 352, 127, "225", 100));
+  const ClassFolderFiles listed = listClassFolder(".");
+  EXPECT_EQ(listed.problem, "");
+  ASSERT_EQ(listed.logs.size(), 3u);
+
+  std::filesystem::remove("HLOG1.csv");
+  ASSERT_EQ(::mkfifo("HLOG1.csv", 0644), 0);
+  std::filesystem::remove("HDATA2");
+  std::filesystem::create_symlink("/dev/zero", "HDATA2");
+  const ClassReport report = readClassFolder(listed);
+  EXPECT_EQ(names(report), (std::vector<std::string>{"3"}));
+  EXPECT_TRUE(report.emptyLearners.empty());
+  ASSERT_EQ(report.unreadable.size(), 2u);
+  EXPECT_NE(report.unreadable[0].find("HLOG1.csv"), std::string::npos) << report.unreadable[0];
+  EXPECT_NE(report.unreadable[0].find("not a regular file"), std::string::npos) << report.unreadable[0];
+  EXPECT_NE(report.unreadable[1].find("HDATA2"), std::string::npos) << report.unreadable[1];
+  EXPECT_NE(report.unreadable[1].find("symbolic link"), std::string::npos) << report.unreadable[1];
+}
+
+TEST(ClassFolder, AFolderThatCannotBeListedSaysWhy) {
+  ScratchDirectory folder;
+  writeFile("not-a-folder", "");
+  for (const char* path : {"missing", "not-a-folder"}) {
+    const ClassReport report = readClassFolder(path);
+    EXPECT_NE(report.folderProblem, "") << path;
+    EXPECT_TRUE(report.learners.empty() && report.emptyLearners.empty()) << path;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 #include "files/answer_log_format.h"
 #include "files/wrong_answer_record.h"
+#include "machine/outside_file.h"
 
 namespace {
 
@@ -188,16 +187,83 @@ AnswerLogContents parseAnswerLog(std::string_view text) {
   return contents;
 }
 
-std::vector<WrongAnswerEntry> parseWrongAnswerFile(std::string_view bytes) {
-  std::vector<WrongAnswerEntry> records;
+namespace {
+
+void appendRecords(std::string_view bytes, std::vector<WrongAnswerEntry>& records) {
   for (size_t at = 0; at + RecordLength <= bytes.size(); at += RecordLength) {
     const RecordedProblem problem = problemOfRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at));
     records.push_back({std::string(bytes.substr(at, DateLength)), {problem.minuend, problem.subtrahend}});
   }
+}
+
+// Reads the lines from `offset` on, at most `budget` bytes of them; the first
+// one is only the end of a line when `fromInsideALine`.
+void readLogLines(OutsideFile& file, LogReader& reader, AnswerLogContents& contents, FileReading& reading,
+                  uint64_t offset, uint64_t budget, bool fromInsideALine) {
+  OutsideLines lines(file, LongestLogLine, offset, budget);
+  std::string_view line;
+  bool first = fromInsideALine;
+  while (lines.next(line)) {
+    // A first part too long to be a line has been skipped already.
+    if (first && lines.linesTooLong() == 0) reading.bytesNotRead += line.size();
+    else if (lines.lineEnded()) reader.line(line);
+    else ++contents.linesSkipped;  // torn: the writer had not finished it
+    first = false;
+  }
+  reading.linesTooLong += lines.linesTooLong();
+  contents.linesSkipped += lines.linesTooLong();
+}
+
+}  // namespace
+
+std::vector<WrongAnswerEntry> parseWrongAnswerFile(std::string_view bytes) {
+  std::vector<WrongAnswerEntry> records;
+  appendRecords(bytes, records);
   return records;
 }
 
-std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+AnswerLogContents readAnswerLog(const std::string& path, FileReading& reading) {
+  AnswerLogContents contents;
+  OutsideFile file(path);
+  if (!file.isOpen()) {
+    reading.problem = file.problem();
+    return contents;
+  }
+  LogReader reader(contents);
+  if (file.size() <= LogBytesRead) {
+    readLogLines(file, reader, contents, reading, 0, file.size(), false);
+  } else {
+    // The header names the columns of what follows; then the newest part, from
+    // its first whole line on (the lines before it there belong to no session).
+    OutsideLines header(file, LongestLogLine, 0, LongestLogLine + 1);
+    std::string_view line;
+    if (header.next(line) && header.lineEnded()) reader.line(line);
+    const uint64_t from = file.size() - LogBytesRead;
+    reading.bytesNotRead = from;
+    readLogLines(file, reader, contents, reading, from - 1, LogBytesRead + 1, true);
+  }
+  if (!file.problem().empty()) reading.problem = file.problem();
+  return contents;
+}
+
+std::vector<WrongAnswerEntry> readWrongAnswerFile(const std::string& path, FileReading& reading) {
+  std::vector<WrongAnswerEntry> records;
+  OutsideFile file(path);
+  if (!file.isOpen()) {
+    reading.problem = file.problem();
+    return records;
+  }
+  const uint64_t bound = WrongAnswerRecordsRead * RecordLength;
+  const uint64_t wanted = file.size() < bound ? file.size() : bound;
+  std::string chunk(RecordLength << 12, '\0');
+  for (uint64_t at = 0; at < wanted;) {
+    const size_t size = static_cast<size_t>(std::min<uint64_t>(chunk.size(), wanted - at));
+    const size_t read = file.readAt(chunk.data(), size, at);
+    appendRecords(std::string_view(chunk.data(), read), records);
+    if (read < size) break;  // the end, or a failure told below
+    at += read;
+  }
+  if (file.size() > bound) reading.bytesNotRead = file.size() - bound;
+  if (!file.problem().empty()) reading.problem = file.problem();
+  return records;
 }

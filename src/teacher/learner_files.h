@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +56,22 @@ struct WrongAnswerEntry {
 // Every whole 14-byte record; a partial one at the end is not read.
 std::vector<WrongAnswerEntry> parseWrongAnswerFile(std::string_view bytes);
 
-// The whole file, or empty when it cannot be read.
-std::string readWholeFile(const std::string& path);
+// Reading the files themselves, within bounds, so that the report's memory
+// follows what it shows and not what a file in the folder holds (anyone who
+// may write to the class folder may put anything there).
+// A line of the drill's log is about 70 bytes; a longer one is skipped and counted.
+constexpr size_t LongestLogLine = 4096;
+// The newest 16 MiB of a log are read, three years of a test every school day.
+constexpr uint64_t LogBytesRead = 16 << 20;
+// The first million records of a wrong-answer file are read (14 MB).
+constexpr size_t WrongAnswerRecordsRead = 1'000'000;
+
+// What became of reading one file.
+struct FileReading {
+  std::string problem;  // why it could not be read at all; empty when it was
+  size_t linesTooLong = 0;
+  uint64_t bytesNotRead = 0;  // past the bounds above
+};
+
+AnswerLogContents readAnswerLog(const std::string& path, FileReading& reading);
+std::vector<WrongAnswerEntry> readWrongAnswerFile(const std::string& path, FileReading& reading);

@@ -1,8 +1,15 @@
 #include "teacher/learner_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include "host/headless/scratch_directory.h"
 
 namespace {
 
@@ -103,6 +110,83 @@ TEST(WrongAnswerFileReading, WholeRecordsOnly) {
   EXPECT_EQ(records[0].problem.subtrahend, 647);
   EXPECT_EQ(records[1].problem.minuend, 520);
   EXPECT_EQ(records[1].problem.subtrahend, -1);  // read as it stands
+}
+
+// What anyone who may write to the class folder may leave there, or swap in
+// after the report has listed the folder: each is read within its bound, or
+// refused with a reason, at once.
+class HostileFile : public ::testing::Test {
+ protected:
+  ScratchDirectory scratch;
+};
+
+void writeSparse(const std::string& name, const std::string& head, off_t size, const std::string& tail = "") {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+  ASSERT_EQ(::ftruncate(fd, size), 0);  // a hole: no disk used
+  ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), size), static_cast<ssize_t>(tail.size()));
+  ::close(fd);
+}
+
+TEST_F(HostileFile, WhatIsNoRegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);  // nobody ever writes to it
+  std::filesystem::create_symlink("/dev/zero", "zeros");
+  std::filesystem::create_symlink(Header, "dangling");
+  std::filesystem::create_directory("folder");
+  const struct {
+    const char* path;
+    const char* problem;
+  } cases[] = {
+      {"fifo", "not a regular file"},   {"zeros", "symbolic link"},  {"dangling", "symbolic link"},
+      {"folder", "not a regular file"}, {"missing", "No such file"},
+  };
+  for (const auto& c : cases) {
+    FileReading log, records;
+    EXPECT_TRUE(readAnswerLog(c.path, log).sessions.empty()) << c.path;
+    EXPECT_TRUE(readWrongAnswerFile(c.path, records).empty()) << c.path;
+    EXPECT_NE(log.problem.find(c.problem), std::string::npos) << c.path << ": " << log.problem;
+    EXPECT_EQ(records.problem, log.problem) << c.path;
+  }
+}
+
+TEST_F(HostileFile, ALineTooLongIsSkippedAndCounted) {
+  std::ofstream("HLOG1.csv", std::ios::binary)
+      << Header << start() << std::string(LongestLogLine + 1, ',') << "\n"
+      << shown(1, 764, 647) << std::string(3 * LongestLogLine, ',');  // and a torn one at the end
+  FileReading reading;
+  const AnswerLogContents log = readAnswerLog("HLOG1.csv", reading);
+  EXPECT_EQ(reading.problem, "");
+  EXPECT_EQ(reading.linesTooLong, 2u);
+  EXPECT_EQ(log.linesSkipped, 2u);
+  ASSERT_EQ(log.sessions.size(), 1u);
+  EXPECT_EQ(log.sessions[0].problemsShown, 1);
+}
+
+// A log past its bound is read from its header and its newest part: the test
+// at its end counts, what lay before the part read does not.
+TEST_F(HostileFile, OfALargeLogTheNewestPartIsRead) {
+  const auto size = static_cast<off_t>(LogBytesRead + (1 << 20));
+  writeSparse("HLOG1.csv", Header + start() + shown(1, 111, 11) + "\n", size, "\n" + start() + shown(1, 764, 647));
+  FileReading reading;
+  const AnswerLogContents log = readAnswerLog("HLOG1.csv", reading);
+  EXPECT_EQ(reading.problem, "");
+  EXPECT_GE(reading.bytesNotRead, static_cast<uint64_t>(size) - LogBytesRead);
+  EXPECT_EQ(reading.linesTooLong, 1u);  // the rest of the hole
+  ASSERT_EQ(log.sessions.size(), 1u);
+  ASSERT_EQ(log.sessions[0].problems.size(), 1u);
+  EXPECT_EQ(log.sessions[0].problems[0].problem.minuend, 764);
+}
+
+TEST_F(HostileFile, OfALargeWrongAnswerFileTheFirstRecordsAreRead) {
+  const std::string first("2024-06-01\xFC\x02\x87\x02", 14);
+  writeSparse("HDATA1", first, 3LL << 30);  // 3 GB, past what a channel can address
+  FileReading reading;
+  const std::vector<WrongAnswerEntry> records = readWrongAnswerFile("HDATA1", reading);
+  EXPECT_EQ(reading.problem, "");
+  ASSERT_EQ(records.size(), WrongAnswerRecordsRead);
+  EXPECT_EQ(records[0].problem.minuend, 764);
+  EXPECT_EQ(reading.bytesNotRead, (3ULL << 30) - WrongAnswerRecordsRead * 14);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "teacher/class_report.h"
 
@@ -12,9 +13,20 @@ struct ReportRequest {
   Thresholds thresholds;
 };
 
+struct ReportOutcome {
+  std::string written;  // where the report went: a file's name, or "-"
+  std::string error;    // why no report was written, naming what and where
+  // Learners' files left out of a report that was written, and files read only
+  // in part, each naming its file.
+  std::vector<std::string> unreadable, partlyRead;
+};
+
 // The file written when none is named, in the current folder.
 std::string defaultReportName(bool json);
 
-// Reads the class folder and writes the page (or the JSON). The file appears
-// whole or not at all. On failure returns false with the reason in `error`.
-bool writeReport(const ReportRequest& request, std::string& written, std::string& error);
+// Reads the class folder and writes the page (or the JSON). A file appears
+// whole or not at all: it is written beside its name and put in its place, and
+// only a regular file is ever replaced. A pipe or a device is written to
+// directly when it is named as the output, standard output when "-" is. False
+// when no report was written, the reason in `outcome.error`.
+bool writeReport(const ReportRequest& request, ReportOutcome& outcome);

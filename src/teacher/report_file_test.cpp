@@ -1,12 +1,16 @@
 // velkora report, run as a teacher runs it.
 #include "teacher/report_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "host/headless/scratch_directory.h"
 #include "test_support/velkora_command.h"
@@ -62,6 +66,106 @@ TEST(ReportCommand, SaysWhatWentWrong) {
   const CommandRun unknown = runVelkora("report --colour");
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.output.find("Usage"), std::string::npos);
+}
+
+// The default report goes into the class folder, where every pupil's login
+// may write: nothing put there under any name makes the report overwrite a
+// teacher's file or a device, nor hangs it.
+TEST(ReportCommand, NothingPlantedBesideTheReportIsWrittenThrough) {
+  ScratchDirectory scratch;
+  makeClass("class");
+  std::ofstream("marks.txt") << "the teacher's marks";
+  const std::string marks = std::filesystem::absolute("marks.txt");
+  std::filesystem::current_path("class");
+  const std::string page = defaultReportName(false);
+  const struct {
+    const char* what;
+    void (*plant)(const std::string& marks, const std::string& page);
+    bool written;
+  } cases[] = {
+      {"a link where the report is written first",
+       [](const std::string& m, const std::string& p) { std::filesystem::create_symlink(m, p + ".part"); }, true},
+      {"a link at the report's name",
+       [](const std::string& m, const std::string& p) { std::filesystem::create_symlink(m, p); }, false},
+      {"a pipe at the report's name", [](const std::string&, const std::string& p) { ::mkfifo(p.c_str(), 0666); },
+       false},
+      {"a folder at the report's name",
+       [](const std::string&, const std::string& p) { std::filesystem::create_directory(p); }, false},
+  };
+  for (const auto& c : cases) {
+    c.plant(marks, page);
+    const std::filesystem::file_type planted = std::filesystem::symlink_status(page).type();
+    const CommandRun run = runVelkora("report");
+    EXPECT_EQ(fileText(marks), "the teacher's marks") << c.what;
+    if (c.written) {
+      EXPECT_EQ(run.status, 0) << c.what << ": " << run.output;
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(page))) << c.what;
+      EXPECT_EQ(fileText(page).rfind("<!DOCTYPE html>", 0), 0u) << c.what;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.what << ": " << run.output;
+      EXPECT_NE(run.output.find(page), std::string::npos) << c.what << ": " << run.output;
+      EXPECT_NE(run.output.find("does not replace it"), std::string::npos) << c.what << ": " << run.output;
+      EXPECT_EQ(std::filesystem::symlink_status(page).type(), planted) << c.what;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      EXPECT_NE(entry.path().filename().string()[0], '.') << c.what << ": left behind " << entry.path();
+    std::filesystem::remove_all(page);
+    std::filesystem::remove(page + ".part");
+  }
+}
+
+// A pipe or a device that the teacher names is written to, and stays what it is.
+TEST(ReportCommand, APipeOrADeviceNamedIsWrittenToDirectly) {
+  ScratchDirectory scratch;
+  makeClass("class");
+  ASSERT_EQ(::mkfifo("pipe", 0666), 0);
+  std::string received;
+  std::thread reader([&] { received = fileText("pipe"); });
+  const CommandRun run = runVelkora("report --data class --out pipe");
+  reader.join();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(received.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(std::filesystem::status("pipe").type(), std::filesystem::file_type::fifo);
+
+  const CommandRun full = runVelkora("report --data class --out /dev/full");
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.output.find("cannot write the report to '/dev/full': No space left"), std::string::npos)
+      << full.output;
+  EXPECT_EQ(std::filesystem::status("/dev/full").type(), std::filesystem::file_type::character);
+
+  // A link of another user's to a device is not followed (one of the system's, as /dev/stdout, is).
+  std::filesystem::create_symlink("/dev/full", "planted.html");
+  if (::lchown("planted.html", 65534, 65534) == 0) {
+    const CommandRun planted = runVelkora("report --data class --out planted.html");
+    EXPECT_EQ(planted.status, 1);
+    EXPECT_NE(planted.output.find("'planted.html' is a symbolic link"), std::string::npos) << planted.output;
+  }
+
+  std::ofstream("marks.txt") << "the teacher's marks";
+  std::filesystem::create_symlink("marks.txt", "link.html");
+  const CommandRun link = runVelkora("report --data class --out link.html");
+  EXPECT_EQ(link.status, 1);
+  EXPECT_NE(link.output.find("'link.html' is a symbolic link"), std::string::npos) << link.output;
+  EXPECT_EQ(fileText("marks.txt"), "the teacher's marks");
+}
+
+TEST(ReportCommand, AFullStandardOutputIsToldAsSuch) {
+  ScratchDirectory scratch;
+  makeClass("class");
+  const int saved = ::dup(STDOUT_FILENO);
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  ::dup2(full, STDOUT_FILENO);
+  ReportRequest request;
+  request.folder = "class";
+  request.out = "-";
+  ReportOutcome outcome;
+  const bool written = writeReport(request, outcome);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(full);
+  EXPECT_FALSE(written);
+  EXPECT_NE(outcome.error.find("standard output: No space left"), std::string::npos) << outcome.error;
 }
 
 }  // namespace

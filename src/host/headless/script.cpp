@@ -1,12 +1,7 @@
 #include "host/headless/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +11,7 @@
 #include <sstream>
 
 #include "machine/machine.h"
+#include "machine/outside_file.h"
 
 namespace {
 
@@ -34,7 +30,7 @@ struct StepFailed {
 constexpr uint64_t IdleLimitMs = 3600 * 1000;
 constexpr double LongestWaitSeconds = 86400;
 // A script is a text of commands; anything larger is no script.
-constexpr size_t LongestScriptBytes = 64 << 20;
+constexpr size_t LongestScriptBytes = 4 << 20;
 
 std::string lineLabel(int line) { return line > 0 ? "line " + std::to_string(line) + ": " : ""; }
 
@@ -407,36 +403,15 @@ Script Script::parse(const std::string& text) {
 }
 
 Script Script::load(const std::string& path) {
-  // Not blocking: a pipe with no writer must not hold the run up for ever.
-  struct Descriptor {
-    int fd;
-    ~Descriptor() {
-      if (fd >= 0) ::close(fd);
-    }
-  } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-  const int fd = file.fd;
-  if (fd < 0) bad(std::string("cannot read the script: ") + std::strerror(errno));
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) bad(std::string("cannot read the script: ") + std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) bad("is a folder, not a script");
-  if (!S_ISREG(status.st_mode)) bad("is not a regular file (a device, a pipe or a socket), so it is no script");
+  OutsideFile file(path);
+  if (!file.isOpen()) bad("cannot read the script: " + file.problem());
   const std::string tooLarge = "is larger than " + std::to_string(LongestScriptBytes >> 20) + " MB, so it is no script";
-  if (static_cast<uint64_t>(status.st_size) > LongestScriptBytes) bad(tooLarge);
+  if (file.size() > LongestScriptBytes) bad(tooLarge);
   // The size may have grown since: read one byte past the bound to know.
-  std::string text(static_cast<size_t>(status.st_size) + 1, '\0');
-  size_t done = 0;
-  for (;;) {
-    if (done == text.size()) {
-      if (text.size() > LongestScriptBytes) bad(tooLarge);
-      text.resize(std::min(text.size() * 2, LongestScriptBytes + 1));
-    }
-    const ssize_t n = ::read(fd, &text[done], text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) bad(std::string("cannot read the script: ") + std::strerror(errno));
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  text.resize(done);
+  std::string text(static_cast<size_t>(std::min<uint64_t>(file.size(), LongestScriptBytes)) + 1, '\0');
+  text.resize(file.readAt(text.data(), text.size(), 0));
+  if (!file.problem().empty()) bad("cannot read the script: " + file.problem());
+  if (text.size() > LongestScriptBytes) bad(tooLarge);
   return parse(text);
 }
 

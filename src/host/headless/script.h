@@ -26,8 +26,8 @@ class Script {
  public:
   // Parses a script file's text; a bad line throws ScriptError.
   static Script parse(const std::string& text);
-  // Reads a script file and parses it. Only a regular file of at most 64 MB is
-  // read: anything else (a folder, a device, a pipe) throws ScriptError with
+  // Reads a script file and parses it. Only a regular file of at most 4 MB, not
+  // reached through a link, is read: anything else (a folder, a device, a pipe) throws ScriptError with
   // line 0, before anything could wait on it.
   static Script load(const std::string& path);
 

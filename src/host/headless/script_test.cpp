@@ -292,15 +292,28 @@ TEST(Script, RunTimeErrorStopsWithStatus1AndShowsItsMessage) {
 
 // Any other exception out of the program stops the run as a run-time error
 // does, instead of ending the process.
-TEST(Script, OtherExceptionStopsWithStatus1AndShowsItsMessage) {
+// Any other exception stops the run as a run-time error does, with a message of
+// the program's own on the screen: never the exception's raw text.
+TEST(Script, OtherExceptionStopsWithStatus1AndAMessageOfItsOwn) {
   ScratchDirectory folder;
-  HeadlessHost host;
-  const ScriptResult result =
-      runStandIn(Script().idle().check([] { throw std::length_error("too long"); }).idle().text("error.txt"), host);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_FALSE(result.programEnded);
-  EXPECT_EQ(result.message, "too long");
-  EXPECT_NE(fileText("error.txt").find("too long"), std::string::npos);
+  const struct {
+    void (*fail)();
+    const char* message;
+  } cases[] = {
+      {[] { throw std::length_error("too long"); }, RuntimeMessage::InternalError},
+      {[] { throw std::bad_alloc(); }, RuntimeMessage::OutOfMemory},
+  };
+  for (const auto& c : cases) {
+    HeadlessHost host;
+    const ScriptResult result = runStandIn(Script().idle().check(c.fail).idle().text("error.txt"), host);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(result.programEnded);
+    EXPECT_EQ(result.message, c.message);
+    const std::string screen = fileText("error.txt");
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("too long"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("bad_alloc"), std::string::npos) << screen;
+  }
 }
 
 TEST(Script, FileThatCannotBeWrittenStopsWithStatus2) {
@@ -340,24 +353,24 @@ TEST(VelkoraCommand, RunsAScriptInTheCurrentFolder) {
 }
 
 // What is no script is refused at once, status 2, with the file named: a
-// folder, an endless device, a pipe nobody writes to, a file too large to be one.
+// folder, an endless device, a pipe nobody writes to, a link, a file too large
+// to be one.
 TEST(VelkoraCommand, RefusesWhatIsNoScript) {
   ScratchDirectory folder;
   std::filesystem::create_directory("folder");
   ASSERT_EQ(::mkfifo("pipe", 0600), 0);
   std::ofstream("large.script") << "idle\n";
-  std::filesystem::resize_file("large.script", (64 << 20) + 1);
+  std::filesystem::resize_file("large.script", (4 << 20) + 1);
+  std::filesystem::create_symlink("/dev/zero", "link.script");
   std::ofstream("nul.script", std::ios::binary) << std::string("idle\nclick 1\0x 1\n", 17);
   struct Case {
     const char* path;
     const char* said;
   };
   const Case cases[] = {
-      {"folder", "is a folder"},
-      {"/dev/zero", "is not a regular file"},
-      {"pipe", "is not a regular file"},
-      {"large.script", "larger than 64 MB"},
-      {"nul.script", "line 2: a control character (0x00)"},
+      {"folder", "not a regular file"},     {"/dev/zero", "not a regular file"},
+      {"pipe", "not a regular file"},       {"link.script", "a symbolic link"},
+      {"large.script", "larger than 4 MB"}, {"nul.script", "line 2: a control character (0x00)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
