@@ -1,0 +1,24 @@
+// One HTTP request as the server's routes see it, and the answer a route gives.
+// The HTTP library fills these in; no route ever parses HTTP itself.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct HttpRequest {
+  std::string method;                          // "GET", "POST", ...
+  std::string path;                            // decoded path below the class's prefix, e.g. "/teacher/files"
+  std::map<std::string, std::string> query;    // decoded query arguments
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string body;                            // at most the route's limit; larger bodies never reach a route
+  std::string peer;                            // the client's address, for slowing sign-in attempts
+  bool secure = false;                         // served over TLS
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;  // e.g. Content-Type, Set-Cookie
+  std::string body;
+};

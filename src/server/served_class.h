@@ -1,0 +1,10 @@
+// A class the server serves: its address segment and its class folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+struct ServedClass {
+  std::string id;                // the class's address segment, e.g. "4b" -> /4b/
+  std::filesystem::path folder;  // its class folder
+};
