@@ -37,8 +37,11 @@ struct Channel : OpenFile {
   RecordBuffer buffer{};
 };
 
-std::array<Channel, ChannelCount> Channels;
-DiskFlushes Flushes;
+// Each thread has channels and a folder of its own: the program has one
+// thread, the class server serves several class folders at once.
+thread_local std::array<Channel, ChannelCount> Channels;
+thread_local DiskFlushes Flushes;
+thread_local int FolderFd = AT_FDCWD;
 
 [[noreturn]] void fileError(int error) {
   switch (error) {
@@ -90,7 +93,7 @@ bool isOpenOnChannel(const struct stat& file) {
 }
 
 void syncFolder() {
-  const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int folder = ::openat(FolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;  // a host that cannot open folders cannot sync them either
   int result;
   do result = ::fsync(folder);
@@ -146,7 +149,7 @@ size_t readUpTo(int fd, unsigned char* bytes, size_t size, off_t offset) {
 // Whether the name still leads to the file that was opened by it.
 bool nameLeadsTo(const std::string& path, const struct stat& file) {
   struct stat named {};
-  return ::fstatat(AT_FDCWD, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == file.st_dev &&
+  return ::fstatat(FolderFd, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == file.st_dev &&
          named.st_ino == file.st_ino;
 }
 
@@ -175,16 +178,16 @@ bool openLocked(const Text& name, bool create, LockedFile& file) {
     file.writeError = 0;
     int createError = ENOENT;
     if (create) {
-      file.fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | Flags, 0666);
+      file.fd = ::openat(FolderFd, path.c_str(), O_RDWR | O_CREAT | O_EXCL | Flags, 0666);
       createError = errno;
     }
     file.created = file.fd >= 0;
     if (!file.created) {
-      file.fd = ::open(path.c_str(), O_RDWR | Flags);
+      file.fd = ::openat(FolderFd, path.c_str(), O_RDWR | Flags);
       if (file.fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         // A write-protected file can still be read; a write will say why it cannot.
         file.writeError = errno;
-        file.fd = ::open(path.c_str(), O_RDONLY | Flags);
+        file.fd = ::openat(FolderFd, path.c_str(), O_RDONLY | Flags);
       }
       if (file.fd < 0 && errno == ENOENT && !create) return false;
       // Removed between the two opens by another program: make it again.
@@ -253,6 +256,10 @@ DiskFlushes diskFlushes() { return Flushes; }
 
 void setLockWaitLimit(int milliseconds) { LockWaitMs = milliseconds; }
 
+FilesFolder::FilesFolder(int folderFd) : previous_(FolderFd) { FolderFd = folderFd; }
+
+FilesFolder::~FilesFolder() { FolderFd = previous_; }
+
 void openChannel(int channel, const Text& name) { openOnChannel(channel, name, true); }
 
 bool openExistingChannel(int channel, const Text& name) { return openOnChannel(channel, name, false); }
@@ -317,17 +324,17 @@ void closeChannel(int channel) {
 bool fileExists(const Text& name) {
   const std::string path = sjisToUtf8(name);
   struct stat status {};
-  return isPlainFileName(path) && ::lstat(path.c_str(), &status) == 0;
+  return isPlainFileName(path) && ::fstatat(FolderFd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void deleteFile(const Text& name) {
   const std::string path = hostName(name);
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) fileError(errno);
+  if (::fstatat(FolderFd, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) fileError(errno);
   // Removing a file under an open channel would send its later records nowhere.
   if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
   if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
-  if (::unlink(path.c_str()) != 0) fileError(errno);
+  if (::unlinkat(FolderFd, path.c_str(), 0) != 0) fileError(errno);
   // A removed file stays removed after a crash, as a written record stays written.
   syncFolder();
 }
@@ -336,14 +343,14 @@ FileReplacement::FileReplacement(const Text& name) : path_(hostName(name)) {
   // A name no file of the program has: theirs never start with a dot.
   temporaryPath_ = "." + path_ + ".new";
   // A leftover of a replacement that a crash cut short holds nothing needed.
-  if (::unlink(temporaryPath_.c_str()) != 0 && errno != ENOENT) fileError(errno);
-  fd_ = ::open(temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (::unlinkat(FolderFd, temporaryPath_.c_str(), 0) != 0 && errno != ENOENT) fileError(errno);
+  fd_ = ::openat(FolderFd, temporaryPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd_ < 0) fileError(errno);
   // In a class folder shared by several users the file keeps its group and
   // permissions, so that the others may go on writing it; where the system does
   // not allow that, the new file is as any new file of this user.
   struct stat old {};
-  if (::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  if (::fstatat(FolderFd, path_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
     (void)!::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
     (void)!::fchmod(fd_, old.st_mode & 07777);
   }
@@ -352,7 +359,7 @@ FileReplacement::FileReplacement(const Text& name) : path_(hostName(name)) {
 FileReplacement::~FileReplacement() {
   if (fd_ < 0) return;
   ::close(fd_);
-  ::unlink(temporaryPath_.c_str());
+  ::unlinkat(FolderFd, temporaryPath_.c_str(), 0);
 }
 
 void FileReplacement::write(const unsigned char* records, size_t count) {
@@ -367,9 +374,9 @@ void FileReplacement::commit() {
   ::close(fd_);
   fd_ = -1;
   const bool removing = written_ == 0;
-  const int result = removing ? ::unlink(path_.c_str()) : ::rename(temporaryPath_.c_str(), path_.c_str());
+  const int result = removing ? ::unlinkat(FolderFd, path_.c_str(), 0) : ::renameat(FolderFd, temporaryPath_.c_str(), FolderFd, path_.c_str());
   const int error = errno;
-  if (removing || result != 0) ::unlink(temporaryPath_.c_str());
+  if (removing || result != 0) ::unlinkat(FolderFd, temporaryPath_.c_str(), 0);
   if (result != 0 && !(removing && error == ENOENT)) fileError(error);
   syncFolder();
 }

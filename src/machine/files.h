@@ -22,6 +22,20 @@ void openChannel(int channel, const Text& name);
 // The same for a file that must exist already; false, and the channel left
 // closed, when there is none.
 [[nodiscard]] bool openExistingChannel(int channel, const Text& name);
+// The files of this thread are in the folder open on `folderFd` while this
+// lives, instead of the current directory: the class server serves several
+// class folders at once, one request a thread.
+class FilesFolder {
+ public:
+  explicit FilesFolder(int folderFd);
+  ~FilesFolder();
+  FilesFolder(const FilesFolder&) = delete;
+  FilesFolder& operator=(const FilesFolder&) = delete;
+
+ private:
+  int previous_;
+};
+
 // How long an open waits for another program's lock: 10 s from the machine's
 // start; tests shorten it.
 void setLockWaitLimit(int milliseconds);

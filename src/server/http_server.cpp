@@ -1,0 +1,183 @@
+#include "server/http_server.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned IdleSeconds = 30;
+constexpr size_t ConnectionMemory = 16 * 1024;  // a request's head; bodies are kept apart
+
+struct Exchange {
+  HttpRequest request;
+  size_t limit = 0;
+  bool tooLarge = false;
+};
+
+std::string lowerCase(const char* text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+MHD_Result takeHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  static_cast<HttpRequest*>(cls)->headers[lowerCase(key)] = value ? value : "";
+  return MHD_YES;
+}
+
+MHD_Result takeArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  static_cast<HttpRequest*>(cls)->query[key] = value ? value : "";
+  return MHD_YES;
+}
+
+std::string peerOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return {};
+  char text[INET6_ADDRSTRLEN] = {};
+  const sockaddr* address = info->client_addr;
+  if (address->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+  else if (address->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+MHD_Result send(MHD_Connection* connection, const HttpResponse& answer) {
+  MHD_Response* response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
+                                                           MHD_RESPMEM_MUST_COPY);
+  if (!response) return MHD_NO;
+  for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+  const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);
+  MHD_destroy_response(response);
+  return result;
+}
+
+HttpResponse tooLarge() {
+  HttpResponse response;
+  response.status = 413;
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Connection", "close"}};
+  response.body = "Request body too large\n";
+  return response;
+}
+
+MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                     const char* upload, size_t* uploadSize, void** state) {
+  const auto* served = static_cast<const HttpServer::Context*>(cls);
+  auto* exchange = static_cast<Exchange*>(*state);
+  if (!exchange) {
+    exchange = new Exchange;
+    *state = exchange;
+    HttpRequest& request = exchange->request;
+    request.method = method;
+    request.path = url;
+    request.secure = served->secure;
+    request.peer = peerOf(connection);
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, takeHeader, &request);
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, takeArgument, &request);
+    exchange->limit = ClassServer::bodyLimit(request.path);
+    const auto length = request.headers.find("content-length");
+    if (length != request.headers.end()) {
+      char* end = nullptr;
+      const unsigned long long declared = std::strtoull(length->second.c_str(), &end, 10);
+      // Refused before a byte of it is read.
+      if (declared > exchange->limit) return send(connection, tooLarge());
+    }
+    return MHD_YES;
+  }
+  if (*uploadSize != 0) {
+    if (!exchange->tooLarge && exchange->request.body.size() + *uploadSize <= exchange->limit) {
+      exchange->request.body.append(upload, *uploadSize);
+    } else {
+      exchange->tooLarge = true;
+      exchange->request.body.clear();
+      exchange->request.body.shrink_to_fit();
+    }
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (exchange->tooLarge) return send(connection, tooLarge());
+  return send(connection, served->routes->handle(exchange->request));
+}
+
+void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+  delete static_cast<Exchange*>(*state);
+  *state = nullptr;
+}
+
+// Refused connections and torn ones are the network's everyday business: not
+// worth a line each when thousands come at once.
+void onLog(void*, const char*, va_list) {}
+
+}  // namespace
+
+bool parseListenAddress(const std::string& text, ListenSettings& settings) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string::npos || colon + 1 == text.size() || text.size() - colon > 6) return false;
+  unsigned long port = 0;
+  for (size_t i = colon + 1; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    port = port * 10 + static_cast<unsigned long>(text[i] - '0');
+  }
+  if (port > 65535) return false;
+  std::string address = text.substr(0, colon);
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
+  in6_addr six{};
+  in_addr four{};
+  if (inet_pton(AF_INET, address.c_str(), &four) != 1 && inet_pton(AF_INET6, address.c_str(), &six) != 1) return false;
+  settings.address = address;
+  settings.port = static_cast<uint16_t>(port);
+  return true;
+}
+
+HttpServer::HttpServer(const ClassServer& routes, const ListenSettings& settings) : settings_(settings) {
+  secure_ = !settings_.tlsCertificate.empty();
+  if (secure_ && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
+    throw std::runtime_error("this libmicrohttpd has no TLS");
+  context_ = {&routes, secure_};
+
+  sockaddr_storage storage{};
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+  in_addr four{};
+  if (inet_pton(AF_INET, settings_.address.c_str(), &four) == 1) {
+    auto* address = reinterpret_cast<sockaddr_in*>(&storage);
+    address->sin_family = AF_INET;
+    address->sin_port = htons(settings_.port);
+    address->sin_addr = four;
+  } else {
+    auto* address = reinterpret_cast<sockaddr_in6*>(&storage);
+    address->sin6_family = AF_INET6;
+    address->sin6_port = htons(settings_.port);
+    inet_pton(AF_INET6, settings_.address.c_str(), &address->sin6_addr);
+    flags |= MHD_USE_IPv6;
+  }
+  if (secure_) flags |= MHD_USE_TLS;
+
+  MHD_OptionItem options[] = {
+      {MHD_OPTION_SOCK_ADDR, 0, &storage},
+      {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(settings_.threads), nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.connectionLimit), nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(ConnectionMemory), nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(IdleSeconds), nullptr},
+      {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(onCompleted), nullptr},
+      {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(onLog), nullptr},
+      {secure_ ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, const_cast<char*>(settings_.tlsCertificate.c_str())},
+      {secure_ ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, const_cast<char*>(settings_.tlsKey.c_str())},
+      {MHD_OPTION_END, 0, nullptr},
+  };
+  daemon_ = MHD_start_daemon(flags, settings_.port, nullptr, nullptr, onRequest, &context_, MHD_OPTION_ARRAY, options,
+                             MHD_OPTION_END);
+  if (!daemon_) {
+    throw std::runtime_error("cannot listen on " + settings_.address + ":" + std::to_string(settings_.port));
+  }
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  port_ = info ? info->port : settings_.port;
+}
+
+HttpServer::~HttpServer() {
+  if (daemon_) MHD_stop_daemon(daemon_);
+}

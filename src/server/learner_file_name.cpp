@@ -1,0 +1,80 @@
+#include "server/learner_file_name.h"
+
+#include "records/learner.h"
+#include "records/wrong_answer_file.h"
+
+namespace {
+
+constexpr std::string_view WrongAnswerPrefix = "HDATA";
+constexpr std::string_view AnswerLogPrefix = "HLOG";
+constexpr std::string_view AnswerLogSuffix = ".csv";
+// Longer than any name the drill forms, so that no more is converted.
+constexpr size_t LongestName = 64;
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Whether the drill forms exactly these bytes from a learner field its name
+// entry accepts.
+bool isFormedField(const Text& item) {
+  if (item.size() > LearnerNameLength) return false;
+  const auto field = learnerField(item);
+  if (Text(field.data(), item.size()) != item) return false;  // cut before a character
+  for (size_t i = item.size(); i < field.size(); ++i)
+    if (field[i] != ' ') return false;
+  if (characterNoFileNameHolds(field)) return false;
+  if (!item.empty() && item.back() == ' ') return false;
+  for (size_t i = 0; i < item.size(); ++i) {
+    if (isSjisLeadByte(static_cast<unsigned char>(item[i])) && i + 1 < item.size()) {
+      ++i;
+    } else if (item[i] >= 'a' && item[i] <= 'z') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the name is the old disks' folding of a wrong-answer file's full name.
+bool isFoldedWrongAnswerName(const Text& name) {
+  for (size_t dot = WrongAnswerPrefix.size(); dot < name.size(); ++dot) {
+    if (isSjisLeadByte(static_cast<unsigned char>(name[dot]))) {
+      ++dot;
+      continue;
+    }
+    if (name[dot] != '.') continue;
+    const Text full = name.substr(0, dot) + name.substr(dot + 1);
+    if (isFormedField(full.substr(WrongAnswerPrefix.size())) && oldDiskName(full) == name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<LearnerFileName> learnerFileName(std::string_view utf8) {
+  if (utf8.size() > LongestName) return std::nullopt;
+  Text sjis;
+  for (const Utf8Character& character : utf8Characters(utf8)) {
+    if (character.sjis.empty()) return std::nullopt;  // no Shift-JIS character, or no character at all
+    sjis += character.sjis;
+  }
+  if (sjisToUtf8(sjis) != utf8) return std::nullopt;  // the file would have another name
+  LearnerFileName name;
+  name.sjis = sjis;
+  name.utf8 = std::string(utf8);
+  if (startsWith(sjis, WrongAnswerPrefix)) {
+    name.kind = LearnerFileKind::WrongAnswers;
+    const Text item = sjis.substr(WrongAnswerPrefix.size());
+    if (isFormedField(item) || isFoldedWrongAnswerName(sjis)) return name;
+    return std::nullopt;
+  }
+  if (startsWith(sjis, AnswerLogPrefix) && endsWith(sjis, AnswerLogSuffix) &&
+      sjis.size() >= AnswerLogPrefix.size() + AnswerLogSuffix.size()) {
+    name.kind = LearnerFileKind::AnswerLog;
+    const Text item = sjis.substr(AnswerLogPrefix.size(), sjis.size() - AnswerLogPrefix.size() - AnswerLogSuffix.size());
+    if (isFormedField(item)) return name;
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,105 @@
+#include "server/page_assets.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("the page's file is missing: " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string gzipped(const std::string& plain) {
+  z_stream stream{};
+  // 15 window bits and 16 for the gzip wrapper.
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("zlib");
+  std::string out(deflateBound(&stream, plain.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  stream.avail_in = static_cast<uInt>(plain.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("zlib");
+  return out;
+}
+
+std::string entityTag(const std::string& bytes) {
+  const uLong sum = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                          static_cast<uInt>(bytes.size()));
+  char tag[40];
+  std::snprintf(tag, sizeof tag, "\"%08lx-%zx\"", static_cast<unsigned long>(sum), bytes.size());
+  return tag;
+}
+
+bool acceptsGzip(const HttpRequest& request) {
+  const auto found = request.headers.find("accept-encoding");
+  return found != request.headers.end() && found->second.find("gzip") != std::string::npos;
+}
+
+}  // namespace
+
+PageAssets::PageAssets(const std::filesystem::path& siteFolder) {
+  const struct {
+    const char* name;
+    const char* file;
+    const char* type;
+  } files[] = {
+      {"", "index.html", "text/html; charset=utf-8"},
+      {"index.js", "index.js", "text/javascript; charset=utf-8"},
+      {"index.wasm", "index.wasm", "application/wasm"},
+  };
+  for (const auto& file : files) {
+    Asset asset;
+    asset.type = file.type;
+    asset.plain = readWhole(siteFolder / file.file);
+    if (file.name[0] == '\0') {
+      const size_t head = asset.plain.find("<head>");
+      if (head == std::string::npos) throw std::runtime_error("the page has no <head>");
+      asset.plain.insert(head + 6, ClassServerMarker);
+    }
+    asset.gzip = gzipped(asset.plain);
+    asset.tag = entityTag(asset.plain);
+    assets_[file.name] = std::move(asset);
+  }
+}
+
+bool PageAssets::answer(const std::string& name, const HttpRequest& request, HttpResponse& response) const {
+  const auto found = assets_.find(name);
+  if (found == assets_.end()) return false;
+  const Asset& asset = found->second;
+  response.headers = {{"Content-Type", asset.type},
+                      {"ETag", asset.tag},
+                      {"Cache-Control", "no-cache"},
+                      {"Vary", "Accept-Encoding"},
+                      {"X-Content-Type-Options", "nosniff"}};
+  const auto tag = request.headers.find("if-none-match");
+  if (tag != request.headers.end() && tag->second == asset.tag) {
+    response.status = 304;
+    return true;
+  }
+  response.status = 200;
+  if (acceptsGzip(request)) {
+    response.headers.emplace_back("Content-Encoding", "gzip");
+    response.body = asset.gzip;
+  } else {
+    response.body = asset.plain;
+  }
+  return true;
+}
+
+size_t PageAssets::compressedSize() const {
+  size_t size = 0;
+  for (const auto& [name, asset] : assets_) size += asset.gzip.size();
+  return size;
+}
