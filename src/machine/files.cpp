@@ -374,7 +374,8 @@ void FileReplacement::commit() {
   ::close(fd_);
   fd_ = -1;
   const bool removing = written_ == 0;
-  const int result = removing ? ::unlinkat(FolderFd, path_.c_str(), 0) : ::renameat(FolderFd, temporaryPath_.c_str(), FolderFd, path_.c_str());
+  const int result = removing ? ::unlinkat(FolderFd, path_.c_str(), 0)
+                              : ::renameat(FolderFd, temporaryPath_.c_str(), FolderFd, path_.c_str());
   const int error = errno;
   if (removing || result != 0) ::unlinkat(FolderFd, temporaryPath_.c_str(), 0);
   if (result != 0 && !(removing && error == ENOENT)) fileError(error);

@@ -136,9 +136,9 @@ HttpResponse ClassServer::pupilApi(size_t index, const HttpRequest& request) con
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
     if (!sync) return textResponse(400, "Refused: not what the drill writes");
     const SyncOutcome outcome = store.apply(*sync);
-    HttpResponse response = textResponse(outcome.failed ? 503 : 200,
-                                         "applied " + std::to_string(outcome.applied) +
-                                             (outcome.failed ? "\n" + outcome.message : std::string()));
+    HttpResponse response =
+        textResponse(outcome.failed ? 503 : 200, "applied " + std::to_string(outcome.applied) +
+                                                     (outcome.failed ? "\n" + outcome.message : std::string()));
     response.headers.emplace_back("X-Velkora-Applied", std::to_string(outcome.applied));
     return response;
   }

@@ -11,8 +11,8 @@
 
 struct ListenSettings {
   std::string address = "0.0.0.0";  // IPv4, or IPv6 in [ ]
-  uint16_t port = 8080;              // 0: any free port
-  std::string tlsCertificate;        // PEM texts; both empty for plain HTTP
+  uint16_t port = 8080;             // 0: any free port
+  std::string tlsCertificate;       // PEM texts; both empty for plain HTTP
   std::string tlsKey;
   unsigned threads = 8;
   unsigned connectionLimit = 4000;  // more at once are refused at the door

@@ -73,7 +73,8 @@ std::optional<LearnerFileName> learnerFileName(std::string_view utf8) {
   if (startsWith(sjis, AnswerLogPrefix) && endsWith(sjis, AnswerLogSuffix) &&
       sjis.size() >= AnswerLogPrefix.size() + AnswerLogSuffix.size()) {
     name.kind = LearnerFileKind::AnswerLog;
-    const Text item = sjis.substr(AnswerLogPrefix.size(), sjis.size() - AnswerLogPrefix.size() - AnswerLogSuffix.size());
+    const Text item =
+        sjis.substr(AnswerLogPrefix.size(), sjis.size() - AnswerLogPrefix.size() - AnswerLogSuffix.size());
     if (isFormedField(item)) return name;
   }
   return std::nullopt;

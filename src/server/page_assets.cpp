@@ -35,8 +35,8 @@ std::string gzipped(const std::string& plain) {
 }
 
 std::string entityTag(const std::string& bytes) {
-  const uLong sum = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()),
-                          static_cast<uInt>(bytes.size()));
+  const uLong sum =
+      crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
   char tag[40];
   std::snprintf(tag, sizeof tag, "\"%08lx-%zx\"", static_cast<unsigned long>(sum), bytes.size());
   return tag;

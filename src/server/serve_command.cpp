@@ -1,8 +1,8 @@
 #include "server/serve_command.h"
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -82,7 +82,8 @@ bool readFile(const std::string& path, std::string& bytes) {
 
 // The address a tablet on the school's network opens.
 std::string reachableAddress(const std::string& listening) {
-  if (listening != "0.0.0.0" && listening != "::") return listening.find(':') != std::string::npos ? "[" + listening + "]" : listening;
+  if (listening != "0.0.0.0" && listening != "::")
+    return listening.find(':') != std::string::npos ? "[" + listening + "]" : listening;
   std::string found = "127.0.0.1";
   ifaddrs* interfaces = nullptr;
   if (getifaddrs(&interfaces) != 0) return found;
@@ -162,8 +163,8 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
     const std::string base = std::string(server.secure() ? "https://" : "http://") +
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());
     for (const ServedClass& served : classes)
-      std::cout << "velkora: class " << served.id << " (" << served.folder.string() << "): pupils open " << base
-                << "/" << served.id << "/" << std::endl;
+      std::cout << "velkora: class " << served.id << " (" << served.folder.string() << "): pupils open " << base << "/"
+                << served.id << "/" << std::endl;
     int signal = 0;
     sigwait(&ending, &signal);
     std::cout << "velkora: the server stops" << std::endl;

@@ -1,3 +1,58 @@
+// The class folder in the page: the program works on files in memory, in the
+// folder /class. A sync looks only at the files written since the one before
+// (a file's node, length and time of its last write tell), so that a sync after
+// a key costs the one file it wrote, however many the folder holds.
+var VelkoraFolder = (() => {
+  'use strict';
+  const Folder = '/class';
+  const pathOf = (name) => Folder + '/' + name;
+  const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+  function fileNodes() {
+    const nodes = new Map();
+    for (const name of FS.readdir(Folder)) {
+      if (name === '.' || name === '..') continue;
+      const node = FS.lookupPath(pathOf(name)).node;
+      if (FS.isFile(node.mode)) nodes.set(name, node);
+    }
+    return nodes;
+  }
+
+  return {
+    Folder,
+    pathOf,
+    // The folder's files: name -> bytes.
+    files() {
+      const files = new Map();
+      fileNodes().forEach((node, name) => files.set(name, FS.readFile(pathOf(name))));
+      return files;
+    },
+    // What changed against `kept` (name -> {bytes, node, size, time}, as the
+    // last sync left it): the files written since, with their bytes before and
+    // now, and the names gone. `kept` is brought up to date.
+    changes(kept) {
+      const started = Date.now();
+      const nodes = fileNodes();
+      const changed = [];
+      nodes.forEach((node, name) => {
+        const before = kept.get(name);
+        // A write stamps its node with the time; one as late as the last sync may have followed it.
+        if (before && before.node === node.id && before.size === node.usedBytes && node.timestamp < before.time) return;
+        const bytes = FS.readFile(pathOf(name));
+        if (!before || !sameBytes(before.bytes, bytes)) changed.push({name, before: before && before.bytes, bytes});
+        kept.set(name, {bytes, node: node.id, size: node.usedBytes, time: started});
+      });
+      const removed = [...kept.keys()].filter((name) => !nodes.has(name));
+      return {changed, removed};
+    },
+    // Records the file that stands in the folder under that name as kept.
+    keep(kept, name) {
+      const node = FS.lookupPath(pathOf(name)).node;
+      kept.set(name, {bytes: FS.readFile(pathOf(name)), node: node.id, size: node.usedBytes, time: Date.now()});
+    },
+  };
+})();
+
 // The class folder in the browser. The program works on files in memory, in
 // the folder /class; every fsync of the program (web_library.js) writes the
 // folder's changes to IndexedDB in one transaction of strict durability and
@@ -5,12 +60,12 @@
 // whatever happens to the tab afterwards. One set of files per page origin.
 var VelkoraStore = (() => {
   'use strict';
-  const Folder = '/class';
+  const Folder = VelkoraFolder.Folder;
   const DatabaseName = 'velkora';
   const StoreName = 'files';
 
   let database = null;     // null where the browser keeps no IndexedDB for the page
-  const kept = new Map();  // name -> bytes as they stand in IndexedDB
+  const kept = new Map();  // name -> the file as it stands in IndexedDB (VelkoraFolder.changes)
   let writes = Promise.resolve();
 
   const result = (request) =>
@@ -25,35 +80,27 @@ var VelkoraStore = (() => {
     return result(request);
   }
 
-  const pathOf = (name) => Folder + '/' + name;
-
-  // The folder's files: name -> bytes.
-  function folderFiles() {
-    const files = new Map();
-    for (const name of FS.readdir(Folder)) {
-      if (name !== '.' && name !== '..' && FS.isFile(FS.stat(pathOf(name)).mode))
-        files.set(name, FS.readFile(pathOf(name)));
-    }
-    return files;
-  }
-
-  const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+  const pathOf = VelkoraFolder.pathOf;
 
   async function writeChanges() {
-    const files = folderFiles();
-    const changed = [...files].filter(([name, bytes]) => !kept.has(name) || !sameBytes(kept.get(name), bytes));
-    const removed = [...kept.keys()].filter((name) => !files.has(name));
-    if (!database || (changed.length === 0 && removed.length === 0)) return;
+    if (!database) return;
+    const before = new Map(kept);
+    const {changed, removed} = VelkoraFolder.changes(kept);
+    if (changed.length === 0 && removed.length === 0) return;
     await new Promise((resolve, reject) => {
       const transaction = database.transaction(StoreName, 'readwrite', {durability: 'strict'});
       const store = transaction.objectStore(StoreName);
-      changed.forEach(([name, bytes]) => store.put(bytes, name));
+      changed.forEach(({name, bytes}) => store.put(bytes, name));
       for (const name of removed) store.delete(name);
       transaction.oncomplete = resolve;
       transaction.onerror = () => reject(transaction.error);
       transaction.onabort = () => reject(transaction.error || new Error('IndexedDB transaction aborted'));
+    }).catch((error) => {
+      // Not kept: the next sync writes these files again.
+      kept.clear();
+      before.forEach((file, name) => kept.set(name, file));
+      throw error;
     });
-    changed.forEach(([name, bytes]) => kept.set(name, bytes));
     for (const name of removed) kept.delete(name);
   }
 
@@ -84,12 +131,12 @@ var VelkoraStore = (() => {
       const [names, contents] = await Promise.all([result(store.getAllKeys()), result(store.getAll())]);
       names.forEach((name, i) => {
         FS.writeFile(pathOf(name), contents[i]);
-        kept.set(name, contents[i]);
+        VelkoraFolder.keep(kept, name);
       });
       if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
       return true;
     },
-    files: folderFiles,
+    files: VelkoraFolder.files,
     // Puts files into the folder (name -> bytes) and keeps them.
     async putFiles(files) {
       files.forEach((bytes, name) => FS.writeFile(pathOf(name), bytes));

@@ -54,8 +54,11 @@ EM_JS(void, pageLocalTime, (int* fields), {
               now.getSeconds(), Math.floor(now.getMilliseconds() / 10)], fields >> 2);
 });
 
-EM_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits), {
-  VelkoraPage.showStatus(UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits);
+// The class server's store fetches a learner's files before the program goes on.
+EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits), {
+  const status = [UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits];
+  VelkoraPage.showStatus(...status);
+  if (VelkoraStore.statusShown) await VelkoraStore.statusShown(...status);
 });
 
 EM_JS(void, pageExpectText, (int expected), {

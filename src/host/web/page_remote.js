@@ -1,0 +1,364 @@
+// The class folder when the page is opened from the class server (it finds the
+// server's mark in its head): the learner's files are the server's. When a
+// learner is named, the page fetches that learner's wrong-answer file; every
+// fsync of the program turns what it wrote into writes that say what they mean
+// (records added to a wrong-answer file, lines added to an answer log, the
+// completed records of a re-presentation leaving the file), keeps them in
+// IndexedDB in order, numbered, and sends them; the drill goes on once the
+// server has them on its disk, or, when it cannot be reached, once they are
+// kept here. Kept writes go out, in order, as soon as the server answers again;
+// the server applies a write sent twice once. The re-presentation's work file
+// stays in the page: the wrong-answer file keeps every record meanwhile.
+var VelkoraRemoteStore = (() => {
+  'use strict';
+  const Folder = VelkoraFolder.Folder;
+  const pathOf = VelkoraFolder.pathOf;
+  const marker = document.querySelector('meta[name="velkora-class-server"]');
+  const Api = marker ? new URL(marker.content, document.baseURI).href : '';
+  const DatabaseName = 'velkora-class-server';
+  const RecordLength = 14;
+  const SendLimit = 900 * 1024;  // below the server's limit for one sync
+  const AnswerTimeoutMs = 8000;
+
+  let database = null;
+  let device = '';
+  let nextSequence = 1;
+  const kept = new Map();  // name -> the file as the last sync left it (VelkoraFolder.changes)
+  const waiting = [];      // writes not yet on the server, oldest first
+  let syncs = Promise.resolve();
+  let sending = null;
+  let retryTimer = 0;
+  let retryMs = 1000;
+  let stuck = '';  // why the server refuses the oldest write, when it does
+  let lastStatus = null;
+
+  const result = (request) =>
+    new Promise((resolve, reject) => {
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  const transactionDone = (transaction) =>
+    new Promise((resolve, reject) => {
+      transaction.oncomplete = resolve;
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error || new Error('IndexedDB transaction aborted'));
+    });
+
+  function openDatabase() {
+    const request = indexedDB.open(DatabaseName, 1);
+    request.onupgradeneeded = () => {
+      request.result.createObjectStore('writes', {keyPath: 'sequence'});
+      request.result.createObjectStore('device');
+    };
+    return result(request);
+  }
+
+  const encoder = new TextEncoder();
+  const concat = (parts) => {
+    const whole = new Uint8Array(parts.reduce((size, part) => size + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      whole.set(part, at);
+      at += part.length;
+    }
+    return whole;
+  };
+  const startsWith = (bytes, prefix, length) => {
+    if (bytes.length < length) return false;
+    for (let i = 0; i < length; ++i) if (bytes[i] !== prefix[i]) return false;
+    return true;
+  };
+  const recordsOf = (bytes) => {
+    const records = [];
+    for (let at = 0; at + RecordLength <= bytes.length; at += RecordLength)
+      records.push(bytes.subarray(at, at + RecordLength));
+    return records;
+  };
+  const recordKey = (record) => String.fromCharCode(...record);
+
+  // The records of `from` that `without` lacks, each as often as it lacks it.
+  function lacking(from, without) {
+    const counts = new Map();
+    for (const record of without) counts.set(recordKey(record), (counts.get(recordKey(record)) || 0) + 1);
+    const out = [];
+    for (const record of from) {
+      const key = recordKey(record);
+      if (counts.get(key) > 0) counts.set(key, counts.get(key) - 1);
+      else out.push(record);
+    }
+    return out;
+  }
+
+  // What the program wrote to one file, as writes to send.
+  function writesOf(name, before, bytes) {
+    const old = before || new Uint8Array(0);
+    if (name.startsWith('HDATA')) {
+      const whole = old.length - (old.length % RecordLength);
+      const now = bytes ? bytes.subarray(0, bytes.length - (bytes.length % RecordLength)) : new Uint8Array(0);
+      if (bytes && startsWith(now, old, whole)) {
+        return now.length > whole ? [{kind: 'records', name, data: now.slice(whole)}] : [];
+      }
+      // Records dropped at the end of a re-presentation (and any added with them).
+      const oldRecords = recordsOf(old.subarray(0, whole));
+      const newRecords = recordsOf(now);
+      const out = [];
+      const dropped = lacking(oldRecords, newRecords);
+      const added = lacking(newRecords, oldRecords);
+      if (dropped.length) out.push({kind: 'drop', name, data: concat(dropped)});
+      if (added.length) out.push({kind: 'records', name, data: concat(added)});
+      return out;
+    }
+    if (name.startsWith('HLOG') && name.endsWith('.csv') && bytes) {
+      const whole = old.lastIndexOf(10) + 1;
+      if (!startsWith(bytes, old, whole)) return [];
+      let from = whole;
+      // A log begun here starts with its header, which the server writes where its log begins.
+      if (whole === 0) from = bytes.indexOf(10) + 1;
+      const end = bytes.lastIndexOf(10) + 1;
+      return end > from ? [{kind: 'lines', name, data: bytes.slice(from, end)}] : [];
+    }
+    return [];
+  }
+
+  // --- the strip ---------------------------------------------------------------
+
+  function showWaiting() {
+    let label = document.getElementById('unsent');
+    if (!label) {
+      label = document.createElement('span');
+      label.id = 'unsent';
+      label.setAttribute('role', 'status');
+      const strip = document.getElementById('strip');
+      if (!strip) return;
+      strip.insertBefore(label, document.getElementById('warning'));
+    }
+    label.textContent = waiting.length ? `未送信 ${waiting.length}` : '';
+    label.title = stuck ? `サーバーが受け付けません: ${stuck}` : waiting.length ? 'サーバーにつながると送ります' : '';
+  }
+
+  function warn(text) {
+    const warning = document.getElementById('warning');
+    if (warning) warning.textContent = text;
+  }
+
+  // --- sending ------------------------------------------------------------------
+
+  function body(writes) {
+    const parts = [encoder.encode(`velkora-sync 1 ${device}\n`)];
+    for (const write of writes) {
+      const name = encoder.encode(write.name);
+      parts.push(encoder.encode(`${write.sequence} ${write.kind} ${name.length} ${write.data.length}\n`), name, write.data);
+    }
+    return concat(parts);
+  }
+
+  async function post(writes) {
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), AnswerTimeoutMs);
+    try {
+      const response = await fetch(Api + 'sync', {
+        method: 'POST',
+        headers: {'Content-Type': 'application/octet-stream', 'X-Velkora-Device': device},
+        body: body(writes),
+        signal: abort.signal,
+        cache: 'no-store',
+      });
+      const applied = Number(response.headers.get('X-Velkora-Applied') || 0);
+      return {status: response.status, applied, text: await response.text()};
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  async function forget(applied) {
+    const gone = [];
+    while (waiting.length && waiting[0].sequence <= applied) gone.push(waiting.shift());
+    if (!gone.length || !database) return;
+    const transaction = database.transaction('writes', 'readwrite');
+    transaction.objectStore('writes').delete(IDBKeyRange.upperBound(applied));
+    await transactionDone(transaction).catch(() => {});
+  }
+
+  // Sends what waits, oldest first; true when nothing waits any more.
+  async function sendWaiting() {
+    while (waiting.length) {
+      const batch = [];
+      let size = 0;
+      for (const write of waiting) {
+        if (batch.length && size + write.data.length + 200 > SendLimit) break;
+        batch.push(write);
+        size += write.data.length + 200;
+      }
+      let answer;
+      try {
+        answer = await post(batch);
+      } catch (error) {
+        return false;  // no server: the writes wait
+      }
+      await forget(answer.applied);
+      if (answer.status === 400 || answer.status === 403 || answer.status === 413 || answer.status === 415) {
+        stuck = answer.text.trim();
+        console.error('Velkora: the class server refuses a write:', stuck);
+        return false;
+      }
+      stuck = '';
+      if (answer.status !== 200) return false;
+    }
+    return true;
+  }
+
+  function send() {
+    if (!sending) {
+      sending = sendWaiting().then((done) => {
+        sending = null;
+        showWaiting();
+        clearTimeout(retryTimer);
+        if (!done) {
+          retryTimer = setTimeout(send, retryMs);
+          retryMs = Math.min(retryMs * 2, 30000);
+        } else {
+          retryMs = 1000;
+        }
+        return done;
+      });
+    }
+    return sending;
+  }
+
+  // --- the program's syncs ------------------------------------------------------
+
+  async function sync() {
+    const before = new Map(kept);
+    const {changed, removed} = VelkoraFolder.changes(kept);
+    const writes = [];
+    for (const change of changed) writes.push(...writesOf(change.name, change.before, change.bytes));
+    for (const name of removed) writes.push(...writesOf(name, before.get(name).bytes, null));
+    for (const name of removed) kept.delete(name);
+    if (!writes.length) return;
+    writes.forEach((write) => (write.sequence = nextSequence++));
+    if (database) {
+      const transaction = database.transaction(['writes', 'device'], 'readwrite', {durability: 'strict'});
+      writes.forEach((write) => transaction.objectStore('writes').put(write));
+      transaction.objectStore('device').put(nextSequence, 'next');
+      await transactionDone(transaction);
+    }
+    waiting.push(...writes);
+    showWaiting();
+    // Whether the server has them or not, they are kept: the drill goes on.
+    await send();
+  }
+
+  function persist() {
+    const done = syncs.then(sync);
+    syncs = done.catch(() => {});
+    return done;
+  }
+
+  // --- a learner's files --------------------------------------------------------
+
+  // The file as the server has it, with the writes that wait applied on top.
+  function withWaiting(name, bytes) {
+    let records = recordsOf(bytes);
+    for (const write of waiting) {
+      if (write.name !== name) continue;
+      if (write.kind === 'records') records.push(...recordsOf(write.data));
+      if (write.kind === 'drop') records = lacking(records, recordsOf(write.data));
+    }
+    return concat(records);
+  }
+
+  async function fetchWrongAnswers(recordFile) {
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), AnswerTimeoutMs);
+    let response;
+    try {
+      response = await fetch(Api + 'records?name=' + encodeURIComponent(recordFile), {signal: abort.signal, cache: 'no-store'});
+    } catch (error) {
+      response = null;
+    } finally {
+      clearTimeout(timer);
+    }
+    if (!response || (response.status !== 200 && response.status !== 404)) {
+      warn('教室のサーバーにつながらないため、前の記録を読めませんでした。まちがえた問題の表示とやり直しには、この端末の記録しか出ません。');
+      // This tablet's own records that wait are known all the same.
+      if (!FS.analyzePath(pathOf(recordFile)).exists && waiting.some((write) => write.name === recordFile)) {
+        await persist();
+        FS.writeFile(pathOf(recordFile), withWaiting(recordFile, new Uint8Array(0)));
+        VelkoraFolder.keep(kept, recordFile);
+      }
+      return;
+    }
+    warn('');
+    const served = response.status === 200 ? decodeURIComponent(response.headers.get('X-Velkora-File') || recordFile) : recordFile;
+    const bytes = response.status === 200 ? new Uint8Array(await response.arrayBuffer()) : new Uint8Array(0);
+    // Syncs come first: what the program wrote is kept before the file is replaced.
+    await persist();
+    const view = withWaiting(served, bytes);
+    if (view.length === 0 && !waiting.some((write) => write.name === served)) {
+      if (FS.analyzePath(pathOf(served)).exists) FS.unlink(pathOf(served));
+      kept.delete(served);
+    } else {
+      FS.writeFile(pathOf(served), view);
+      VelkoraFolder.keep(kept, served);
+    }
+  }
+
+  return {
+    Folder,
+    active: Boolean(marker),
+    async load() {
+      const ClassFolder = Object.assign({}, MEMFS, {
+        syncfs: (mount, populate, callback) => persist().then(() => callback(null), callback),
+      });
+      FS.mkdir(Folder);
+      FS.mount(ClassFolder, {}, Folder);
+      try {
+        database = await openDatabase();
+        const transaction = database.transaction(['writes', 'device'], 'readonly');
+        const [kept, id, next] = await Promise.all([
+          result(transaction.objectStore('writes').getAll()),
+          result(transaction.objectStore('device').get('id')),
+          result(transaction.objectStore('device').get('next')),
+        ]);
+        waiting.push(...kept);
+        device = id || '';
+        nextSequence = Math.max(next || 1, ...kept.map((write) => write.sequence + 1));
+      } catch (error) {
+        console.warn('Velkora: no IndexedDB for this page:', error);
+        database = null;
+      }
+      if (!device) {
+        const random = crypto.getRandomValues(new Uint8Array(16));
+        device = [...random].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+        if (database) {
+          const transaction = database.transaction('device', 'readwrite', {durability: 'strict'});
+          transaction.objectStore('device').put(device, 'id');
+          await transactionDone(transaction).catch(() => {});
+        }
+      }
+      addEventListener('online', () => send());
+      showWaiting();
+      send();
+      return database !== null;
+    },
+    // Before the program goes on after naming a learner, that learner's
+    // wrong-answer file is fetched (a status shown again unchanged is a
+    // learner named again: the name entry shows it each time).
+    async statusShown(learner, recordFile, problem, wrongDigits) {
+      const status = [learner, recordFile, problem, wrongDigits].join('\u0000');
+      const named = lastStatus === null || status === lastStatus ||
+                    (lastStatus.split('\u0000')[0] !== learner || lastStatus.split('\u0000')[1] !== recordFile);
+      lastStatus = status;
+      if (named && recordFile) await fetchWrongAnswers(recordFile);
+    },
+    files: VelkoraFolder.files,
+    async putFiles() {
+      throw new Error('教室のサーバーの記録は、先生のページから読み込みます');
+    },
+    exists: (name) => FS.analyzePath(pathOf(name)).exists,
+    waiting: () => waiting.length,
+    device: () => device,
+  };
+})();
+
+if (VelkoraRemoteStore.active) VelkoraStore = VelkoraRemoteStore;

@@ -1,0 +1,252 @@
+// The class server's routes over real class folders: what a page may do to
+// its own class's learner files, what it is refused (with nothing written),
+// and the writes of a tablet applied once however often they are sent.
+#include "server/class_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/headless/scratch_directory.h"
+#include "records/answer_log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Device = "0123456789abcdef";
+
+std::string record(const std::string& date, int minuend, int subtrahend) {
+  std::string bytes = date;
+  bytes += static_cast<char>(minuend & 0xFF);
+  bytes += static_cast<char>(minuend >> 8);
+  bytes += static_cast<char>(subtrahend & 0xFF);
+  bytes += static_cast<char>(subtrahend >> 8);
+  return bytes;
+}
+
+struct Write {
+  uint64_t sequence;
+  std::string kind;
+  std::string name;
+  std::string data;
+};
+
+std::string syncBody(const std::vector<Write>& writes, const std::string& device = Device) {
+  std::string body = "velkora-sync 1 " + device + "\n";
+  for (const Write& write : writes)
+    body += std::to_string(write.sequence) + " " + write.kind + " " + std::to_string(write.name.size()) + " " +
+            std::to_string(write.data.size()) + "\n" + write.name + write.data;
+  return body;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// Every file below the folder with its bytes.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+  return files;
+}
+
+class ClassServerTest : public ::testing::Test {
+ protected:
+  ClassServerTest() {
+    fs::create_directories(root / "4b");
+    fs::create_directories(root / "4c");
+    server = std::make_unique<ClassServer>(std::vector<ServedClass>{{"4b", root / "4b"}, {"4c", root / "4c"}}, nullptr);
+  }
+
+  HttpResponse sync(const std::string& classId, const std::string& body) const {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/" + classId + "/api/sync";
+    request.headers["content-type"] = "application/octet-stream";
+    request.headers["host"] = "school:8080";
+    request.body = body;
+    return server->handle(request);
+  }
+
+  HttpResponse records(const std::string& classId, const std::string& name) const {
+    HttpRequest request;
+    request.method = "GET";
+    request.path = "/" + classId + "/api/records";
+    request.query["name"] = name;
+    return server->handle(request);
+  }
+
+  ScratchDirectory scratch;
+  fs::path root = scratch.path();
+  std::unique_ptr<ClassServer> server;
+};
+
+TEST_F(ClassServerTest, WritesAreAppliedOnceHoweverOftenTheyAreSent) {
+  const std::string first = record("2024-06-03", 352, 7);
+  const std::string second = record("2024-06-03", 545, 200);
+  const std::string line = "2024-06-03,10:20:30,key,test,,0,1,352,7,100,ones,9,5,wrong,normal,,,,\n";
+  const std::string body = syncBody({{1, "records", "HDATA山田", first}, {2, "lines", "HLOG山田.csv", line}});
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const HttpResponse response = sync("4b", body);
+    EXPECT_EQ(response.status, 200) << response.body;
+    EXPECT_EQ(response.body, "applied 2\n");
+  }
+  // A later write sent with the ones before it: only it is new.
+  EXPECT_EQ(sync("4b", syncBody({{1, "records", "HDATA山田", first}, {3, "records", "HDATA山田", second}})).status,
+            200);
+  EXPECT_EQ(readFile(root / "4b" / "HDATA山田"), first + second);
+  EXPECT_EQ(readFile(root / "4b" / "HLOG山田.csv"), answerLogHeader() + "\n" + line);
+  // Another tablet's write with the same number is its own.
+  EXPECT_EQ(sync("4b", syncBody({{1, "records", "HDATA山田", first}}, "fedcba9876543210")).status, 200);
+  EXPECT_EQ(readFile(root / "4b" / "HDATA山田").size(), 3u * 14);
+}
+
+TEST_F(ClassServerTest, AWriteWhoseAnswerWasLostIsKnownByWhatTheFileHolds) {
+  const std::string mine = record("2024-06-03", 352, 7);
+  ASSERT_EQ(sync("4b", syncBody({{5, "records", "HDATAA", mine}})).status, 200);
+  // Meanwhile another tablet appended; the first one, never answered, sends again.
+  ASSERT_EQ(
+      sync("4b", syncBody({{1, "records", "HDATAA", record("2024-06-03", 745, 400)}}, "another-tablet-01")).status,
+      200);
+  ASSERT_EQ(sync("4b", syncBody({{5, "records", "HDATAA", mine}})).status, 200);
+  EXPECT_EQ(readFile(root / "4b" / "HDATAA").size(), 2u * 14);
+
+  // The journal says write 6 began, but the server stopped before the record
+  // reached the file: sent again, it is written.
+  std::ofstream(root / "4b" / ".velkora-devices" / Device, std::ios::binary | std::ios::trunc)
+      << "6 28 0" << std::string(57, ' ') << "\n";
+  ASSERT_EQ(sync("4b", syncBody({{6, "records", "HDATAA", mine}})).status, 200);
+  EXPECT_EQ(readFile(root / "4b" / "HDATAA").size(), 3u * 14);
+}
+
+TEST_F(ClassServerTest, ALatePutBackTakesOnlyTheCompletedRecordsAndKeepsTheOthersWritten) {
+  const std::string a = record("2024-05-20", 352, 7), b = record("2024-05-21", 545, 200),
+                    c = record("2024-05-22", 745, 400), others = record("2024-06-03", 881, 36);
+  std::ofstream(root / "4b" / "HDATAB", std::ios::binary) << a << b << c;
+  // Another tablet wrote a record while this one was offline...
+  ASSERT_EQ(sync("4b", syncBody({{1, "records", "HDATAB", others}}, "another-tablet-01")).status, 200);
+  // ...and this one's re-presentation completed a and c.
+  ASSERT_EQ(sync("4b", syncBody({{1, "drop", "HDATAB", a + c}})).status, 200);
+  EXPECT_EQ(readFile(root / "4b" / "HDATAB"), b + others);
+  // Sent again, it takes nothing more, nor does a put-back of records gone already.
+  ASSERT_EQ(sync("4b", syncBody({{1, "drop", "HDATAB", a + c}})).status, 200);
+  ASSERT_EQ(sync("4b", syncBody({{1, "drop", "HDATAB", a}}, "third-tablet-0001")).status, 200);
+  EXPECT_EQ(readFile(root / "4b" / "HDATAB"), b + others);
+  // The last records completed: the file goes, as the desktop's put-back removes it.
+  ASSERT_EQ(sync("4b", syncBody({{2, "drop", "HDATAB", b + others}})).status, 200);
+  EXPECT_FALSE(fs::exists(root / "4b" / "HDATAB"));
+}
+
+TEST_F(ClassServerTest, APageReadsItsOwnClassesWrongAnswerFileAsTheDrillFindsIt) {
+  const std::string a = record("2024-05-20", 352, 7);
+  std::ofstream(root / "4b" / "HDATA山田", std::ios::binary) << a << "torn";
+  // A file of the old disks, found by its folded name when the full one is missing.
+  std::ofstream(root / "4b" / "HDATAABC.DEF", std::ios::binary) << a;
+
+  HttpResponse response = records("4b", "HDATA山田");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, a);  // whole records only
+  response = records("4b", "HDATAABCDEFGH");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, a);
+  EXPECT_NE(std::find(response.headers.begin(), response.headers.end(),
+                      std::pair<std::string, std::string>("X-Velkora-File", "HDATAABC.DEF")),
+            response.headers.end());
+  EXPECT_EQ(records("4b", "HDATANOBODY").status, 404);
+  EXPECT_EQ(records("4c", "HDATA山田").status, 404);  // another class's pupil
+}
+
+TEST_F(ClassServerTest, WhatTheDrillWouldNeverDoIsRefusedWithNothingWritten) {
+  std::ofstream(root / "secret", std::ios::binary) << "outside the classes";
+  std::ofstream(root / "4c" / "HDATAC", std::ios::binary) << record("2024-05-20", 352, 7);
+  const auto before = contents(root);
+  const std::string ok = record("2024-06-03", 352, 7);
+  const std::string line = "2024-06-03,10:20:30,key\n";
+
+  const struct {
+    const char* what;
+    std::string name;
+  } names[] = {
+      {"a path up", "../secret"},
+      {"a path into another class", "HDATA/../../4c/HDATAC"},
+      {"a slash", "HDATAA/B"},
+      {"a backslash", "HDATAA\\B"},
+      {"a control character", "HDATAA\x01"},
+      {"a character Shift-JIS cannot hold", "HDATAJosé"},
+      {"a sign the name entry refuses", "HDATAA*B"},
+      {"lower case the drill never forms", "HDATAtaro"},
+      {"a trailing blank", "HDATAA "},
+      {"longer than the learner field", "HDATAABCDEFGHIJKLM"},
+      {"the work file", "BAIKAIA"},
+      {"another file of the folder", ".velkora-devices"},
+      {"not valid UTF-8", "HDATA\xff"},
+  };
+  for (const auto& name : names) {
+    EXPECT_EQ(records("4b", name.name).status, 400) << name.what;
+    EXPECT_EQ(sync("4b", syncBody({{1, "records", name.name, ok}})).status, 400) << name.what;
+  }
+
+  const struct {
+    const char* what;
+    std::string body;
+  } bodies[] = {
+      {"a part of a record", syncBody({{1, "records", "HDATAA", ok.substr(0, 13)}})},
+      {"a record that is no date", syncBody({{1, "records", "HDATAA", std::string(14, '\0')}})},
+      {"records into an answer log", syncBody({{1, "records", "HLOGA.csv", ok}})},
+      {"lines into a wrong-answer file", syncBody({{1, "lines", "HDATAA", line}})},
+      {"a line without its end", syncBody({{1, "lines", "HLOGA.csv", "2024-06-03,10:20:30,key"}})},
+      {"a control character in a line", syncBody({{1, "lines", "HLOGA.csv", "2024\x1b[2J,key\n"}})},
+      {"the header line", syncBody({{1, "lines", "HLOGA.csv", answerLogHeader() + "\n"}})},
+      {"an unknown kind", syncBody({{1, "replace", "HDATAA", ok}})},
+      {"numbers out of order", syncBody({{2, "records", "HDATAA", ok}, {2, "records", "HDATAA", ok}})},
+      {"a length past the end", syncBody({{1, "records", "HDATAA", ok}}).substr(0, 40)},
+      {"no tablet", syncBody({{1, "records", "HDATAA", ok}}, "short")},
+      {"a later write refused with an earlier one",
+       syncBody({{1, "records", "HDATAA", ok}, {2, "records", "../x", ok}})},
+  };
+  for (const auto& body : bodies) EXPECT_EQ(sync("4b", body.body).status, 400) << body.what;
+
+  HttpRequest crossSite;
+  crossSite.method = "POST";
+  crossSite.path = "/4b/api/sync";
+  crossSite.headers = {
+      {"content-type", "application/octet-stream"}, {"host", "school:8080"}, {"origin", "http://evil"}};
+  crossSite.body = syncBody({{1, "records", "HDATAA", ok}});
+  EXPECT_EQ(server->handle(crossSite).status, 403);
+  crossSite.headers = {{"content-type", "application/octet-stream"}, {"sec-fetch-site", "cross-site"}};
+  EXPECT_EQ(server->handle(crossSite).status, 403);
+  crossSite.headers = {{"content-type", "text/plain"}};  // a form another site can post
+  EXPECT_EQ(server->handle(crossSite).status, 415);
+
+  const struct {
+    const char* path;
+    int status;
+  } paths[] = {{"/", 404},   {"/4d/", 404},       {"/../4b/api/records", 404}, {"/4b/api/", 404}, {"/4b/api/list", 404},
+               {"/4b", 301}, {"/4b/HDATAC", 404}, {"/4b/index.html", 404}};
+  for (const auto& path : paths) {
+    HttpRequest request;
+    request.method = "GET";
+    request.path = path.path;
+    EXPECT_EQ(server->handle(request).status, path.status) << path.path;
+  }
+  auto after = contents(root);
+  EXPECT_EQ(after, before);
+}
+
+TEST(ClassServerLimits, OnlyTheRoutesThatTakeABodyTakeOne) {
+  EXPECT_EQ(ClassServer::bodyLimit("/4b/api/sync"), PupilSyncLimit);
+  EXPECT_EQ(ClassServer::bodyLimit("/4b/api/records"), 0u);
+  EXPECT_EQ(ClassServer::bodyLimit("/4b/"), 0u);
+  EXPECT_EQ(ClassServer::bodyLimit("/../api/sync"), 0u);
+  EXPECT_GT(ClassServer::bodyLimit("/4b/teacher/files"), 0u);
+}
+
+}  // namespace
