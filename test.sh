@@ -18,5 +18,5 @@ if [ "$preset" = debug ]; then
   command -v npm >/dev/null || tools/ensure-packages.sh npm
   ./web.sh
   npm ci --no-audit --no-fund --loglevel=error
-  VELKORA_BINARY="build/$preset/velkora" node --test src/host/web/
+  VELKORA_BINARY="build/$preset/velkora" node --test src/host/web/ src/server/
 fi

@@ -1,0 +1,151 @@
+// The class server under a school's load, measured (not a test): simulated
+// pupils as plain HTTP clients, each at a pupil's pace (a judged key every
+// 2 s, now and then a burst of ten times that), each key a line of the answer
+// log and one in five a wrong-answer record, sent as the page sends them. It
+// prints the latency of an append with the server's sync to the disk (p50,
+// p99), the server's CPU and resident memory, the errors; then 10,000
+// connections opened at once, each served or refused; then the page's first
+// load and a reload from the server in bytes transferred.
+//
+// Run after a native build and ./web.sh, with enough open files:
+//   sh -c 'ulimit -n 65536; node bench/server/pupils_load.mjs [PUPILS] [SECONDS]'
+// The class folder is made in the system's temporary folder: on tmpfs the sync
+// costs nothing, so give VELKORA_BENCH_DIR a folder on a disk to measure it.
+import {spawn} from 'node:child_process';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, statfsSync} from 'node:fs';
+import {connect} from 'node:net';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {Agent, request} from 'node:http';
+
+import {nativeProgram, SourceDir} from '../../src/test_support/browser.mjs';
+
+const Pupils = Number(process.argv[2] || 1000);
+const Seconds = Number(process.argv[3] || 60);
+const KeyMs = 2000;
+const Connections = 10000;
+
+const data = mkdtempSync(join(process.env.VELKORA_BENCH_DIR || tmpdir(), 'velkora-load-'));
+mkdirSync(join(data, '4b'));
+const server = spawn(nativeProgram(), ['serve', '--data', data, '--listen', '127.0.0.1:0', '--page', `${SourceDir}/build/web/site`],
+    {stdio: ['ignore', 'pipe', 'inherit']});
+const base = await new Promise((resolve) => {
+  let output = '';
+  server.stdout.on('data', (chunk) => {
+    output += chunk;
+    const found = output.match(/pupils open (http:\/\/[^/]+)\//);
+    if (found) resolve(found[1]);
+  });
+});
+
+function serverUsage() {
+  const stat = readFileSync(`/proc/${server.pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  const status = readFileSync(`/proc/${server.pid}/status`, 'utf8');
+  const kib = (field) => Number(status.match(new RegExp(`${field}:\\s+(\\d+)`))[1]);
+  return {cpuSeconds: (Number(stat[11]) + Number(stat[12])) / 100, rssKiB: kib('VmRSS'), peakKiB: kib('VmHWM')};
+}
+
+function record(minuend, subtrahend) {
+  const bytes = Buffer.alloc(14);
+  bytes.write('2024-06-03', 0, 'latin1');
+  bytes.writeInt16LE(minuend, 10);
+  bytes.writeInt16LE(subtrahend, 12);
+  return bytes;
+}
+
+// A request over the pupil's own kept-alive connection: {status, headers, body}.
+function send(agent, path, options = {}, body = null) {
+  return new Promise((resolve, reject) => {
+    const sent = request(`${base}${path}`, {agent, ...options}, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks)}));
+    });
+    sent.on('error', reject);
+    sent.end(body);
+  });
+}
+
+const latencies = [];
+let errors = 0;
+
+async function pupil(index, until) {
+  const agent = new Agent({keepAlive: true, maxSockets: 1});
+  const device = `bench-tablet-${String(index).padStart(6, '0')}`;
+  const name = `P${index}`;
+  let sequence = 0;
+  let burst = 0;
+  await new Promise((done) => setTimeout(done, Math.random() * KeyMs));
+  while (Date.now() < until) {
+    const started = performance.now();
+    const line = Buffer.from(`2024-06-03,10:20:30,key,test,,0,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
+    const parts = [Buffer.from(`velkora-sync 1 ${device}\n${++sequence} lines ${name.length + 8} ${line.length}\nHLOG${name}.csv`), line];
+    if (sequence % 5 === 0) {
+      parts.push(Buffer.from(`${++sequence} records ${name.length + 5} 14\nHDATA${name}`), record(352, 7));
+    }
+    try {
+      const response = await send(agent, '/4b/api/sync',
+          {method: 'POST', headers: {'content-type': 'application/octet-stream'}}, Buffer.concat(parts));
+      if (response.status !== 200 || response.body.toString() !== `applied ${sequence}\n`) ++errors;
+    } catch (error) {
+      ++errors;
+    }
+    latencies.push(performance.now() - started);
+    // One key in fifty starts a burst: ten keys at ten times the pace.
+    if (burst === 0 && Math.random() < 0.02) burst = 10;
+    const pause = burst > 0 ? KeyMs / 10 : KeyMs;
+    if (burst > 0) --burst;
+    await new Promise((done) => setTimeout(done, Math.max(0, pause - (performance.now() - started))));
+  }
+  agent.destroy();
+}
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
+
+const before = serverUsage();
+const until = Date.now() + Seconds * 1000;
+await Promise.all(Array.from({length: Pupils}, (_, i) => pupil(i, until)));
+const used = serverUsage();
+const sorted = [...latencies].sort((a, b) => a - b);
+const fs = statfsSync(data);
+console.log(`class folder on a file system of type 0x${fs.type.toString(16)} (0x1021994 is tmpfs)`);
+console.log(`${Pupils} pupils for ${Seconds} s: ${latencies.length} appends, ${errors} errors`);
+console.log(`append latency with the sync: p50 ${percentile(sorted, 50).toFixed(1)} ms, p99 ${percentile(sorted, 99).toFixed(1)} ms, ` +
+    `max ${sorted[sorted.length - 1].toFixed(1)} ms`);
+console.log(`server CPU: ${(((used.cpuSeconds - before.cpuSeconds) / Seconds) * 100).toFixed(1)} % of one core; ` +
+    `resident ${(used.rssKiB / 1024).toFixed(1)} MiB, peak ${(used.peakKiB / 1024).toFixed(1)} MiB`);
+
+// 10,000 connections at once, each asking for a file: served, or refused at the door.
+const outcomes = {served: 0, refused: 0};
+await Promise.all(Array.from({length: Connections}, () => new Promise((done) => {
+  const socket = connect({host: '127.0.0.1', port: Number(new URL(base).port)});
+  let answer = '';
+  socket.setTimeout(60000);
+  socket.on('connect', () => socket.write('GET /4b/api/records?name=HDATAP1 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n'));
+  socket.on('data', (chunk) => (answer += chunk));
+  const end = () => {
+    if (/^HTTP\/1\.1 200/.test(answer)) ++outcomes.served;
+    else ++outcomes.refused;
+    done();
+  };
+  socket.on('close', end);
+  socket.on('error', () => {});
+  socket.on('timeout', () => socket.destroy());
+})));
+const alive = await fetch(`${base}/4b/api/records?name=HDATAP1`).then((response) => response.status, () => 'no answer');
+console.log(`${Connections} connections at once: ${outcomes.served} served, ${outcomes.refused} refused or closed; ` +
+    `afterwards the server answers ${alive}; peak resident ${(serverUsage().peakKiB / 1024).toFixed(1)} MiB`);
+
+// The page as a tablet loads it: compressed the first time, then only asked whether it changed.
+let first = 0;
+let again = 0;
+for (const file of ['', 'index.js', 'index.wasm']) {
+  const response = await send(undefined, `/4b/${file}`, {headers: {'accept-encoding': 'gzip'}});
+  first += response.body.length + JSON.stringify(response.headers).length;
+  const revalidated = await send(undefined, `/4b/${file}`, {headers: {'accept-encoding': 'gzip', 'if-none-match': response.headers.etag}});
+  again += revalidated.body.length + JSON.stringify(revalidated.headers).length;
+}
+console.log(`the page's first load: ${(first / 1024).toFixed(1)} KiB transferred; a reload: ${(again / 1024).toFixed(1)} KiB`);
+
+server.kill('SIGTERM');
+rmSync(data, {recursive: true, force: true});

@@ -1,0 +1,67 @@
+// The class server's request handling with any request: the routes, the names
+// and the bodies. Whatever comes, no exception escapes, and nothing is written
+// but a learner's files of the class asked for and its tablets' journal.
+//
+// The input: the method, the path and the name argument each on a line of its
+// own, and the body after them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "server/class_server.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& root() {
+  static const fs::path folder = [] {
+    fs::path made = fs::temp_directory_path() / ("velkora-server-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(made / "4b");
+    fs::create_directories(made / "4c");
+    return made;
+  }();
+  return folder;
+}
+
+std::string_view line(std::string_view& input) {
+  const size_t end = input.find('\n');
+  const std::string_view taken = input.substr(0, end);
+  input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+  return taken;
+}
+
+bool isLearnerFile(const std::string& name) { return name.rfind("HDATA", 0) == 0 || name.rfind("HLOG", 0) == 0; }
+
+void checkFolder() {
+  for (const auto& entry : fs::recursive_directory_iterator(root())) {
+    const fs::path relative = fs::relative(entry.path(), root());
+    const std::string top = relative.begin()->string();
+    const std::string name = entry.path().filename().string();
+    const bool allowed = (top == "4b" || top == "4c") &&
+                         (entry.is_directory() ? name == ".velkora-devices" || relative == top
+                                               : isLearnerFile(name) || entry.path().parent_path().filename() ==
+                                                                            ".velkora-devices");
+    if (!allowed && relative != top) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const ClassServer server({{"4b", root() / "4b"}, {"4c", root() / "4c"}}, nullptr);
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  HttpRequest request;
+  request.method = std::string(line(input));
+  request.path = std::string(line(input));
+  request.query["name"] = std::string(line(input));
+  request.headers["content-type"] = "application/octet-stream";
+  request.body = std::string(input.substr(0, ClassServer::bodyLimit(request.path)));
+  const HttpResponse response = server.handle(request);
+  if (response.status < 200 || response.status > 599) std::abort();
+  checkFolder();
+  return 0;
+}
