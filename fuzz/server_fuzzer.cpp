@@ -22,6 +22,10 @@ const fs::path& root() {
     fs::path made = fs::temp_directory_path() / ("velkora-server-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(made / "4b");
     fs::create_directories(made / "4c");
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(root(), ignored);
+    });
     return made;
   }();
   return folder;
@@ -41,10 +45,10 @@ void checkFolder() {
     const fs::path relative = fs::relative(entry.path(), root());
     const std::string top = relative.begin()->string();
     const std::string name = entry.path().filename().string();
-    const bool allowed = (top == "4b" || top == "4c") &&
-                         (entry.is_directory() ? name == ".velkora-devices" || relative == top
-                                               : isLearnerFile(name) || entry.path().parent_path().filename() ==
-                                                                            ".velkora-devices");
+    const bool allowed =
+        (top == "4b" || top == "4c") &&
+        (entry.is_directory() ? name == ".velkora-devices" || relative == top
+                              : isLearnerFile(name) || entry.path().parent_path().filename() == ".velkora-devices");
     if (!allowed && relative != top) std::abort();
   }
 }

@@ -24,9 +24,10 @@ constexpr int32_t LargestSentFile = 16 * 1024 * 1024;
 // How far before a write's recorded length an answer log's torn line may begin.
 constexpr off_t LongestLine = 64 * 1024;
 
-void syncFd(int fd) {
+// The data is what counts: a journal rewritten in place keeps its length.
+void syncFd(int fd, bool dataOnly = false) {
   int result;
-  do result = ::fsync(fd);
+  do result = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
   while (result != 0 && errno == EINTR);
   if (result != 0 && errno != EINVAL) runtimeError("記録を書けませんでした（同期）");
 }
@@ -130,7 +131,7 @@ struct ClassStore::Journal {
     text[used] = ' ';
     text[JournalBytes - 1] = '\n';
     const bool written = ::pwrite(fd, text, JournalBytes, 0) == static_cast<ssize_t>(JournalBytes);
-    if (written) syncFd(fd);
+    if (written) syncFd(fd, !created);
     ::close(fd);
     if (!written) runtimeError("記録を書けませんでした（端末の記録）");
     if (created) {

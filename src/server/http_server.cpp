@@ -10,7 +10,7 @@
 namespace {
 
 constexpr unsigned IdleSeconds = 30;
-constexpr size_t ConnectionMemory = 16 * 1024;  // a request's head; bodies are kept apart
+constexpr size_t ConnectionMemory = 8 * 1024;  // a request's head; bodies are kept apart
 
 struct Exchange {
   HttpRequest request;

@@ -34,11 +34,11 @@ std::string gzipped(const std::string& plain) {
   return out;
 }
 
-std::string entityTag(const std::string& bytes) {
+std::string entityTag(const std::string& bytes, const char* encoding) {
   const uLong sum =
       crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
-  char tag[40];
-  std::snprintf(tag, sizeof tag, "\"%08lx-%zx\"", static_cast<unsigned long>(sum), bytes.size());
+  char tag[48];
+  std::snprintf(tag, sizeof tag, "\"%08lx-%zx%s\"", static_cast<unsigned long>(sum), bytes.size(), encoding);
   return tag;
 }
 
@@ -69,7 +69,8 @@ PageAssets::PageAssets(const std::filesystem::path& siteFolder) {
       asset.plain.insert(head + 6, ClassServerMarker);
     }
     asset.gzip = gzipped(asset.plain);
-    asset.tag = entityTag(asset.plain);
+    asset.tag = entityTag(asset.plain, "");
+    asset.gzipTag = entityTag(asset.plain, "-gzip");
     assets_[file.name] = std::move(asset);
   }
 }
@@ -79,22 +80,21 @@ bool PageAssets::answer(const std::string& name, const HttpRequest& request, Htt
   if (found == assets_.end()) return false;
   const Asset& asset = found->second;
   response.headers = {{"Content-Type", asset.type},
-                      {"ETag", asset.tag},
                       {"Cache-Control", "no-cache"},
                       {"Vary", "Accept-Encoding"},
                       {"X-Content-Type-Options", "nosniff"}};
-  const auto tag = request.headers.find("if-none-match");
-  if (tag != request.headers.end() && tag->second == asset.tag) {
+  // Each encoding is a representation of its own, with a tag of its own.
+  const bool gzip = acceptsGzip(request);
+  const std::string tag = gzip ? asset.gzipTag : asset.tag;
+  response.headers.emplace_back("ETag", tag);
+  const auto asked = request.headers.find("if-none-match");
+  if (asked != request.headers.end() && asked->second == tag) {
     response.status = 304;
     return true;
   }
   response.status = 200;
-  if (acceptsGzip(request)) {
-    response.headers.emplace_back("Content-Encoding", "gzip");
-    response.body = asset.gzip;
-  } else {
-    response.body = asset.plain;
-  }
+  if (gzip) response.headers.emplace_back("Content-Encoding", "gzip");
+  response.body = gzip ? asset.gzip : asset.plain;
   return true;
 }
 

@@ -16,7 +16,7 @@ class PageAssets {
   // opened from the class server, so that it keeps its files there.
   explicit PageAssets(const std::filesystem::path& siteFolder);
 
-  // The answer to a GET of `name` ("" for the page itself); nullopt when the
+  // The answer to a GET of `name` ("" for the page itself); false when the
   // page has no such file.
   bool answer(const std::string& name, const HttpRequest& request, HttpResponse& response) const;
 
@@ -29,6 +29,7 @@ class PageAssets {
     std::string plain;
     std::string gzip;
     std::string tag;
+    std::string gzipTag;
   };
   std::map<std::string, Asset> assets_;
 };
