@@ -3,7 +3,8 @@
 # With --install it also installs it with apt (as root), menu entry included.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome dpkg-dev
+tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome dpkg-dev \
+  libmicrohttpd-dev zlib1g-dev
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)"
 (cd build/package && cpack -G DEB >/dev/null)

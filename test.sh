@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome \
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libmicrohttpd-dev zlib1g-dev
 preset="${1:-debug}"
 # Includes point down only: no loop among the folders of src/ or within one.
 tools/check-includes.py

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-40}"
-tools/ensure-packages.sh clang cmake make python3 libpng-dev libsdl2-dev xfonts-shinonome
+tools/ensure-packages.sh clang cmake make python3 libpng-dev libsdl2-dev xfonts-shinonome libmicrohttpd-dev zlib1g-dev
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 

@@ -240,7 +240,12 @@ var VelkoraRemoteStore = (() => {
       const transaction = database.transaction(['writes', 'device'], 'readwrite', {durability: 'strict'});
       writes.forEach((write) => transaction.objectStore('writes').put(write));
       transaction.objectStore('device').put(nextSequence, 'next');
-      await transactionDone(transaction);
+      await transactionDone(transaction).catch((error) => {
+        // Not kept: the program says so, and the next sync takes these changes again.
+        kept.clear();
+        before.forEach((file, name) => kept.set(name, file));
+        throw error;
+      });
     }
     waiting.push(...writes);
     showWaiting();
