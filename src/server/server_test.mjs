@@ -86,10 +86,11 @@ async function openPupilPage() {
   return {context, page, errors};
 }
 
-// The re-presentation that keeps the records, for the learner, up to its first problem.
-async function startRepresentation(page, learner) {
+// The re-presentation for the learner, up to its first problem: mode '1' keeps
+// the records, '0' starts afresh.
+async function startRepresentation(page, learner, mode = '1') {
   await page.keyboard.press('Alt+3');
-  await page.keyboard.press('1');
+  await page.keyboard.press(mode);
   await typeWithInputMethod(page, learner, learner);
   await page.keyboard.press('Enter');
   await page.waitForFunction((name) => document.getElementById('learner').textContent === name &&
@@ -192,12 +193,7 @@ test('a put-back sent late takes out only the records it completed, not those an
   assert.equal(runHeadless(script, {[`HDATA${learner}`]: GivenRecords}).has(`HDATA${learner}`), false);
   const {context, page, errors} = await openPupilPage();
   try {
-    await page.keyboard.press('Alt+3');
-    await page.keyboard.press('0');
-    await typeWithInputMethod(page, learner, learner);
-    await page.keyboard.press('Enter');
-    await page.waitForFunction((name) => document.getElementById('learner').textContent === name &&
-        document.getElementById('problem').textContent !== '―', learner, {timeout: 60000});
+    await startRepresentation(page, learner, '0');
     await context.setOffline(true);
     await answer(page, ['5', '4', '3', '5', '4', '3', '5', '4', '3']);
     await page.waitForFunction(() => document.getElementById('problem').textContent === '―', null, {timeout: 60000});
