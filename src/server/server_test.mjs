@@ -165,6 +165,8 @@ test('a page offline keeps its writes, shows how many wait, and sends them in or
   const {context, page, errors} = await openPupilPage();
   try {
     await startRepresentation(page, learner);
+    // The problem shown is logged; once that line is on the server, the page goes offline.
+    await page.waitForFunction(() => VelkoraStore.waiting() === 0);
     const logBefore = classFile(`HLOG${learner}.csv`);
     await context.setOffline(true);
     await answer(page, Answers);
