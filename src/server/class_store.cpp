@@ -10,10 +10,11 @@
 #include <system_error>
 #include <vector>
 
+#include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/run_time.h"
 #include "records/answer_log.h"
-#include "records/wrong_answer_file.h"
+#include "records/channels.h"
 
 namespace {
 

@@ -1,13 +1,10 @@
-#include "server/learner_file_name.h"
+#include "server/checked_file_name.h"
 
+#include "files/learner_file_names.h"
 #include "records/learner.h"
-#include "records/wrong_answer_file.h"
 
 namespace {
 
-constexpr std::string_view WrongAnswerPrefix = "HDATA";
-constexpr std::string_view AnswerLogPrefix = "HLOG";
-constexpr std::string_view AnswerLogSuffix = ".csv";
 // Longer than any name the drill forms, so that no more is converted.
 constexpr size_t LongestName = 64;
 
@@ -39,14 +36,14 @@ bool isFormedField(const Text& item) {
 
 // Whether the name is the old disks' folding of a wrong-answer file's full name.
 bool isFoldedWrongAnswerName(const Text& name) {
-  for (size_t dot = WrongAnswerPrefix.size(); dot < name.size(); ++dot) {
+  for (size_t dot = WrongAnswerFilePrefix.size(); dot < name.size(); ++dot) {
     if (isSjisLeadByte(static_cast<unsigned char>(name[dot]))) {
       ++dot;
       continue;
     }
     if (name[dot] != '.') continue;
     const Text full = name.substr(0, dot) + name.substr(dot + 1);
-    if (isFormedField(full.substr(WrongAnswerPrefix.size())) && oldDiskName(full) == name) return true;
+    if (isFormedField(full.substr(WrongAnswerFilePrefix.size())) && oldDiskName(full) == name) return true;
   }
   return false;
 }
@@ -64,9 +61,9 @@ std::optional<LearnerFileName> learnerFileName(std::string_view utf8) {
   LearnerFileName name;
   name.sjis = sjis;
   name.utf8 = std::string(utf8);
-  if (startsWith(sjis, WrongAnswerPrefix)) {
+  if (startsWith(sjis, WrongAnswerFilePrefix)) {
     name.kind = LearnerFileKind::WrongAnswers;
-    const Text item = sjis.substr(WrongAnswerPrefix.size());
+    const Text item = sjis.substr(WrongAnswerFilePrefix.size());
     if (isFormedField(item) || isFoldedWrongAnswerName(sjis)) return name;
     return std::nullopt;
   }
