@@ -22,10 +22,6 @@ const fs::path& root() {
     fs::path made = fs::temp_directory_path() / ("velkora-server-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(made / "4b");
     fs::create_directories(made / "4c");
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(root(), ignored);
-    });
     return made;
   }();
   return folder;
@@ -53,10 +49,19 @@ void checkFolder() {
   }
 }
 
+// Each input starts from empty classes, as each run of the others starts from an empty folder.
+void emptyClasses() {
+  for (const char* classId : {"4b", "4c"})
+    for (const fs::path folder : {root() / classId, root() / classId / ".velkora-devices"})
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file()) fs::remove(entry.path());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const ClassServer server({{"4b", root() / "4b"}, {"4c", root() / "4c"}}, nullptr);
+  emptyClasses();
   std::string_view input(reinterpret_cast<const char*>(data), size);
   HttpRequest request;
   request.method = std::string(line(input));

@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
+#include "server/class_files.h"
 #include "server/folder_file.h"
-#include "server/learner_file_names.h"
 
 namespace fs = std::filesystem;
 

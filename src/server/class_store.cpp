@@ -15,7 +15,6 @@
 #include "machine/run_time.h"
 #include "records/answer_log.h"
 #include "records/channels.h"
-#include "records/wrong_answer_file.h"
 
 namespace {
 

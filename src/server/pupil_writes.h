@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/learner_file_name.h"
+#include "server/checked_file_name.h"
 
 enum class WriteKind { AppendRecords, AppendLines, DropRecords };
 

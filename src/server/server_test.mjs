@@ -1,7 +1,7 @@
 // The class server with pages in Debian's chromium: many pages at once with
 // the server killed and started again, each learner's files equal to the
-// headless host's for the same keys; a page offline and back; a pupil's wrong
-// answers shown on another tablet; what is refused over the network; a
+// headless host's for the same keys; a page offline and back; a put-back sent
+// late; a pupil's wrong answers shown on another tablet; what is refused over the network; a
 // desktop program appending to the same folder at the same time.
 // Run: node --test src/server/ (after ./web.sh and a native build).
 import assert from 'node:assert/strict';
@@ -86,10 +86,11 @@ async function openPupilPage() {
   return {context, page, errors};
 }
 
-// The re-presentation that keeps the records, for the learner, up to its first problem.
-async function startRepresentation(page, learner) {
+// The re-presentation for the learner, up to its first problem: mode '1' keeps
+// the records, '0' starts afresh.
+async function startRepresentation(page, learner, mode = '1') {
   await page.keyboard.press('Alt+3');
-  await page.keyboard.press('1');
+  await page.keyboard.press(mode);
   await typeWithInputMethod(page, learner, learner);
   await page.keyboard.press('Enter');
   await page.waitForFunction((name) => document.getElementById('learner').textContent === name &&
@@ -164,6 +165,8 @@ test('a page offline keeps its writes, shows how many wait, and sends them in or
   const {context, page, errors} = await openPupilPage();
   try {
     await startRepresentation(page, learner);
+    // The problem shown is logged; once that line is on the server, the page goes offline.
+    await page.waitForFunction(() => VelkoraStore.waiting() === 0);
     const logBefore = classFile(`HLOG${learner}.csv`);
     await context.setOffline(true);
     await answer(page, Answers);
@@ -177,6 +180,33 @@ test('a page offline keeps its writes, shows how many wait, and sends them in or
     assert.equal(await page.textContent('#unsent'), '');
     assert.deepEqual(classFile(`HDATA${learner}`), expected.records);
     assert.deepEqual(withoutTimes(classFile(`HLOG${learner}.csv`)), withoutTimes(expected.log));
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a put-back sent late takes out only the records it completed, not those another tablet wrote meanwhile', async () => {
+  const learner = 'BACK';
+  writeFileSync(join(data, '4b', `HDATA${learner}`), GivenRecords);
+  // The headless host's afresh re-presentation with every problem right leaves no record.
+  const script = `${clockLine(Today)}\nidle\nkey GRPH+3\nidle\nkey 0\nidle\ntype ${learner}\nkey RET\nidle\n` +
+      'key 5 4 3\nidle\nkey 5 4 3\nidle\nkey 5 4 3\nidle\n';
+  assert.equal(runHeadless(script, {[`HDATA${learner}`]: GivenRecords}).has(`HDATA${learner}`), false);
+  const {context, page, errors} = await openPupilPage();
+  try {
+    await startRepresentation(page, learner, '0');
+    await context.setOffline(true);
+    await answer(page, ['5', '4', '3', '5', '4', '3', '5', '4', '3']);
+    await page.waitForFunction(() => document.getElementById('problem').textContent === '―', null, {timeout: 60000});
+    // Meanwhile another tablet writes a wrong answer of the same pupil.
+    const other = wrongAnswerRecord('2024-06-03', 881, 36);
+    const payload = Buffer.concat([Buffer.from(`velkora-sync 1 other-tablet-000001\n1 records 9 14\nHDATA${learner}`), other]);
+    assert.equal((await fetch(`${server.base}/4b/api/sync`, {method: 'POST', body: payload,
+      headers: {'Content-Type': 'application/octet-stream'}})).status, 200);
+    await context.setOffline(false);
+    await allSent(page);
+    assert.deepEqual(classFile(`HDATA${learner}`), other);
     assert.deepEqual(errors, []);
   } finally {
     await context.close();

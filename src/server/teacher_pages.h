@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "server/class_activity.h"
-#include "server/learner_file_names.h"
+#include "server/class_files.h"
 
 // What every page of a signed-in teacher needs: the class's address prefix
 // ("/4b"), its name, and the token the page's forms send back.

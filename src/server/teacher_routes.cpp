@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "server/class_activity.h"
+#include "server/class_files.h"
 #include "server/class_list.h"
 #include "server/folder_file.h"
-#include "server/learner_file_names.h"
 #include "server/qr_code.h"
 #include "server/teacher_access.h"
 #include "server/teacher_pages.h"

@@ -30,6 +30,7 @@ var VelkoraRemoteStore = (() => {
   let retryTimer = 0;
   let retryMs = 1000;
   let stuck = '';  // why the server refuses the oldest write, when it does
+  let reachable = true;  // the last send reached the server
   let lastStatus = null;
 
   const result = (request) =>
@@ -193,8 +194,10 @@ var VelkoraRemoteStore = (() => {
       try {
         answer = await post(batch);
       } catch (error) {
+        reachable = false;
         return false;  // no server: the writes wait
       }
+      reachable = true;
       await forget(answer.applied);
       if (answer.status === 400 || answer.status === 403 || answer.status === 413 || answer.status === 415) {
         stuck = answer.text.trim();
@@ -240,12 +243,19 @@ var VelkoraRemoteStore = (() => {
       const transaction = database.transaction(['writes', 'device'], 'readwrite', {durability: 'strict'});
       writes.forEach((write) => transaction.objectStore('writes').put(write));
       transaction.objectStore('device').put(nextSequence, 'next');
-      await transactionDone(transaction);
+      await transactionDone(transaction).catch((error) => {
+        // Not kept: the program says so, and the next sync takes these changes again.
+        kept.clear();
+        before.forEach((file, name) => kept.set(name, file));
+        throw error;
+      });
     }
     waiting.push(...writes);
     showWaiting();
-    // Whether the server has them or not, they are kept: the drill goes on.
-    await send();
+    // Whether the server has them or not, they are kept: the drill goes on
+    // once the server has them, or at once while it cannot be reached.
+    if (reachable) await send();
+    else send();
   }
 
   function persist() {
@@ -269,7 +279,8 @@ var VelkoraRemoteStore = (() => {
 
   async function fetchWrongAnswers(recordFile) {
     const abort = new AbortController();
-    const timer = setTimeout(() => abort.abort(), AnswerTimeoutMs);
+    // A server not reached a moment ago is given less time: the pupil waits for it.
+    const timer = setTimeout(() => abort.abort(), reachable ? AnswerTimeoutMs : AnswerTimeoutMs / 4);
     let response;
     try {
       response = await fetch(Api + 'records?name=' + encodeURIComponent(recordFile), {signal: abort.signal, cache: 'no-store'});

@@ -1,11 +1,11 @@
-#include "server/learner_file_names.h"
+#include "server/class_files.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "files/learner_file_names.h"
-#include "server/learner_file_name.h"
+#include "server/checked_file_name.h"
 
 namespace fs = std::filesystem;
 

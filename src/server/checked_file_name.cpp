@@ -1,8 +1,7 @@
-#include "server/learner_file_name.h"
+#include "server/checked_file_name.h"
 
 #include "files/learner_file_names.h"
 #include "records/learner.h"
-#include "records/wrong_answer_file.h"
 
 namespace {
 
