@@ -19,5 +19,5 @@ if [ "$preset" = debug ]; then
   command -v npm >/dev/null || tools/ensure-packages.sh npm
   ./web.sh
   npm ci --no-audit --no-fund --loglevel=error
-  VELKORA_BINARY="build/$preset/velkora" node --test src/host/web/ src/server/
+  VELKORA_BINARY="build/$preset/velkora" node --test --test-concurrency=1 src/host/web/ src/server/
 fi
