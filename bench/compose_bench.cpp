@@ -6,7 +6,7 @@
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
-#include "machine/screen_state.h"
+#include "machine/screen_state_inside.h"
 
 namespace {
 

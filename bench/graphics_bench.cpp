@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "machine/screen.h"
-#include "machine/screen_state.h"
+#include "machine/screen_state_inside.h"
 
 namespace {
 

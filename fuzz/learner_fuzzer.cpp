@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_machine.h"
 #include "machine/files.h"
 #include "machine/screen.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 #include "machine/sjis.h"
 #include "records/learner.h"
 #include "records/wrong_answer_file.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "machine/machine.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 #include "machine/sound.h"
 
 namespace {

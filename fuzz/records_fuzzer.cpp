@@ -8,7 +8,7 @@
 
 #include "drill/representation.h"
 #include "fuzz/fuzz_machine.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 #include "shell/program.h"
 #include "shell/viewer.h"
 

@@ -24,7 +24,16 @@ CASES = [
      "host/w/w.cpp: a host includes the program's shell/p.h"),
     ("a host including the machine and the desktop",
      {"host/w/w.cpp": '#include "machine/m.h"\n#include "desktop/d.h"', "machine/m.h": "", "desktop/d.h": ""}, None),
-    ("a test may include anything", {"a/x_test.cpp": '#include "b/y.h"', "b/y.h": '#include "a/x.h"', "a/x.h": ""}, None),
+    ("a host including the machine's inside", {"host/w/w.cpp": '#include "machine/s_inside.h"', "machine/s_inside.h": ""},
+     "host/w/w.cpp: includes machine/s_inside.h, which is for machine alone"),
+    ("the program including the machine's inside",
+     {"board/b.cpp": '#include "machine/s_inside.h"', "machine/s_inside.h": ""},
+     "board/b.cpp: includes machine/s_inside.h, which is for machine alone"),
+    ("the machine including its own inside",
+     {"machine/m.cpp": '#include "machine/s_inside.h"', "machine/s_inside.h": ""}, None),
+    ("a test may include anything",
+     {"a/x_test.cpp": '#include "b/y.h"\n#include "b/z_inside.h"', "b/y.h": '#include "a/x.h"', "a/x.h": "",
+      "b/z_inside.h": ""}, None),
     ("a generated header outside the tree", {"a/x.cpp": '#include "font_table.h"'}, None),
 ]
 

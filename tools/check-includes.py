@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that the folders of src/ include each other without a loop, that the
-units within each folder (x.h with x.cpp) do too, and that the hosts include
+units within each folder (x.h with x.cpp) do too, that the hosts include
 nothing of the program: only the machine, other host code and the installed
-program's desktop settings.
+program's desktop settings, and that a folder's inside headers (x_inside.h)
+are included by that folder alone.
 
 Tests and their shared helpers sit above everything and are not counted.
 Usage: check-includes.py [-v] [SRC]; -v prints the folders' include graph."""
@@ -12,6 +13,7 @@ import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 HOST_MAY_INCLUDE = ("machine", "host", "desktop")
+INSIDE_SUFFIX = "_inside.h"
 
 
 def sources(src):
@@ -80,6 +82,8 @@ def main():
                 units.setdefault(unit(path), set()).add(unit(target))
             if path.startswith("host" + os.sep) and target.split("/")[0] not in HOST_MAY_INCLUDE:
                 problems.append(f"{path}: a host includes the program's {target}")
+            if target.endswith(INSIDE_SUFFIX) and folder(target) != folder(path):
+                problems.append(f"{path}: includes {target}, which is for {folder(target)} alone")
     for group in loops(folders):
         problems.append("folders include each other in a loop: " + " ".join(group))
     for group in loops(units):

@@ -57,7 +57,7 @@ def main():
     decoded = decode_pairs()
     encoded = encode_pairs(decoded)
     out = ['// Made by tools/make_cp932_table.py from Python\'s cp932 codec. Do not edit.',
-           '#include "machine/cp932_table.h"', '',
+           '#include "machine/cp932_table_inside.h"', '',
            f'const size_t Cp932DecodeCount = {len(decoded)};',
            'const CodePair Cp932Decode[] = {']
     for i in range(0, len(decoded), 8):

@@ -1,19 +1,23 @@
 // Measures the browser page in Debian's chromium: what a server sends of it
-// (compressed), the time from navigation to the menu drawn, the CPU that the
-// page's processes take at the menu, and the longest gap between two animation
-// frames during a whole 99-problem test at an interval of 0 seconds.
-// Run after ./web.sh and a native build:  node bench/web/page_measure.mjs [--quick]
-import {readdirSync, readFileSync} from 'node:fs';
-import {join} from 'node:path';
+// (compressed), the time from navigation to the menu drawn beside the time a
+// page of one canvas takes to draw its first picture in the same browser, the
+// CPU that the page's processes take at the menu, and the longest gap between
+// two animation frames during a whole 99-problem test at an interval of 0 seconds.
+// Run after ./web.sh and a native build:  node bench/web/page_measure.mjs [--quick | --start]
+// (--start: the sizes and the start alone)
+import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {basename, join} from 'node:path';
 import {brotliCompressSync, constants, gzipSync} from 'node:zlib';
 
 import {
   clockLine, launchChromium, runHeadless, serveFolder, SourceDir, waitForPicture,
 } from '../../src/test_support/browser.mjs';
 
-const Site = `${SourceDir}/build/web/site`;
-const SingleFile = `${SourceDir}/build/web/velkora.html`;
+const Site = process.env.VELKORA_WEB_SITE || `${SourceDir}/build/web/site`;
+const SingleFile = process.env.VELKORA_WEB_SINGLE_FILE || `${SourceDir}/build/web/velkora.html`;
 const quick = process.argv.includes('--quick');
+const startOnly = process.argv.includes('--start');
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 
 function transferredSizes() {
@@ -29,26 +33,62 @@ function transferredSizes() {
       gzipTotal += gzip;
       brotliTotal += brotli;
     }
-    console.log(`  ${file.slice(SourceDir.length + 1)}: ${kib(bytes.length)}, gzip ${kib(gzip)}, brotli ${kib(brotli)}`);
+    console.log(`  ${basename(file)}: ${kib(bytes.length)}, gzip ${kib(gzip)}, brotli ${kib(brotli)}`);
   }
   console.log(`  the page (HTML, script, WebAssembly): gzip ${kib(gzipTotal)}, brotli ${kib(brotliTotal)}`);
 }
 
-async function menuTimes(url, menu, runs) {
-  const times = [];
-  for (let i = 0; i < runs; ++i) {
-    const browser = await launchChromium();
+// The least a page can do to show a picture: one canvas, one 640 x 400 picture put into it by a script.
+const OneCanvasPage = `<!doctype html><html><head><meta charset="utf-8"><title>one canvas</title></head><body>
+<canvas id="c" width="640" height="400"></canvas><script>
+const context = document.getElementById('c').getContext('2d');
+const picture = context.createImageData(640, 400);
+for (let i = 0; i < picture.data.length; i += 4) picture.data.set([0, (i >> 10) & 255, 0, 255], i);
+context.putImageData(picture, 0, 0);
+requestAnimationFrame(() => (window.drawnMs = performance.now()));
+</script></body></html>`;
+
+// Milliseconds from navigation to the picture drawn, in a fresh profile: the menu on the page, or the one canvas's picture.
+async function timeToPicture(url, menu) {
+  const browser = await launchChromium();
+  try {
     const page = browser.context.pages()[0] || (await browser.context.newPage());
     await page.goto(url);
+    if (!menu) {
+      await page.waitForFunction(() => window.drawnMs !== undefined);
+      return {drawn: await page.evaluate(() => window.drawnMs)};
+    }
     await waitForPicture(page, menu, 'the menu');
-    const steps = await page.evaluate(() => ({...VelkoraPage.times, menu: VelkoraPage.lastFrameMs}));
-    times.push(steps.menu);
-    console.error(`  ${Object.entries(steps).map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join(', ')} ms`);
+    return await page.evaluate(() => ({...VelkoraPage.times, drawn: VelkoraPage.lastFrameMs}));
+  } finally {
     await browser.close();
   }
-  times.sort((a, b) => a - b);
-  console.log(`Navigation to the menu drawn, ${runs} fresh profiles: median ${times[runs >> 1].toFixed(0)} ms, ` +
-      `slowest ${times[runs - 1].toFixed(0)} ms`);
+}
+
+// The two pages in turn, so that both see the same load on the machine.
+async function menuTimes(url, menu, runs) {
+  const folder = mkdtempSync(join(tmpdir(), 'velkora-one-canvas-'));
+  writeFileSync(join(folder, 'index.html'), OneCanvasPage);
+  const canvasServer = await serveFolder(folder);
+  const times = {page: [], canvas: []};
+  try {
+    for (let i = 0; i < runs; ++i) {
+      const steps = await timeToPicture(url, menu);
+      times.page.push(steps.drawn);
+      times.canvas.push((await timeToPicture(canvasServer.url, null)).drawn);
+      console.error(`  ${Object.entries(steps).map(([step, ms]) => `${step} ${ms.toFixed(0)}`).join(', ')} ms; ` +
+          `one canvas ${times.canvas[i].toFixed(0)} ms`);
+    }
+  } finally {
+    await canvasServer.close();
+    rmSync(folder, {recursive: true, force: true});
+  }
+  const median = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
+  const slowest = (list) => Math.max(...list);
+  console.log(`Navigation to the picture drawn, ${runs} fresh profiles each: the menu median ` +
+      `${median(times.page).toFixed(0)} ms (slowest ${slowest(times.page).toFixed(0)}), one canvas median ` +
+      `${median(times.canvas).toFixed(0)} ms (slowest ${slowest(times.canvas).toFixed(0)}): ` +
+      `${(median(times.page) / median(times.canvas)).toFixed(2)} x`);
 }
 
 // CPU seconds so far of the chromium processes of one profile, by process
@@ -190,8 +230,8 @@ const server = await serveFolder(Site);
 try {
   transferredSizes();
   await menuTimes(server.url, menu, quick ? 3 : 9);
-  await idleCpu(server.url, menu, quick ? 10 : 30);
-  if (!quick) await wholeTest(server.url, menu);
+  if (!startOnly) await idleCpu(server.url, menu, quick ? 10 : 30);
+  if (!quick && !startOnly) await wholeTest(server.url, menu);
 } finally {
   await server.close();
 }

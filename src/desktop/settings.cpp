@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine/outside_file.h"
+#include "machine/plain_text.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ constexpr const char* FileName = "velkora/settings.conf";
 std::string environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 // The key and value of a line "key = value"; false for a comment or a blank line.
@@ -40,15 +35,10 @@ bool splitLine(const std::string& line, std::string& key, std::string& value) {
 }
 
 bool readNumber(const std::string& value, int lowest, int highest, int& number) {
-  try {
-    size_t used = 0;
-    const int read = std::stoi(value, &used);
-    if (used != value.size() || read < lowest || read > highest) return false;
-    number = read;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  int read = 0;
+  if (!readWholeNumber(value, read) || read < lowest || read > highest) return false;
+  number = read;
+  return true;
 }
 
 bool readFlag(const std::string& value, bool& flag) {

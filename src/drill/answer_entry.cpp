@@ -163,6 +163,14 @@ void signalWrongAnswer() {
   tone(98, 12);
 }
 
+std::vector<OfferedKey> answerKeys() {
+  std::vector<OfferedKey> keys;
+  for (char digit = '0'; digit <= '9'; ++digit) keys.push_back({Text(1, digit), false, ""});
+  keys.push_back({KeyText::Return, false, "タイル図"});
+  keys.push_back({KeyText::Escape, false, "やめる"});
+  return keys;
+}
+
 AnswerResult answerProblem() {
   AnswerMode mode = AnswerMode::Normal;
   AnswerPlace place = AnswerPlace::Ones;

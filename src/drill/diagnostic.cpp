@@ -6,6 +6,7 @@
 #include "drill/answer_entry.h"
 #include "drill/problem_pools.h"
 #include "machine/events.h"
+#include "machine/keyboard.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
 #include "machine/sound.h"
@@ -48,6 +49,14 @@ void showScoreLine() {
   printText(" 点"_sj, End::LineEnd);
 }
 
+// The answer's keys and the two that change the pause between questions.
+void offerTestKeys() {
+  std::vector<OfferedKey> keys = answerKeys();
+  keys.push_back({KeyText::function(SlowDownKey), false, "ゆっくり"});
+  keys.push_back({KeyText::function(SpeedUpKey), false, "はやく"});
+  offerKeys(keys);
+}
+
 void disarmIntervalKeys() {
   disableKey(SlowDownKey);
   disableKey(SpeedUpKey);
@@ -74,6 +83,7 @@ ProblemOutcome presentProblem() {
   // This test has always written its long sound mark as a hyphen.
   printInstructionLines("ﾘﾀｰﾝｷ-を押すと"_sj);
   if (!logProblemShown(static_cast<int32_t>(DiagnosticTest.ProblemCount))) return ProblemOutcome::Left;
+  offerTestKeys();
   if (answerProblem() != AnswerResult::Completed) return ProblemOutcome::Left;
   finishProblem();
   return ProblemOutcome::Answered;
@@ -110,6 +120,7 @@ void runDiagnosticTest() {
   setUpTest();
   ProblemOutcome outcome = logTestStart(Timing.SpeedOffset + 5) ? ProblemOutcome::Answered : ProblemOutcome::Left;
   while (outcome == ProblemOutcome::Answered) outcome = presentProblem();
+  offerKeys({});  // the score and the fireworks take none
   if (outcome == ProblemOutcome::TestOver) showFinalScore();
   disarmIntervalKeys();
   showProblem(0);

@@ -50,6 +50,7 @@ void chooseMode(Representation& run) {
               "１）誤答データを保存し、再度誤答してものを付け加えます。", "", "",
               "※　 なお、０）の場合、１以外のいずれのｷｰを押しても、このモードが", "", "   選択されます。", "",
               "*****************************************************************", ""});
+  offerKeys({{"0", false, "白紙に戻す"}, {"1", false, "保存して付け加える"}});
   Text key;
   while ((key = readKey()).empty()) idlePass();
   run.ReplayMode = key == "1" ? 1 : 0;
@@ -69,6 +70,7 @@ void reportNothingToPresent() {
   printText("誤答データ　なし"_sj, End::LineEnd);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
+  offerKeys({{KeyText::Return, false, "進行"}});
   while (readKey() != KeyText::Return) idlePass();
 }
 
@@ -188,6 +190,7 @@ void presentRecords(Representation& run) {
     }
     for (int32_t place = 1; place <= run.RecordCount; ++place) {
       presentPlace(run, place);
+      offerKeys(answerKeys());
       const AnswerResult result = logProblemShown(place) ? answerProblem() : AnswerResult::Failed;
       if (result == AnswerResult::Left) {
         endProblems(run);
@@ -220,6 +223,7 @@ void representWrongAnswers() {
   chooseMode(run);
   askForLearner();
   presentRecords(run);
+  offerKeys({});
   showProblem(0);
   clearScreen();
 }

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "machine/run_time.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 

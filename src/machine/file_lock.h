@@ -1,8 +1,8 @@
-// Inside the machine: the lock that keeps two programs from writing one
-// learner's file at once. A POSIX record lock over the whole file, which network
-// shares pass on, taken on the open file description where the system has such
-// locks, so that two opens exclude each other even within one program. Waiting
-// for it is waiting on the outside world, so it runs on real time in every host.
+// The lock that keeps two programs from writing one learner's file at once.
+// A POSIX record lock over the whole file, which network shares pass on, taken
+// on the open file description where the system has such locks, so that two
+// opens exclude each other even within one program. Waiting for it is waiting
+// on the outside world, so it runs on real time in every host.
 #pragma once
 
 // Locks the whole file open on `fd`: exclusively when `exclusive` (the file is

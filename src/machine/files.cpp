@@ -10,7 +10,7 @@
 
 #include "machine/file_lock.h"
 #include "machine/run_time.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/scratch_directory.h"
 #include "machine/machine.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 

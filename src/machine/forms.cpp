@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <memory>
 
 #include "machine/keyboard.h"
 #include "machine/run_time.h"
 #include "machine/screen.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
+#include "machine/status.h"
 
 namespace {
 
@@ -260,11 +262,41 @@ void drawBackdrop() {
        Layer.settings[BackdropColourSetting]);
 }
 
+// The buttons and menu titles of the active form in tab order (the menu bar's
+// last), each by its access key with GRPH and its caption after the key's
+// mark ("&1) 診断テスト": 1, 診断テスト).
+void offerActiveFormKeys() {
+  std::vector<std::pair<int, OfferedKey>> keys;
+  const FormState* state = Layer.shown.empty() ? nullptr : Layer.shown.back();
+  for (int number = 1; state && number <= static_cast<int>(state->form->controls.size()); ++number) {
+    const ControlKind kind = state->form->controls[static_cast<size_t>(number - 1)].kind;
+    if (kind != ControlKind::CommandButton && kind != ControlKind::MenuTitle) continue;
+    const Text& caption = textOf(*state, number);
+    const Text key = accessKeyOf(caption);
+    if (key.empty()) continue;
+    Text label;
+    bool afterKey = false;
+    for (const auto& c : shownCharacters(caption, true)) {
+      if (afterKey) label += c.character;
+      afterKey = afterKey || c.accessKey;
+    }
+    const size_t start = label.find_first_not_of(")/ ");
+    const int tabIndex = state->form->controls[static_cast<size_t>(number - 1)].tabIndex;
+    keys.push_back({tabIndex < 0 ? INT_MAX : tabIndex,
+                    {key, true, sjisToUtf8(start == Text::npos ? Text{} : label.substr(start))}});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<OfferedKey> ordered;
+  for (auto& [tabIndex, key] : keys) ordered.push_back(std::move(key));
+  offerKeys(ordered);
+}
+
 // The whole forms screen anew, when the layer is shown on its own text screen.
 void redraw() {
   if (!Layer.layerShown || displayKind() != ScreenKind::Forms) return;
   drawBackdrop();
   for (const FormState* state : Layer.shown) drawForm(*state);
+  offerActiveFormKeys();
 }
 
 // --- forms and their state ----------------------------------------------------
@@ -496,6 +528,7 @@ int focusedControl(const FormDescription& form) {
 
 void hideFormsLayer() {
   Layer.layerShown = false;
+  offerKeys({});  // until the screen that follows offers its own
   if (displayKind() == ScreenKind::Forms) clearScreen();
 }
 

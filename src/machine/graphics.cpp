@@ -9,7 +9,7 @@
 #include "machine/numbers.h"
 #include "machine/run_time.h"
 #include "machine/screen.h"
-#include "machine/screen_state.h"
+#include "machine/screen_state_inside.h"
 
 namespace {
 

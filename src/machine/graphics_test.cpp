@@ -10,7 +10,7 @@
 
 #include "machine/machine.h"
 #include "machine/screen.h"
-#include "machine/screen_state.h"
+#include "machine/screen_state_inside.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A key as the old keyboard knows it.
 enum class HostKey {
@@ -61,14 +62,27 @@ struct LocalTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
+// A key the screen takes now, for a host with keys of its own on the screen (a
+// touch keypad): the key as the keyboard gives it, and what it does there.
+struct HostOfferedKey {
+  HostKey key = HostKey::Character;
+  char character = 0;  // for HostKey::Character
+  int function = 0;    // for HostKey::Function
+  bool graph = false;
+  std::string label;  // UTF-8; may be empty (a digit needs none)
+  bool operator==(const HostOfferedKey&) const = default;
+};
+
 // What a host shows outside the 640 x 400 picture, which the old machine did
 // not have: whose wrong answers are being written, the running test's problem
-// and a sign of every wrong digit, for a pupil who cannot hear the bell.
+// and a sign of every wrong digit, for a pupil who cannot hear the bell; and
+// the keys the screen takes, so that a keypad offers those and nothing else.
 struct HostStatus {
-  std::string learner;     // UTF-8, trailing blanks dropped; empty while no name is entered
-  std::string recordFile;  // UTF-8 name of the wrong-answer file written, in the class folder
-  int problem = 0;         // number of the running test's problem; 0 while no test runs
-  int wrongDigits = 0;     // wrong digits judged in that problem so far; each one adds 1
+  std::string learner;               // UTF-8, trailing blanks dropped; empty while no name is entered
+  std::string recordFile;            // UTF-8 name of the wrong-answer file written, in the class folder
+  int problem = 0;                   // number of the running test's problem; 0 while no test runs
+  int wrongDigits = 0;               // wrong digits judged in that problem so far; each one adds 1
+  std::vector<HostOfferedKey> keys;  // in the order a keypad shows them; empty while none
 };
 
 class Host {

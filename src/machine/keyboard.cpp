@@ -5,7 +5,7 @@
 
 #include "machine/run_time.h"
 #include "machine/screen.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "machine/machine.h"
 
-#include <iostream>
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "machine/keyboard.h"
 #include "machine/run_time.h"
 #include "machine/screen.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 
@@ -126,14 +126,15 @@ ProgramRun runToEnd(const std::function<void()>& entry) {
   } catch (const std::exception& error) {
     // A failure of C++ itself (memory exhausted, say): the pupil sees a message
     // of the run time's own, the raw text goes to standard error only.
-    std::cerr << error.what() << std::endl;
+    std::fprintf(stderr, "%s\n", error.what());
     const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
     return failure(RuntimeError(memory ? RuntimeMessage::OutOfMemory : RuntimeMessage::InternalError));
   }
 }
 
 void reportRuntimeError(const RuntimeError& error) {
-  std::cerr << error.what() << std::endl;
+  // stdio rather than iostreams: the browser's page would carry all of their locales for this one line.
+  std::fprintf(stderr, "%s\n", error.what());
   if (displayKind() == ScreenKind::Forms) setDisplayMode(1);
   if (cursorColumn() != 1) printText("", End::LineEnd);
   setTextColour(7);

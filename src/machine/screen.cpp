@@ -8,8 +8,8 @@
 #include "machine/numbers.h"
 #include "machine/run_time.h"
 #include "machine/screen.h"
-#include "machine/screen_state.h"
-#include "machine/services_reset.h"
+#include "machine/screen_state_inside.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 
@@ -289,10 +289,14 @@ Text textRow(int row) {
 
 // --- frames ------------------------------------------------------------------
 
-void composeFrame(uint32_t* rgba) {
+void readBackFrame(uint32_t* rgba) {
   if (State.kind == ScreenKind::Forms) std::fill(rgba, rgba + ScreenWidth * ScreenHeight, Black);
   else composePlane(rgba);
   if (!textIntoGraphics()) composeCells(rgba);
+}
+
+void composeFrame(uint32_t* rgba) {
+  readBackFrame(rgba);
   State.changed = false;
 }
 

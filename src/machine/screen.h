@@ -62,5 +62,8 @@ int pixel(int x, int y);
 
 // Composes the screen as shown into 640 x 400 RGBA pixels.
 void composeFrame(uint32_t* rgba);
+// The same picture, for reading the screen back (a screenshot): it leaves the
+// change mark alone, so the host's next frame is presented all the same.
+void readBackFrame(uint32_t* rgba);
 // True when something was drawn or printed since the last composeFrame.
 bool screenChanged();

@@ -10,7 +10,7 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/font.h"
 #include "machine/machine.h"
-#include "machine/screen_state.h"
+#include "machine/screen_state_inside.h"
 
 namespace {
 

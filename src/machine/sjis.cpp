@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "machine/cp932_table.h"
+#include "machine/cp932_table_inside.h"
 
 namespace {
 

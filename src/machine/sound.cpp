@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "machine/run_time.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 
 namespace {
 

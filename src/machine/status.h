@@ -2,6 +2,9 @@
 // when the learner changes, a problem starts and a wrong digit is judged.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "machine/sjis.h"
 
 // The learner's field as entered (blank-padded, all zero while unset) and the
@@ -11,3 +14,14 @@ void showLearner(const Text& learnerField, const Text& recordFile);
 void showProblem(int number);
 // One more wrong digit in the running problem.
 void showWrongDigit();
+
+// A key the screen takes: its key text as readKey gives it (KeyText's for the
+// special keys), GRPH held with it, and what it does there (UTF-8).
+struct OfferedKey {
+  Text key;
+  bool graph = false;
+  std::string label;
+};
+// The keys the screen takes from now on, for a host's on-screen keypad; none
+// while the screen takes none.
+void offerKeys(const std::vector<OfferedKey>& keys);

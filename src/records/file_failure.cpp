@@ -3,6 +3,7 @@
 #include "machine/files.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
+#include "machine/status.h"
 #include "records/channels.h"
 
 void showFileFailure(const FileFailure& failure) {
@@ -15,6 +16,7 @@ void showFileFailure(const FileFailure& failure) {
   printText("それまでの記録は残っています。先生に知らせてください。"_sj, End::LineEnd);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
+  offerKeys({{KeyText::Return, false, "進行"}});
   while (readKey() != KeyText::Return) idlePass();
   clearScreen();
 }

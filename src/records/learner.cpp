@@ -80,6 +80,7 @@ Text codePointName(char32_t codePoint) {
 }  // namespace
 
 void enterLearner() {
+  offerKeys({{KeyText::Return, false, "決定"}, {KeyText::Backspace, false, "消す"}});
   for (;;) {
     const TypedLine line = inputLine();
     // Dropping it would join two learners in one file (José and Jos).

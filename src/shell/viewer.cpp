@@ -10,6 +10,7 @@
 #include "machine/machine.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
+#include "machine/status.h"
 #include "records/channels.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
@@ -100,6 +101,9 @@ void showWrongAnswers() {
   int page = 0, pages = 1;
   if (!readPage(page, pages, records)) return;
   showPage(records, page, pages);
+  std::vector<OfferedKey> keys{{KeyText::Return, false, "戻る"}};
+  if (pages > 1) keys.push_back({" ", false, "次のページ"});
+  offerKeys(keys);
   for (;;) {
     const Text key = readKey();
     if (key == KeyText::Return) return;

@@ -16,10 +16,15 @@ struct Subtraction {
   int subtrahend = 0;
 };
 
+// The words are for a class teacher, in Japanese: what the pupil does, never
+// the right rule, and how to teach it.
 struct CatalogueEntry {
   const char* id;
-  const char* label;     // for the teacher, in Japanese
+  const char* label;     // short: what the pupil does
+  const char* doing;     // the same at length, as a teacher would explain it
+  const char* hint;      // how to teach it: tile diagram, borrow marks, counting sticks
   const char* practice;  // the kind of problem to practise next
+  Subtraction example;   // a problem the pupil gets wrong this way
   Digits (*predict)(const Subtraction& problem);
 };
 

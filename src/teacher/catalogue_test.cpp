@@ -161,4 +161,20 @@ TEST(Catalogue, ABorrowingColumnNamesItsFact) {
   }
 }
 
+// The teacher reads the words as they stand: Japanese only, and an example
+// problem the entry gets wrong in a whole answer.
+TEST(Catalogue, EachEntrySpeaksToTheTeacherWithAnExampleItGetsWrong) {
+  for (const CatalogueEntry& entry : catalogue()) {
+    for (const char* text : {entry.label, entry.doing, entry.hint, entry.practice}) {
+      const std::string words = text;
+      EXPECT_FALSE(words.empty()) << entry.id;
+      EXPECT_EQ(words.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"), std::string::npos)
+          << entry.id << ": " << words;
+    }
+    const Digits predicted = entry.predict(entry.example);
+    for (const int digit : predicted) EXPECT_TRUE(isPrediction(digit)) << entry.id;
+    EXPECT_NE(predicted, correctDigits(entry.example)) << entry.id;
+  }
+}
+
 }  // namespace

@@ -127,6 +127,7 @@ LearnerReport learnerReport(std::string name, const AnswerLogContents& log, std:
     }
   }
   learner.diagnosis = diagnose(answers, thresholds);
+  learner.timeline = followOverTime(learner.sessions, thresholds);
   return learner;
 }
 

@@ -8,6 +8,7 @@
 
 #include "teacher/diagnosis.h"
 #include "teacher/learner_files.h"
+#include "teacher/timeline.h"
 
 struct LearnerReport {
   std::string name;  // UTF-8, as the learner field names the files; empty for no name
@@ -15,7 +16,8 @@ struct LearnerReport {
   // Records of the wrong-answer file from before the log began (all of them
   // when there is no log): their problems and dates are all that is known.
   std::vector<WrongAnswerEntry> earlierRecords;
-  Diagnosis diagnosis;
+  Diagnosis diagnosis;                 // of all the answers pooled
+  Timeline timeline;                   // each session on its own, and the verdicts of the newest
   int tests = 0;                       // diagnostic tests begun
   int problems = 0;                    // problems met, in tests and re-presentations
   int rightFirstTime = 0;              // answered right in every column at the first key, without the tiles

@@ -144,7 +144,7 @@ TEST(ClassFolder, ThePageAndTheJsonCarryTheFindings) {
   const std::string html = reportHtml(report, "2024-06-05");
   EXPECT_NE(html.find(entry.label), std::string::npos);
   EXPECT_NE(html.find(entry.practice), std::string::npos);
-  EXPECT_NE(html.find("<section class=\"learner\" id=\"learner-1\">"), std::string::npos);
+  EXPECT_NE(html.find("id=\"learner-1\""), std::string::npos);
   EXPECT_NE(html.find("<svg"), std::string::npos);
   const std::string json = reportJson(report, "2024-06-05", {});
   for (const char* member :

@@ -60,8 +60,12 @@ Tally tally(size_t entry, const std::vector<Observation>& observations, const st
   return t;
 }
 
-bool passes(const Tally& t, const Thresholds& thresholds) {
+bool firm(const Tally& t, const Thresholds& thresholds) {
   return t.hits >= thresholds.minHits && t.hits >= thresholds.minShare * t.opportunities;
+}
+
+bool passes(const Tally& t, const Thresholds& thresholds) {
+  return t.hits >= thresholds.minHits && t.hits >= thresholds.tendencyShare * t.opportunities;
 }
 
 bool predictAlike(size_t a, size_t b, const std::vector<Observation>& observations) {
@@ -146,7 +150,10 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
   std::vector<size_t> named;
 
   // The entry that explains the most wrong digits among those that pass is
-  // named first; the digits it explains are then taken, and the rest looked at again.
+  // named first; the digits it explains are then taken, and the rest looked at
+  // again. A tendency competes with the firm findings, so that an error the
+  // pupil follows only half the time takes its own digits before a narrower
+  // entry that happens to predict a few of them can be named for it.
   for (;;) {
     std::optional<size_t> best;
     Tally bestTally;
@@ -168,6 +175,7 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
       if (e != *best && std::find(named.begin(), named.end(), e) == named.end() && predictAlike(e, *best, observations))
         group.push_back(e);
     diagnosis.findings.push_back(findingOf(group, bestTally, observations, explained));
+    diagnosis.findings.back().tendency = !firm(bestTally, thresholds);
     for (size_t i = 0; i < observations.size(); ++i) {
       const Observation& o = observations[i];
       if (o.written != o.right && o.written == o.predicted[*best]) explained[i] = true;

@@ -13,10 +13,12 @@
 
 // When an entry is named: at least `minHits` first digits as it predicts, and
 // at least `minShare` of the digits where its prediction differs from the
-// right one (its opportunities).
+// right one (its opportunities). One followed on at least `tendencyShare` but
+// less than `minShare` of them is a tendency: the pupil does it now and then.
 struct Thresholds {
   int minHits = 3;
   double minShare = 2.0 / 3.0;
+  double tendencyShare = 1.0 / 3.0;
 };
 
 struct Evidence {
@@ -33,6 +35,7 @@ struct Finding {
   std::vector<const CatalogueEntry*> entries;
   int hits = 0;
   int opportunities = 0;
+  bool tendency = false;           // followed on fewer than `minShare` of its opportunities
   std::vector<Evidence> examples;  // the latest first
   // For several entries: a problem on which they write different digits.
   std::optional<Subtraction> separating;

@@ -110,22 +110,27 @@ TEST(Diagnosis, TwoErrorsOnDifferentProblemsAreBothNamed) {
   EXPECT_EQ(d.slips, 0);
 }
 
-// An error is named from three hits that are two thirds of its chances.
+// An error is named from three hits that are two thirds of its chances, and
+// is a tendency from three hits that are a third of them.
 TEST(Diagnosis, AnErrorNeedsThreeHitsAndTwoThirdsOfItsChances) {
-  const Subtraction acrossZero[] = {{403, 158}, {604, 187}, {705, 249}, {806, 327}, {907, 418}};
+  const Subtraction acrossZero[] = {{403, 158}, {604, 187}, {705, 249}, {806, 327}, {907, 418},
+                                    {302, 147}, {508, 239}, {601, 324}, {803, 456}, {405, 176}};
+  enum class Named { No, Tendency, Firm };
   struct Case {
     size_t followed, answeredRight;
-    bool named;
+    Named named;
   };
-  const Case cases[] = {{2, 0, false}, {3, 0, true}, {3, 1, true}, {3, 2, false}, {5, 0, true}};
+  const Case cases[] = {{2, 0, Named::No},       {3, 0, Named::Firm}, {3, 1, Named::Firm}, {3, 2, Named::Tendency},
+                        {3, 6, Named::Tendency}, {3, 7, Named::No},   {5, 0, Named::Firm}, {6, 4, Named::Tendency}};
   const CatalogueEntry& entry = *catalogueEntry("borrow-from-zero");
   for (const Case& c : cases) {
     std::vector<ProblemAnswer> answers;
     for (size_t i = 0; i < c.followed; ++i) answers.push_back(following(entry, acrossZero[i]));
     for (size_t i = 0; i < c.answeredRight; ++i)
-      answers.push_back(answered(acrossZero[4 - i], correctDigits(acrossZero[4 - i])));
+      answers.push_back(answered(acrossZero[9 - i], correctDigits(acrossZero[9 - i])));
     const Diagnosis d = diagnose(answers);
-    EXPECT_EQ(!d.findings.empty(), c.named) << c.followed << " followed, " << c.answeredRight << " right";
+    const Named named = d.findings.empty() ? Named::No : d.findings[0].tendency ? Named::Tendency : Named::Firm;
+    EXPECT_EQ(named, c.named) << c.followed << " followed, " << c.answeredRight << " right";
   }
 }
 

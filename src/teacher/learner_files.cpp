@@ -1,12 +1,12 @@
 #include "teacher/learner_files.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 #include "files/answer_log_format.h"
 #include "files/wrong_answer_record.h"
 #include "machine/outside_file.h"
+#include "machine/plain_text.h"
 
 namespace {
 
@@ -25,12 +25,6 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields) {
     if (comma == std::string_view::npos) return;
     line.remove_prefix(comma + 1);
   }
-}
-
-bool wholeNumber(std::string_view text, int& value) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size();
 }
 
 int placeIndex(std::string_view name) {
@@ -71,7 +65,7 @@ class LogReader {
     const size_t i = at_[column];
     return i < fields_.size() ? fields_[i] : std::string_view();
   }
-  bool number(F::Column column, int& value) const { return wholeNumber(field(column), value); }
+  bool number(F::Column column, int& value) const { return readWholeNumber(field(column), value); }
 
   bool event() {
     const std::string_view name = field(F::Event);

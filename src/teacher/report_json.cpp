@@ -66,7 +66,30 @@ const char* endingName(Session::Ending ending) {
   return "";
 }
 
-void session(Json& json, const Session& s) {
+void ids(Json& json, const char* name, const std::vector<const CatalogueEntry*>& entries) {
+  json.key(name).open('[');
+  for (const CatalogueEntry* entry : entries) json.value(entry->id);
+  json.close(']');
+}
+
+// What the session's own answers show: each finding with its evidence there.
+void sessionFindings(Json& json, const SessionDiagnosis* d) {
+  json.key("findings").open('[');
+  if (d)
+    for (const Finding& f : d->diagnosis.findings) {
+      json.open('{').field("id", f.entries.front()->id);
+      json.key("also_fits").open('[');
+      for (size_t i = 1; i < f.entries.size(); ++i) json.value(f.entries[i]->id);
+      json.close(']');
+      json.field("hits", f.hits).field("opportunities", f.opportunities);
+      json.key("tendency").raw(f.tendency ? "true" : "false").close('}');
+    }
+  json.close(']');
+  ids(json, "appeared", d ? d->appeared : std::vector<const CatalogueEntry*>{});
+  ids(json, "vanished", d ? d->vanished : std::vector<const CatalogueEntry*>{});
+}
+
+void session(Json& json, const Session& s, const SessionDiagnosis* d) {
   json.open('{').field("date", s.date).field("time", s.time);
   json.key("score");
   if (s.score >= 0) json.value(s.score);
@@ -75,23 +98,25 @@ void session(Json& json, const Session& s) {
   json.field("interval", s.interval).field("ended", endingName(s.ending));
   if (s.kind == Session::Kind::Replay)
     json.field("mode", s.replayKeeps ? AnswerLogFormat::ReplayKeep : AnswerLogFormat::ReplayAfresh);
+  sessionFindings(json, d);
   json.close('}');
 }
 
+std::string problemName(const Subtraction& p) { return std::to_string(p.minuend) + "-" + std::to_string(p.subtrahend); }
+
 void problem(Json& json, const Subtraction& p) {
-  json.field("problem", std::to_string(p.minuend) + "-" + std::to_string(p.subtrahend))
-      .field("minuend", p.minuend)
-      .field("subtrahend", p.subtrahend);
+  json.field("problem", problemName(p)).field("minuend", p.minuend).field("subtrahend", p.subtrahend);
 }
 
 void finding(Json& json, const Finding& f) {
   json.open('{').field("id", f.entries.front()->id).field("label", f.entries.front()->label);
   json.field("hits", f.hits).field("opportunities", f.opportunities);
+  json.key("tendency").raw(f.tendency ? "true" : "false");
   json.key("also_fits").open('[');
   for (size_t i = 1; i < f.entries.size(); ++i) json.value(f.entries[i]->id);
   json.close(']');
   json.key("separating_problem");
-  if (f.separating) json.value(std::to_string(f.separating->minuend) + "-" + std::to_string(f.separating->subtrahend));
+  if (f.separating) json.value(problemName(*f.separating));
   else json.null();
   json.field("practice", f.entries.front()->practice);
   json.key("examples").open('[');
@@ -112,16 +137,38 @@ void finding(Json& json, const Finding& f) {
   json.close(']').close('}');
 }
 
+// The verdicts of the newest answers: ids by verdict, and the problems that
+// tell the undecided apart.
+void verdicts(Json& json, const Timeline& t) {
+  const auto of = [&](Verdict verdict) {
+    std::vector<const CatalogueEntry*> entries;
+    for (const EntryVerdict* v : t.withVerdict(verdict))
+      entries.insert(entries.end(), v->finding.entries.begin(), v->finding.entries.end());
+    return entries;
+  };
+  ids(json, "current", of(Verdict::Current));
+  ids(json, "tendencies", of(Verdict::Tendency));
+  ids(json, "gone", of(Verdict::Gone));
+  ids(json, "undecided", of(Verdict::Undecided));
+  json.key("check_problems").open('[');
+  for (const Subtraction& p : t.checkProblems) json.value(problemName(p));
+  json.close(']');
+}
+
 void learner(Json& json, const LearnerReport& l) {
   json.open('{').field("name", l.name);
-  json.key("tests").open('[');
-  for (const Session& s : l.sessions)
-    if (s.kind == Session::Kind::Test) session(json, s);
-  json.close(']');
-  json.key("replays").open('[');
-  for (const Session& s : l.sessions)
-    if (s.kind == Session::Kind::Replay) session(json, s);
-  json.close(']');
+  const auto diagnosed = [&](size_t index) -> const SessionDiagnosis* {
+    for (const SessionDiagnosis& d : l.timeline.sessions)
+      if (d.session == index) return &d;
+    return nullptr;
+  };
+  for (const Session::Kind kind : {Session::Kind::Test, Session::Kind::Replay}) {
+    json.key(kind == Session::Kind::Test ? "tests" : "replays").open('[');
+    for (size_t i = 0; i < l.sessions.size(); ++i)
+      if (l.sessions[i].kind == kind) session(json, l.sessions[i], diagnosed(i));
+    json.close(']');
+  }
+  verdicts(json, l.timeline);
   json.field("problems", l.problems).field("right_first_time", l.rightFirstTime);
   json.key("wrong_first_digits").open('{');
   for (size_t c = 0; c < 3; ++c) json.field(AnswerLogFormat::PlaceNames[c], l.wrongByColumn[c]);
@@ -152,7 +199,8 @@ std::string reportJson(const ClassReport& report, const std::string& today, cons
   Json json;
   json.open('{').field("made", today);
   json.key("thresholds").open('{').field("min_hits", thresholds.minHits);
-  json.key("min_share").number(thresholds.minShare).close('}');
+  json.key("min_share").number(thresholds.minShare);
+  json.key("tendency_share").number(thresholds.tendencyShare).close('}');
   json.key("learners").open('[');
   for (const LearnerReport& l : report.learners) learner(json, l);
   json.close(']');

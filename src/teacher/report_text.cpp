@@ -80,6 +80,21 @@ std::string problemText(const Subtraction& problem) {
   return std::to_string(problem.minuend) + "−" + std::to_string(problem.subtrahend);
 }
 
+std::string dayText(const std::string& date) {
+  const auto digits = [&](size_t from, size_t count) {
+    int value = 0;
+    for (size_t i = from; i < from + count; ++i) {
+      if (date[i] < '0' || date[i] > '9') return -1;
+      value = value * 10 + (date[i] - '0');
+    }
+    return value;
+  };
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-' || digits(0, 4) < 0) return date;
+  const int month = digits(5, 2), day = digits(8, 2);
+  if (month < 1 || month > 12 || day < 1 || day > 31) return date;
+  return std::to_string(month) + "月" + std::to_string(day) + "日";
+}
+
 const char* placeLabel(int column) {
   static const char* const Labels[] = {"一の位", "十の位", "百の位"};
   return column >= 0 && column < 3 ? Labels[column] : "";

@@ -17,5 +17,7 @@ std::string jsonString(std::string_view text);
 
 // "352−127" with the minus sign of print.
 std::string problemText(const Subtraction& problem);
+// "2024-12-21" as a teacher writes it: 12月21日. Anything else as it stands.
+std::string dayText(const std::string& date);
 // The column's name for the teacher: 一の位, 十の位, 百の位.
 const char* placeLabel(int column);

@@ -18,7 +18,9 @@
 struct SimulatedPupil {
   std::string learner;                    // typed at the menu's name entry; empty for none
   const CatalogueEntry* error = nullptr;  // none: a pupil who knows the procedure
+  double follows = 1.0;                   // the share of problems on which the error is followed
   double slipRate = 0.05;                 // the chance of a random wrong first digit in a column
+  int escAfter = 0;                       // leaves the test with ESC after this many problems; 0 never
   unsigned seed = 1;
   LocalTime start{2024, 4, 8, 9, 0, 0, 0};  // the pools are built at these seconds
 };
@@ -27,7 +29,10 @@ struct SimulatedPupil {
 // digit, and after a wrong one the right one.
 inline std::string pupilKeys(const SimulatedPupil& pupil, const Subtraction& problem, std::mt19937& random) {
   const Digits right = correctDigits(problem);
-  const Digits predicted = pupil.error ? pupil.error->predict(problem) : right;
+  // A pupil who always follows draws nothing here, so that their slips stay as they were.
+  const bool follows =
+      pupil.error && (pupil.follows >= 1 || std::uniform_real_distribution<double>(0, 1)(random) < pupil.follows);
+  const Digits predicted = follows ? pupil.error->predict(problem) : right;
   std::string keys;
   for (size_t c = 0; c < 3; ++c) {
     int first = isPrediction(predicted[c]) ? predicted[c] : right[c];
@@ -53,13 +58,15 @@ inline Script simulatedTestScript(
   if (!pupil.learner.empty()) script.key("GRPH+N").idle().type(pupil.learner).key("RET").idle();
   // The pools are built after the calibration's second.
   script.key("GRPH+1").wait(0.7).clock(pupil.start);
-  for (int i = 0; i < 100; ++i) {
+  const int problems = pupil.escAfter > 0 ? pupil.escAfter : 100;
+  for (int i = 0; i < problems; ++i) {
     script.idle().check([&host, &pupil, &random] {
       if (displayKind() == ScreenKind::Forms) return;  // the test is over
       for (const char key : pupilKeys(pupil, {Problem.Minuend, Problem.Subtrahend}, random))
         host.typeKey(HostKey::Character, key);
     });
   }
+  if (pupil.escAfter > 0) script.idle().key("ESC").idle();
   return script.idle();
 }
 

@@ -11,7 +11,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/scratch_directory.h"
 #include "machine/machine.h"
-#include "machine/services_reset.h"
+#include "machine/services_reset_inside.h"
 #include "shell/program.h"
 
 // Thrown from the host when the program waits for a key that nobody will type.

@@ -1,32 +1,49 @@
 #!/usr/bin/env bash
 # The teacher's report, checked as a teacher meets it. Simulated pupils take
-# whole tests (20 for each catalogued error and 20 without one; the
-# measurement fails below 95 %), their class is reported, and the page is
-# opened in Debian's chromium: no console error, no network, one A4 page per
-# learner. A smaller class of pupils who took six tests each gives the
-# screenshot of a learner's page, written to SCREENSHOT when given
-# (docs/report-learner.png for the README).
+# whole tests and the report's verdicts are measured against what they did
+# (velkora_pupils fails a case below its target): one steady test for each
+# catalogued error and without one; three tests with the error only in the
+# newest, and with it mended in the newest; a test left with ESC after 20
+# problems; an error followed on 60 % of the problems; pupils without an error
+# slipping on a fifth of their digits. The steady class is then reported and
+# opened in Debian's chromium: no console error, no network, no English, one A4
+# page per learner, no heading alone at a page's foot, the class page, a
+# chosen pupil and a practice sheet printed alone. A smaller class of pupils
+# who took three tests (each kept an error throughout, or mended it) gives the
+# screenshots, written to the folder SCREENSHOTS when given (docs/ for the
+# README: report-learner.png, report-class.png, practice-sheet.png).
 #
-#   tools/report-check/run.sh [BUILD-FOLDER] [SCREENSHOT]
+#   tools/report-check/run.sh [BUILD-FOLDER] [SCREENSHOTS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/debug}"
-screenshot="${2:-}"
+screenshots="${2:-}"
 
-tools/ensure-packages.sh chromium nodejs fonts-ipafont-gothic
+tools/ensure-packages.sh chromium nodejs fonts-ipafont-gothic poppler-utils
 # Some builds of nodejs bring npm along; Debian's has it apart.
 command -v npm >/dev/null || tools/ensure-packages.sh npm
 (cd tools/report-check && npm install --no-audit --no-fund --silent)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# Each test waits on the disk for its records: several pupils play at once.
+jobs=4
 
-"$build/velkora_pupils" --pupils 20 --folder "$work/measured"
+"$build/velkora_pupils" --pupils 20 --jobs "$jobs" --folder "$work/measured"
+"$build/velkora_pupils" --case appears --pupils 6 --jobs "$jobs"
+"$build/velkora_pupils" --case mended --pupils 6 --jobs "$jobs"
+"$build/velkora_pupils" --case esc --pupils 10 --jobs "$jobs"
+"$build/velkora_pupils" --case half --pupils 10 --jobs "$jobs"
+"$build/velkora_pupils" --case slips --pupils 20 --jobs "$jobs"
 "$build/velkora" report --data "$work/measured" --out "$work/measured.html"
 node tools/report-check/check-report.mjs "$work/measured.html" "$work/measured.png" 1
 
-"$build/velkora_pupils" --pupils 1 --tests 6 --folder "$work/demo" >/dev/null
+# One pupil an error is too few for the figures: only the folder counts here.
+"$build/velkora_pupils" --pupils 1 --tests 3 --jobs "$jobs" --folder "$work/demo" >/dev/null || true
+"$build/velkora_pupils" --case mended --pupils 1 --jobs "$jobs" --prefix Q --folder "$work/demo" >/dev/null || true
 "$build/velkora" report --data "$work/demo" --out "$work/demo.html"
-# The seventh learner follows "0 - N is N" through all six tests.
-node tools/report-check/check-report.mjs "$work/demo.html" "${screenshot:-$work/demo.png}" 7
+shots="${screenshots:-$work}"
+# The seventh learner follows "0 - 3 is 3" through all three tests.
+node tools/report-check/check-report.mjs "$work/demo.html" "$shots/report-learner.png" 7 \
+  "$shots/report-class.png" "$shots/practice-sheet.png"
 echo "The teacher's report renders in chromium."

@@ -8,7 +8,6 @@
 
 #include "host/headless/headless_host.h"
 #include "machine/screen.h"
-#include "machine/screen_state.h"
 
 namespace {
 
@@ -17,13 +16,9 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The screen as shown, composed without taking the change mark from the host.
 std::vector<uint32_t> shownScreen() {
   std::vector<uint32_t> rgba(static_cast<size_t>(ScreenWidth) * ScreenHeight);
-  ScreenState& screen = screenState();
-  const bool changed = screen.changed;
-  composeFrame(rgba.data());
-  screen.changed = changed;
+  readBackFrame(rgba.data());
   return rgba;
 }
 

@@ -12,6 +12,7 @@
 
 #include "machine/machine.h"
 #include "machine/outside_file.h"
+#include "machine/plain_text.h"
 
 namespace {
 
@@ -120,18 +121,12 @@ LocalTime parseClock(const std::string& text) {
   return t;
 }
 
-// A whole number: decimal digits only, nothing before or after them.
 int parseWhole(const std::string& token, const char* what, int low, int high) {
-  long value = 0;
-  bool ok = !token.empty() && token.size() <= 9;
-  for (const char c : token) {
-    ok = ok && isDigit(c);
-    if (ok) value = value * 10 + (c - '0');
-  }
-  if (!ok || value < low || value > high)
+  int value = 0;
+  if (!readWholeNumber(token, value) || value < low || value > high)
     bad(std::string(what) + " must be a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
         ", not '" + token + "'");
-  return static_cast<int>(value);
+  return value;
 }
 
 // Seconds: decimal digits with an optional fraction after a point ("2", "0.25",
@@ -167,12 +162,6 @@ std::vector<std::string> words(const std::string& text) {
   std::vector<std::string> out;
   for (std::string word; in >> word;) out.push_back(word);
   return out;
-}
-
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
 // A '#' at the start of a line or after a blank begins a comment.

@@ -22,6 +22,7 @@ var VelkoraPage = (() => {
   const pending = [];
   let wake = null;
   let textExpected = false;  // the program reads a line: the input method is offered
+  let offeredKeys = '';      // the keys the program's screen takes, as web_host.cpp sends them
   // What the page tells of itself: the frames drawn, when the last one was,
   // whether the program rests waiting for input, and when the steps of its
   // start were done (milliseconds since the navigation).
@@ -99,6 +100,7 @@ var VelkoraPage = (() => {
 
   function expectText(expected) {
     textExpected = expected;
+    VelkoraKeypad.offer(offeredKeys, expected);
     VelkoraClassList.textExpected(expected);
     if (expected) focusKeyboard();
     else $('ime').blur();
@@ -106,38 +108,26 @@ var VelkoraPage = (() => {
 
   // --- keypad -----------------------------------------------------------------
 
-  function keypadInput(button) {
-    const data = button.dataset;
-    if (data.graph) return character(data.graph, true);
-    if (data.character) return character(data.character, false);
-    if (data.function) return {kind: Kind.Key, key: Key.Function, function: Number(data.function), graph: false};
-    if (data.key) return {kind: Kind.Key, key: Key[data.key], graph: false};
-    return null;
-  }
-
   function onKeypadDown(event) {
     const button = event.target.closest('button');
     if (!button) return;
     event.preventDefault();
     VelkoraSound.start();
-    if (button.id === 'type-text') {
-      focusKeyboard();  // brings up the device's own keyboard, with its input method
-      return;
-    }
-    const input = keypadInput(button);
-    if (input) push(input);
+    const input = VelkoraKeypad.inputOf(button);
+    if (input) push(Object.assign({kind: Kind.Key}, input));
+    else focusKeyboard();  // brings up the device's own keyboard, with its input method
   }
 
   function showKeypad() {
     if (!$('keypad').hidden) return;
     $('keypad').hidden = false;
-    fitPicture();
+    VelkoraKeypad.layout();
   }
 
   function hideKeypad() {
     if ($('keypad').hidden) return;
     $('keypad').hidden = true;
-    fitPicture();
+    VelkoraKeypad.layout();
   }
 
   // --- the picture --------------------------------------------------------------
@@ -169,8 +159,11 @@ var VelkoraPage = (() => {
   }
 
   // The learner, the file their wrong answers go to, the problem and a mark for
-  // each wrong digit in it, which flashes as it comes: the bell made visible.
-  function showStatus(learner, recordFile, problem, wrongDigits) {
+  // each wrong digit in it, which flashes as it comes: the bell made visible;
+  // and the keys the screen takes, on the keypad.
+  function showStatus(learner, recordFile, problem, wrongDigits, keys = '') {
+    offeredKeys = keys;
+    VelkoraKeypad.offer(keys, textExpected);
     $('learner').textContent = learner || '―';
     $('learner').title = recordFile ? `記録: ${recordFile}` : '';
     $('problem').textContent = problem > 0 ? String(problem) : '―';
@@ -263,23 +256,29 @@ var VelkoraPage = (() => {
     }, true);
     $('keypad').hidden = !matchMedia('(any-pointer: coarse)').matches;
     new ResizeObserver(fitPicture).observe($('stage'));
+    window.addEventListener('resize', VelkoraKeypad.layout);
     installMute();
     VelkoraFiles.install();
+    VelkoraKeypad.layout();
     VelkoraClassList.install({deliver: deliver, Kind: Kind, Key: Key});  // spelt out: the minifier renames shorthand
     fitPicture();
   }
 
-  // Before main: the page set up, the class folder held and loaded.
+  // While the WebAssembly loads and compiles: the class folder held and its database opened.
+  page.times.evaluated = performance.now();
+  VelkoraStore.open();
+  const folderHeld = holdClassFolder().then(() => {
+    page.times.folderHeld = performance.now();
+  });
+
+  // Before main: the page set up, the class folder loaded.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
     addRunDependency('velkora-class-folder');
     installPage();
     page.times.scripts = performance.now();
-    holdClassFolder()
-        .then(() => {
-          page.times.folderHeld = performance.now();
-          return VelkoraStore.load();
-        })
+    folderHeld
+        .then(() => VelkoraStore.load())
         .then((kept) => {
           page.times.folderLoaded = performance.now();
           if (!kept) $('warning').textContent = 'このブラウザには記録を残せません。終わる前に記録ファイルをダウンロードしてください。';

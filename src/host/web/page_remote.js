@@ -317,6 +317,7 @@ var VelkoraRemoteStore = (() => {
   return {
     Folder,
     active: Boolean(marker),
+    open() {},  // the database is opened by load
     async load() {
       const ClassFolder = Object.assign({}, MEMFS, {
         syncfs: (mount, populate, callback) => persist().then(() => callback(null), callback),
@@ -326,14 +327,16 @@ var VelkoraRemoteStore = (() => {
       try {
         database = await openDatabase();
         const transaction = database.transaction(['writes', 'device'], 'readonly');
-        const [kept, id, next] = await Promise.all([
+        // Indexed, not taken apart: the toolchain's minifier loses names taken apart from a variable.
+        const stored = await Promise.all([
           result(transaction.objectStore('writes').getAll()),
           result(transaction.objectStore('device').get('id')),
           result(transaction.objectStore('device').get('next')),
         ]);
-        waiting.push(...kept);
-        device = id || '';
-        nextSequence = Math.max(next || 1, ...kept.map((write) => write.sequence + 1));
+        const keptWrites = stored[0];
+        waiting.push(...keptWrites);
+        device = stored[1] || '';
+        nextSequence = Math.max(stored[2] || 1, ...keptWrites.map((write) => write.sequence + 1));
       } catch (error) {
         console.warn('Velkora: no IndexedDB for this page:', error);
         database = null;
@@ -355,8 +358,8 @@ var VelkoraRemoteStore = (() => {
     // Before the program goes on after naming a learner, that learner's
     // wrong-answer file is fetched (a status shown again unchanged is a
     // learner named again: the name entry shows it each time).
-    async statusShown(learner, recordFile, problem, wrongDigits) {
-      const status = [learner, recordFile, problem, wrongDigits].join('\u0000');
+    async statusShown(learner, recordFile, problem, wrongDigits, keys) {
+      const status = [learner, recordFile, problem, wrongDigits, keys].join('\u0000');
       const named = lastStatus === null || status === lastStatus ||
                     (lastStatus.split('\u0000')[0] !== learner || lastStatus.split('\u0000')[1] !== recordFile);
       lastStatus = status;

@@ -67,6 +67,7 @@ var VelkoraStore = (() => {
   let database = null;     // null where the browser keeps no IndexedDB for the page
   const kept = new Map();  // name -> the file as it stands in IndexedDB (VelkoraFolder.changes)
   let writes = Promise.resolve();
+  let opening = null;      // the database, opened while the program's WebAssembly compiles
 
   const result = (request) =>
     new Promise((resolve, reject) => {
@@ -81,6 +82,18 @@ var VelkoraStore = (() => {
   }
 
   const pathOf = VelkoraFolder.pathOf;
+
+  // The files kept ([names, contents]); null where the browser keeps nothing for the page.
+  async function readKept() {
+    try {
+      database = await (opening || openDatabase());
+    } catch (error) {
+      console.warn('Velkora: no IndexedDB for this page:', error);
+      return null;
+    }
+    const store = database.transaction(StoreName, 'readonly').objectStore(StoreName);
+    return Promise.all([result(store.getAllKeys()), result(store.getAll())]);
+  }
 
   async function writeChanges() {
     if (!database) return;
@@ -113,6 +126,11 @@ var VelkoraStore = (() => {
 
   return {
     Folder,
+    // Opens the database early: the files are read once the class folder is held (load).
+    open() {
+      opening = opening || openDatabase();
+      opening.catch(() => {});  // told by load
+    },
     // Mounts the folder with the files kept for this origin; false when the
     // browser keeps nothing for the page (the files then last as long as it).
     async load() {
@@ -121,14 +139,11 @@ var VelkoraStore = (() => {
       });
       FS.mkdir(Folder);
       FS.mount(ClassFolder, {}, Folder);
-      try {
-        database = await openDatabase();
-      } catch (error) {
-        console.warn('Velkora: no IndexedDB for this page:', error);
-        return false;
-      }
-      const store = database.transaction(StoreName, 'readonly').objectStore(StoreName);
-      const [names, contents] = await Promise.all([result(store.getAllKeys()), result(store.getAll())]);
+      const files = await readKept();
+      if (!files) return false;
+      // Indexed, not taken apart: the toolchain's minifier loses names taken apart from a variable.
+      const names = files[0];
+      const contents = files[1];
       names.forEach((name, i) => {
         FS.writeFile(pathOf(name), contents[i]);
         VelkoraFolder.keep(kept, name);

@@ -81,20 +81,40 @@ function withoutTimes(log) {
   return [header, ...lines.map((line) => line.split(',').map((field, i) => (clock.includes(i) ? '' : field)).join(','))];
 }
 
-// The strip beside the picture: the learner, the problem and the marks of wrong digits.
-const stripText = (page) => Promise.all(['#learner', '#problem', '#wrong'].map((id) => page.textContent(id)));
+// Waits until the strip beside the picture shows the learner, the problem and
+// the marks of wrong digits; the program may show them a moment after the picture.
+async function waitForStrip(page, expected, what) {
+  const read = () => page.evaluate(() => ['learner', 'problem', 'wrong'].map((id) => document.getElementById(id).textContent));
+  try {
+    await page.waitForFunction((want) =>
+      ['learner', 'problem', 'wrong'].every((id, i) => document.getElementById(id).textContent === want[i]), expected,
+    {timeout: 10000});
+  } catch {
+    assert.deepEqual(await read(), expected, what);
+  }
+}
 
-// The files of a ZIP archive as Python's zipfile reads them: name -> bytes.
-function unzip(archive) {
+// The files of a ZIP archive as Python's zipfile reads them: name -> bytes,
+// once Info-ZIP's unzip and Python have both tested it and found every entry
+// dated within ten minutes after `when` (the page's clock runs on from there).
+function unzip(archive, when = Today) {
   const folder = mkdtempSync(join(tmpdir(), 'velkora-zip-'));
   try {
     writeFileSync(join(folder, 'all.zip'), archive);
+    const tested = spawnSync('unzip', ['-tq', join(folder, 'all.zip')], {encoding: 'utf8'});
+    assert.equal(tested.status, 0, `unzip -t: ${tested.stdout}${tested.stderr}`);
+    const date = [when.getUTCFullYear(), when.getUTCMonth() + 1, when.getUTCDate(), when.getUTCHours(), when.getUTCMinutes(),
+      when.getUTCSeconds() & ~1];
     const listing = spawnSync('python3', ['-c', `
-import base64, json, sys, zipfile
+import base64, datetime, json, sys, zipfile
 with zipfile.ZipFile(sys.argv[1]) as z:
     assert z.testzip() is None
+    start = datetime.datetime(*json.loads(sys.argv[2]))
+    for entry in z.infolist():
+        late = datetime.datetime(*entry.date_time) - start
+        assert datetime.timedelta(0) <= late <= datetime.timedelta(minutes=10), (entry.filename, entry.date_time)
     print(json.dumps({n: base64.b64encode(z.read(n)).decode() for n in z.namelist()}))
-`, join(folder, 'all.zip')], {encoding: 'utf8'});
+`, join(folder, 'all.zip'), JSON.stringify(date)], {encoding: 'utf8', maxBuffer: 1 << 28});
     assert.equal(listing.status, 0, listing.stderr);
     return new Map(Object.entries(JSON.parse(listing.stdout)).map(([name, data]) => [name, Buffer.from(data, 'base64')]));
   } finally {
@@ -140,7 +160,7 @@ const TestSteps = [
   {what: 'the speed form opened with the mouse', headless: 'click 6 43', page: onCell(6, 43, 'click')},
   {what: 'an interval of 0 seconds', headless: 'key GRPH+2 GRPH+2 GRPH+2 GRPH+2 GRPH+2', page: press(...Array(5).fill('Alt+2'))},
   {what: 'the menu again', headless: 'key GRPH+3', page: press('Alt+3')},
-  {what: 'the choice of keeping the records', headless: 'key GRPH+3', page: tap('[data-graph="3"]')},
+  {what: 'the choice of keeping the records', headless: 'key GRPH+3', page: tap('[data-name="3"]')},
   {what: 'the question for the name', headless: 'key 1', page: press('1')},
   {
     what: 'the first problem',
@@ -152,11 +172,11 @@ const TestSteps = [
   },
   {what: 'a wrong ones digit by keyboard', headless: 'key 9', page: press('9'), strip: [Learner, '3', '✗']},
   {what: 'the second problem', headless: 'key 5 4 3', page: press('5', '4', '3'), strip: [Learner, '2', '']},
-  {what: 'the tile diagram asked for on the keypad', headless: 'key RET', page: tap('[data-key="Return"]')},
-  {what: 'the ones taken away', headless: 'key 5', page: tap('[data-character="5"]')},
-  {what: 'a wrong tens digit on the keypad', headless: 'key 0', page: tap('[data-character="0"]'), strip: [Learner, '2', '✗']},
-  {what: 'the tens taken away', headless: 'key 4', page: tap('[data-character="4"]')},
-  {what: 'the third problem', headless: 'key 3', page: tap('[data-character="3"]')},
+  {what: 'the tile diagram asked for on the keypad', headless: 'key RET', page: tap('[data-name="⏎"]')},
+  {what: 'the ones taken away', headless: 'key 5', page: tap('[data-name="5"]')},
+  {what: 'a wrong tens digit on the keypad', headless: 'key 0', page: tap('[data-name="0"]'), strip: [Learner, '2', '✗']},
+  {what: 'the tens taken away', headless: 'key 4', page: tap('[data-name="4"]')},
+  {what: 'the third problem', headless: 'key 3', page: tap('[data-name="3"]')},
   {what: 'the menu after the fireworks', headless: 'key 5 4 3', page: press('5', '4', '3'), strip: [Learner, '―', '']},
 ];
 
@@ -179,7 +199,7 @@ test('a short test by keyboard and keypad is kept across a reload, downloaded an
     for (const [i, step] of TestSteps.entries()) {
       await step.page(page);
       await waitForPicture(page, expected.get(`step${i}.png`), step.what, 60000);
-      if (step.strip) assert.deepEqual(await stripText(page), step.strip, `the strip at ${step.what}`);
+      if (step.strip) await waitForStrip(page, step.strip, `the strip at ${step.what}`);
     }
 
     await page.reload();
@@ -375,8 +395,137 @@ test('the lanes mix as in the window host: the highest one sounding a note is he
 
     await page.click('#mute');
     await page.reload();
+    // The button is set up once the page's scripts run, after the load.
+    await page.waitForFunction(() => VelkoraPage.times.scripts !== undefined);
     assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true', 'the page keeps the sound muted');
   } finally {
     await close();
+  }
+});
+
+// Archives as the teacher's own tools make them, from files in a folder of
+// their own: each case runs its command there and names the archive it made.
+const Records = Buffer.concat([wrongAnswerRecord('2024-05-20', 352, 7), wrongAnswerRecord('2024-05-21', 545, 200)]);
+const Log = Buffer.from('date,time,event\n2024-05-20,10:00:00,start\n2024-05-20,10:00:05,key\n2024-05-20,10:00:09,end\n');
+// Python writing to a pipe, where zipfile cannot seek back: every entry is followed by a data descriptor.
+const python = (code) => ['sh', '-c', `python3 -c '${code}' | cat > made.zip`];
+const pythonZip = (method, entries) => python(`
+import sys, zipfile
+with zipfile.ZipFile(sys.stdout.buffer, "w", zipfile.${method}) as z:
+${entries.map((entry) => `    ${entry}`).join('\n')}
+`);
+const ArchiveCases = [
+  {what: 'Info-ZIP zip, deflated, in a folder', command: ['sh', '-c', 'mkdir -p 4b && cp HDATA山田 HLOG山田.csv 4b && zip -qr made.zip 4b'],
+    loads: {HDATA山田: Records, 'HLOG山田.csv': Log}},
+  {what: 'Info-ZIP zip, stored', command: ['zip', '-q0', 'made.zip', 'HDATA山田'], loads: {HDATA山田: Records}},
+  {what: 'Info-ZIP zip with data descriptors', command: ['zip', '-q', '-fd', 'made.zip', 'HLOG山田.csv'], loads: {'HLOG山田.csv': Log}},
+  {what: '7-Zip, deflated', command: ['7z', 'a', '-tzip', '-bd', '-bso0', 'made.zip', 'HDATA山田', 'HLOG山田.csv'],
+    loads: {HDATA山田: Records, 'HLOG山田.csv': Log}},
+  {what: 'Python, deflated through a pipe',
+    command: pythonZip('ZIP_DEFLATED', ['z.write("HDATA山田")', 'z.writestr("class/", "")', 'z.write("HLOG山田.csv", "class/HLOG山田.csv")']),
+    loads: {HDATA山田: Records, 'HLOG山田.csv': Log}},
+  {what: 'Python, stored', command: pythonZip('ZIP_STORED', ['z.write("HDATA山田")']), loads: {HDATA山田: Records}},
+  {what: 'a large answer log, over the limit of old', command: pythonZip('ZIP_DEFLATED', ['z.write("HLOG大川.csv")']),
+    loads: {'HLOG大川.csv': null}, progress: true},
+  {what: 'one name twice', command: pythonZip('ZIP_STORED', ['z.write("HDATA山田")', 'z.write("HDATA山田")']),
+    refused: /同じ名前のファイル \(HDATA山田\) が二つ/},
+  {what: 'one name in two folders',
+    command: pythonZip('ZIP_STORED', ['z.write("HDATA山田", "1/HDATA山田")', 'z.write("HDATA山田", "2/HDATA山田")']),
+    refused: /同じ名前のファイル \(HDATA山田\) が二つ/},
+  {what: 'a bomb, by the size it declares',
+    command: pythonZip('ZIP_DEFLATED', ['z.writestr("HLOG爆弾.csv", bytes(100 << 20), compresslevel=1)']),
+    refused: /HLOG爆弾\.csv: 大きすぎます（64 MB まで）/},
+  {what: 'an entry that holds more than it declares', command: python(`
+import io, sys, zipfile
+out = io.BytesIO()
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("HDATA山田", bytes(5000))
+data = bytearray(out.getvalue())
+for at in (22, data.rfind(b"PK\\x01\\x02") + 24):
+    data[at:at + 4] = (14).to_bytes(4, "little")
+sys.stdout.buffer.write(data)
+`), refused: /HDATA山田: ZIP ファイルが壊れています/},
+];
+
+// The files the page keeps by these names, as they stand in its class folder (null for none).
+async function keptFiles(page, names) {
+  const encoded = await page.evaluate((wanted) => Promise.all(wanted.map(async (name) => {
+    const bytes = VelkoraStore.files().get(name);
+    if (!bytes) return null;
+    const url = await new Promise((done) => {
+      const reader = new FileReader();
+      reader.onload = () => done(reader.result);
+      reader.readAsDataURL(new Blob([bytes]));
+    });
+    return url.slice(url.indexOf(',') + 1);
+  })), names);
+  return encoded.map((base64) => (base64 === null ? null : Buffer.from(base64, 'base64')));
+}
+
+// An answer log of a year: 200 tests of 300 keys.
+const LargeLog = Buffer.from(['date,time,event'].concat(Array.from({length: 60000},
+    (_, i) => `2024-05-20,10:00:00,key,test,,5,${i % 99},352,7,1200,ones,${i % 10},5,wrong,normal,,,,`)).join('\n') + '\n');
+
+test('archives from zip, 7-Zip and Python load as the files they hold; duplicates and bombs are refused', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'velkora-archives-'));
+  const {page, close, errors} = await openPage(server.url, () => {
+    window.velkoraProgress = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const line = document.getElementById('files-progress');
+      new MutationObserver(() => line.textContent && window.velkoraProgress.push(line.textContent))
+          .observe(line, {subtree: true, childList: true, characterData: true});
+    });
+  });
+  page.on('dialog', (dialog) => dialog.accept());  // a file loaded again replaces the one kept
+  try {
+    writeFileSync(join(folder, 'HDATA山田'), Records);
+    writeFileSync(join(folder, 'HLOG山田.csv'), Log);
+    writeFileSync(join(folder, 'HLOG大川.csv'), LargeLog);
+    await waitForPicture(page, menuPicture(), 'the menu');
+    for (const {what, command, loads, refused, progress} of ArchiveCases) {
+      rmSync(join(folder, 'made.zip'), {force: true});
+      const made = spawnSync(command[0], command.slice(1), {cwd: folder, encoding: 'utf8'});
+      assert.equal(made.status, 0, `${what}: ${made.stderr}`);
+      await page.evaluate(() => (window.velkoraProgress.length = 0));
+      const message = await loadFiles(page, [{name: 'made.zip', mimeType: 'application/zip', buffer: readFileSync(join(folder, 'made.zip'))}]);
+      if (refused) {
+        assert.match(message, refused, what);
+        assert.doesNotMatch(message, /読み込みました/, what);
+        continue;
+      }
+      assert.match(message, new RegExp(`^${Object.keys(loads).length} 個のファイルを読み込みました。$`), what);
+      const kept = await keptFiles(page, Object.keys(loads));
+      Object.entries(loads).forEach(([name, bytes], i) => assert.deepEqual(kept[i], bytes || LargeLog, `${what}: ${name}`));
+      if (progress) assert.match((await page.evaluate(() => window.velkoraProgress)).join('\n'), /読み込み中… 1 \/ 1 個目/, what);
+    }
+
+    // The dialog lists each pupil's files together, with what each one holds.
+    await page.click('#files-button');
+    const rows = await page.$$eval('#files-list tr', (trs) => trs.map((tr) => [...tr.cells].map((cell) => cell.textContent)));
+    await page.click('#files-close');
+    assert.deepEqual(rows, [
+      ['大川'], ['HLOG大川.csv', 'できごと 60000 件', 'ダウンロード'],
+      ['山田'], ['HDATA山田', '記録 2 件', 'ダウンロード'], ['HLOG山田.csv', 'できごと 3 件', 'ダウンロード'],
+    ]);
+
+    // What the page downloads it loads back, the year's log too.
+    await page.click('#files-button');
+    const archive = await download(page, () => page.click('#download-all'));
+    await page.click('#files-close');
+    const archived = unzip(archive.bytes);
+    assert.deepEqual(archived.get('HLOG大川.csv'), LargeLog);
+    const other = await openPage();
+    try {
+      await waitForPicture(other.page, menuPicture(), 'the menu in the other browser');
+      assert.match(await loadFiles(other.page, [{name: archive.name, mimeType: 'application/zip', buffer: archive.bytes}]),
+          /^3 個のファイルを読み込みました。$/);
+      assert.deepEqual((await downloadRecordFile(other.page, 'HLOG大川.csv')).bytes, LargeLog);
+    } finally {
+      await other.close();
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+    rmSync(folder, {recursive: true, force: true});
   }
 });

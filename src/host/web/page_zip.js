@@ -1,6 +1,7 @@
 // ZIP archives of the class folder: written uncompressed (the files are small),
-// read stored or deflated (as a desktop's archiver makes them). Names in UTF-8;
-// an archive from a Japanese desktop may name its files in Shift-JIS instead.
+// read stored or deflated as any archiver makes them (extra fields, data
+// descriptors, folders). Names in UTF-8; an archive from a Japanese desktop may
+// name its files in Shift-JIS instead.
 var VelkoraZip = (() => {
   'use strict';
   const LocalHeader = 0x04034b50;
@@ -24,7 +25,9 @@ var VelkoraZip = (() => {
     return (crc ^ 0xffffffff) >>> 0;
   }
 
+  // The DOS date and time of the archive's entries, local as archivers read them; none before 1980.
   function dosTime(date) {
+    if (date.getFullYear() < 1980) date = new Date(1980, 0, 1);
     return {
       time: (date.getHours() << 11) | (date.getMinutes() << 5) | (date.getSeconds() >> 1),
       date: ((date.getFullYear() - 1980) << 9) | ((date.getMonth() + 1) << 5) | date.getDate(),
@@ -93,16 +96,37 @@ var VelkoraZip = (() => {
     }
   }
 
-  async function inflate(bytes) {
+  const broken = () => new Error('ZIP ファイルが壊れています。');
+
+  // Inflates at most `size` bytes: an entry that holds more than it declares is refused as it comes.
+  async function inflate(bytes, size) {
     if (typeof DecompressionStream === 'undefined') throw new Error('この ZIP は圧縮されています。圧縮なしで作り直してください。');
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const out = new Uint8Array(size);
+    let at = 0;
+    try {
+      for (;;) {
+        const {done, value} = await reader.read();
+        if (done) break;
+        if (at + value.length > size) throw broken();
+        out.set(value, at);
+        at += value.length;
+      }
+    } catch (error) {
+      reader.cancel().catch(() => {});
+      throw error.message === broken().message ? error : broken();
+    }
+    if (at !== size) throw broken();
+    return out;
   }
 
   const isArchive = (bytes) => bytes.length >= 4 && new DataView(bytes.buffer, bytes.byteOffset).getUint32(0, true) === LocalHeader;
 
-  // The archive's bytes -> [[name, bytes], ...] of its files (folders in names dropped).
-  async function read(bytes) {
+  // The archive's directory, nothing inflated: [{name, size, content()}, ...]
+  // for its files, with the sizes the archive declares (folder entries
+  // skipped, folders dropped from names); content() resolves to the file's
+  // bytes, checked against the declared size and CRC.
+  function entries(bytes) {
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     let end = -1;
     for (let at = bytes.length - 22; at >= Math.max(0, bytes.length - 22 - 0xffff); --at) {
@@ -114,27 +138,40 @@ var VelkoraZip = (() => {
     if (end < 0) throw new Error('ZIP ファイルとして読めません。');
     const count = view.getUint16(end + 10, true);
     let at = view.getUint32(end + 16, true);
+    if (count === 0xffff || at === 0xffffffff) throw new Error('この ZIP は大きすぎて読めません。');
     const files = [];
     for (let i = 0; i < count; ++i) {
-      if (at + 46 > bytes.length || view.getUint32(at, true) !== CentralHeader) throw new Error('ZIP ファイルが壊れています。');
+      if (at + 46 > bytes.length || view.getUint32(at, true) !== CentralHeader) throw broken();
       const flags = view.getUint16(at + 8, true);
       const method = view.getUint16(at + 10, true);
-      const size = view.getUint32(at + 20, true);
+      const crc = view.getUint32(at + 16, true);
+      const packed = view.getUint32(at + 20, true);
+      const size = view.getUint32(at + 24, true);
       const nameLength = view.getUint16(at + 28, true);
       const skip = nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
       const local = view.getUint32(at + 42, true);
+      if (at + 46 + nameLength > bytes.length) throw broken();
       const name = decodeName(bytes.subarray(at + 46, at + 46 + nameLength), flags);
       at += 46 + skip;
-      if (name.endsWith('/')) continue;
-      if (local + 30 > bytes.length) throw new Error('ZIP ファイルが壊れています。');
+      if (name.endsWith('/') || name.endsWith('\\')) continue;
+      if (flags & 1) throw new Error(`${name}: 暗号化されたファイルは読めません。`);
+      if (method !== 0 && method !== 8) throw new Error(`${name}: この ZIP の圧縮方式は読めません。`);
+      if (packed === 0xffffffff || size === 0xffffffff) throw new Error('この ZIP は大きすぎて読めません。');
+      if (local + 30 > bytes.length || view.getUint32(local, true) !== LocalHeader) throw broken();
+      // The local header's name and extra field may differ from the directory's.
       const data = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
-      if (data + size > bytes.length) throw new Error('ZIP ファイルが壊れています。');
-      const stored = bytes.subarray(data, data + size);
-      if (method !== 0 && method !== 8) throw new Error('この ZIP の圧縮方式は読めません。');
-      files.push([name.split('/').pop(), method === 0 ? stored.slice() : await inflate(stored)]);
+      if (data + packed > bytes.length) throw broken();
+      const content = async () => {
+        const stored = bytes.subarray(data, data + packed);
+        if (method === 0 && packed !== size) throw broken();
+        const file = method === 0 ? stored.slice() : await inflate(stored, size);
+        if (crc32(file) !== crc) throw broken();
+        return file;
+      };
+      files.push({name: name.split(/[/\\]/).pop(), size, content});
     }
     return files;
   }
 
-  return {write, read, isArchive, crc32};
+  return {write, entries, isArchive, crc32};
 })();

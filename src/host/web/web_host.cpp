@@ -54,11 +54,12 @@ EM_JS(void, pageLocalTime, (int* fields), {
               now.getSeconds(), Math.floor(now.getMilliseconds() / 10)], fields >> 2);
 });
 
+// keys: a line for each key the screen takes, "key character function graph" and a tab before its label.
 // The class server's store fetches a learner's files before the program goes on.
-EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits), {
-  const status = [UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits];
-  VelkoraPage.showStatus(...status);
-  if (VelkoraStore.statusShown) await VelkoraStore.statusShown(...status);
+EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits, const char* keys), {
+  const status = [UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits, UTF8ToString(keys)];
+  VelkoraPage.showStatus(status[0], status[1], status[2], status[3], status[4]);
+  if (VelkoraStore.statusShown) await VelkoraStore.statusShown(status[0], status[1], status[2], status[3], status[4]);
 });
 
 EM_JS(void, pageExpectText, (int expected), {
@@ -155,7 +156,13 @@ LocalTime WebHost::localTime() {
 }
 
 void WebHost::showStatus(const HostStatus& status) {
-  pageShowStatus(status.learner.c_str(), status.recordFile.c_str(), status.problem, status.wrongDigits);
+  std::string keys;
+  for (const HostOfferedKey& key : status.keys) {
+    const auto number = std::find(PageKeys.begin(), PageKeys.end(), key.key) - PageKeys.begin();
+    keys += std::to_string(number) + ' ' + std::to_string(static_cast<unsigned char>(key.character)) + ' ' +
+            std::to_string(key.function) + ' ' + (key.graph ? '1' : '0') + '\t' + key.label + '\n';
+  }
+  pageShowStatus(status.learner.c_str(), status.recordFile.c_str(), status.problem, status.wrongDigits, keys.c_str());
 }
 
 void WebHost::expectText(bool expected) { pageExpectText(expected ? 1 : 0); }
