@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "host/headless/scratch_directory.h"
 
@@ -33,6 +35,17 @@ TEST(Settings, ReadKnownKeysAndKeepDefaultsForWhatCannotBeRead) {
   EXPECT_EQ(s.volume, 70);     // out of range
   EXPECT_TRUE(s.muted);
   EXPECT_EQ(s.classFolder, "/srv/class 4b");
+}
+
+// A number is all digits: a unit or another base after it is no number.
+TEST(Settings, ANumberIsReadOnlyWhole) {
+  const std::pair<const char*, int> cases[] = {{"80", 80},  {"80px", 70}, {"0x50", 70}, {"80.5", 70},       {"", 70},
+                                               {"8 0", 70}, {"101", 70},  {"-1", 70},   {"99999999999", 70}};
+  for (const auto& [value, volume] : cases) {
+    Settings s;
+    readSettings(std::string("volume = ") + value + "\n", s);
+    EXPECT_EQ(s.volume, volume) << value;
+  }
 }
 
 TEST(Settings, WritingKeepsCommentsUnknownKeysAndTheClassFolder) {
@@ -114,6 +127,65 @@ TEST(Settings, WhatIsNoSettingsFileIsPassedOver) {
   }
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("XDG_CONFIG_DIRS");
+}
+
+// An environment variable set for one test and put back after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (had_) ::setenv(name_, old_.c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// Of the school's folders the first one listed matters most; a folder that is
+// no absolute path is not looked in, as the XDG rules have it.
+TEST(Settings, TheFirstSchoolFolderListedWins) {
+  ScratchDirectory scratch;
+  const std::string here = scratch.path();
+  for (const char* folder : {"/first/velkora", "/second/velkora", "/velkora"})
+    std::filesystem::create_directories(here + folder);
+  std::ofstream(here + "/first/velkora/settings.conf") << "volume = 40\n";
+  std::ofstream(here + "/second/velkora/settings.conf") << "volume = 50\nmuted = yes\n";
+  std::ofstream(here + "/velkora/settings.conf") << "volume = 60\nfull-screen = yes\n";
+  const ScopedEnvironment user("XDG_CONFIG_HOME", here + "/nobody");
+  const ScopedEnvironment school("XDG_CONFIG_DIRS", here + "/first:" + here + "/second:.");
+  const Settings s = loadSettings();
+  EXPECT_EQ(s.volume, 40);
+  EXPECT_TRUE(s.muted);        // from the second, which the first leaves alone
+  EXPECT_FALSE(s.fullScreen);  // the relative folder is not read
+}
+
+// A relative XDG_CONFIG_HOME is no configuration folder: the user's file is
+// then the one under ~/.config, wherever the program was started.
+TEST(Settings, TheUsersFileLiesInAnAbsoluteFolder) {
+  const ScopedEnvironment home("HOME", "/home/taro");
+  struct Case {
+    const char* configHome;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/srv/profiles/taro/config", "/srv/profiles/taro/config/velkora/settings.conf"},
+      {"config", "/home/taro/.config/velkora/settings.conf"},
+      {"", "/home/taro/.config/velkora/settings.conf"},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", c.configHome);
+    EXPECT_EQ(userSettingsPath(), c.path) << c.configHome;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,14 @@ int answerInk(AnswerPlace place) {
   return ink;
 }
 
+// Dots of the graphics layer in [left, right) x [top, bottom) in any colour but black.
+int dotsNotBlack(int left, int top, int right, int bottom) {
+  int dots = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) dots += pixel(x, y) != 0;
+  return dots;
+}
+
 size_t recordsOnDisk() {
   std::error_code absent;
   const auto size = std::filesystem::file_size("HDATA", absent);
@@ -77,6 +85,7 @@ TEST_F(AnswerEntry, RightDigitsCompleteTheProblemAtNoCost) {
     EXPECT_GT(answerInk(AnswerPlace::Ones), 0);
     EXPECT_EQ(answerInk(AnswerPlace::Tens) > 0, c.tensShown);
     EXPECT_EQ(answerInk(AnswerPlace::Hundreds) > 0, c.hundredsShown);
+    if (!c.tensShown) EXPECT_EQ(dotsNotBlack(400, 280, 500, ScreenHeight), 0);  // wiped, not painted over
     EXPECT_FALSE(keyWaiting());
   }
 }
@@ -91,6 +100,7 @@ TEST_F(AnswerEntry, TileModeLeavesTheSameAnswerRow) {
     EXPECT_GT(answerInk(AnswerPlace::Ones), 0);
     EXPECT_EQ(answerInk(AnswerPlace::Tens) > 0, c.tensShown);
     EXPECT_EQ(answerInk(AnswerPlace::Hundreds) > 0, c.hundredsShown);
+    if (!c.tensShown) EXPECT_EQ(dotsNotBlack(400, 280, 500, ScreenHeight), 0);
   }
 }
 
@@ -175,6 +185,8 @@ TEST_F(AnswerEntry, TheTileDiagramRemovesTheHintsAndTheAnswerSoFar) {
   EXPECT_THROW(answer("7\r"), OutOfInput);
   for (const int row : {15, 17, 19, 22}) EXPECT_EQ(textRow(row).substr(0, 24), Text(24, ' ')) << row;
   EXPECT_EQ(answerInk(AnswerPlace::Ones), 0);
+  // The answer row is wiped to the black of the board, not painted over.
+  EXPECT_EQ(dotsNotBlack(400, 280, 600, ScreenHeight), 0);
 }
 
 TEST_F(AnswerEntry, TheWrongDigitSignalIs37BellsAndALowTone) {

@@ -335,6 +335,7 @@ void deleteFile(const Text& name) {
   if (isOpenOnChannel(status)) runtimeError(RuntimeMessage::FileAlreadyOpen);
   if (!S_ISREG(status.st_mode)) runtimeError(RuntimeMessage::FileAccess);
   if (::unlinkat(FolderFd, path.c_str(), 0) != 0) fileError(errno);
+  Flushes.filesAtLastRemoval = Flushes.files;
   // A removed file stays removed after a crash, as a written record stays written.
   syncFolder();
 }

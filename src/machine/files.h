@@ -96,9 +96,11 @@ class FileReplacement {
 };
 
 // For tests: how many flushes to the disk have gone through since the machine
-// started, of a file written (on a channel or by a line) and of its folder.
+// started, of a file written (on a channel or by a line) and of its folder;
+// and how many file flushes had gone through when a file was last removed.
 struct DiskFlushes {
   int files = 0;
   int folders = 0;
+  int filesAtLastRemoval = 0;
 };
 DiskFlushes diskFlushes();

@@ -323,6 +323,23 @@ TEST_F(FilesTest, FileHeldElsewhereIsWaitedForThenReported) {
   EXPECT_EQ(channelLength(1), 14);
 }
 
+// Another PC of the classroom may hold a learner's file on the file server for
+// a while: a started machine waits for it ten seconds, whatever wait it had
+// before.
+TEST_F(FilesTest, AStartedMachineWaitsSecondsForAFileHeldElsewhere) {
+  writeFile("HDATA", counting(14));
+  setLockWaitLimit(100);
+  startMachine(host);
+  const int other = holdElsewhere("HDATA");
+  ASSERT_GE(other, 0);
+  std::thread release([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ::close(other);
+  });
+  EXPECT_EQ(errorOf([] { openChannel(1, "HDATA"_sj); }), "no error");
+  release.join();
+}
+
 // The holder put a new file in its place before it let go, as a re-presentation
 // does at its end: the waiting open takes the new file, so nothing written
 // after is lost with the old one.
@@ -486,9 +503,13 @@ TEST_F(FilesTest, AppendedLinesFollowTheLastWholeLine) {
   for (const Case& c : cases) {
     std::filesystem::remove("HLOG.csv");
     if (c.before != "absent") writeFile("HLOG.csv", Bytes(c.before.begin(), c.before.end()));
+    const DiskFlushes before = diskFlushes();
     appendLine("HLOG.csv"_sj, "B", "h\n");
     const Bytes after = fileBytes("HLOG.csv");
     EXPECT_EQ(std::string(after.begin(), after.end()), c.after) << c.name;
+    // On the disk when the append returns, with the folder entry of a file it made.
+    EXPECT_EQ(diskFlushes().files, before.files + 1) << c.name;
+    EXPECT_EQ(diskFlushes().folders, before.folders + (c.before == "absent" ? 1 : 0)) << c.name;
   }
 }
 

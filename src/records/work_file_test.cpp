@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "machine/files.h"
 #include "records/channels.h"
 #include "records/learner.h"
 #include "records/wrong_answer_file.h"
@@ -72,9 +73,12 @@ TEST_F(WorkFile, ALeftBehindWorkFileGivesBackWhatTheWrongAnswerFileLacks) {
     std::filesystem::remove("HDATA");
     if (c.wrongAnswerFileExists) writeFile("HDATA", c.wrongAnswers);
     writeFile("BAIKAI", c.work);
+    const DiskFlushes before = diskFlushes();
     recoverWorkFile();
     EXPECT_EQ(readFile("HDATA"), c.after);
     EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
+    // The records put back were on the disk before the work file went.
+    EXPECT_GT(diskFlushes().filesAtLastRemoval, before.files);
   }
   recoverWorkFile();  // with no work file nothing happens
   EXPECT_EQ(readFile("HDATA"), B + A1Copy);

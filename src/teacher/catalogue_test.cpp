@@ -131,6 +131,7 @@ TEST(Catalogue, ProblemsFallIntoKindsByWhereTheyBorrow) {
       {{486, 203}, ProblemKind::NoBorrow},   {{352, 127}, ProblemKind::OnesBorrow},
       {{312, 105}, ProblemKind::OnesBorrow}, {{507, 123}, ProblemKind::TensBorrow},
       {{532, 276}, ProblemKind::BothBorrow}, {{315, 128}, ProblemKind::BothBorrow},
+      {{325, 128}, ProblemKind::BothBorrow},  // the tens' 2 lent one and cannot take 2
       {{604, 187}, ProblemKind::AcrossZero}, {{400, 105}, ProblemKind::AcrossZero},
   };
   for (const auto& [problem, kind] : cases)
@@ -152,6 +153,7 @@ TEST(Catalogue, ABorrowingColumnNamesItsFact) {
       {{507, 123}, 1, {true, 10, 2}},
       {{486, 203}, 0, {}},
       {{315, 128}, 1, {true, 10, 2}},
+      {{325, 128}, 1, {true, 11, 2}},
   };
   for (const Case& c : cases) {
     const BorrowFact fact = borrowFact(c.problem, c.column);

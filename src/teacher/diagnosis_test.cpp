@@ -97,6 +97,62 @@ TEST(Diagnosis, EntriesThatPredictAlikeAreOneFindingWithAProblemToTellThemApart)
   EXPECT_NE(d.findings[0].entries[0]->predict(s), d.findings[0].entries[1]->predict(s));
 }
 
+// The error with the most hits is named first; of two with as many, the one
+// with the larger share of its chances.
+TEST(Diagnosis, TheErrorThatExplainsTheMostIsNamedFirst) {
+  const Subtraction nMinusZero[] = {{486, 203}, {759, 120}, {968, 305}, {847, 102}, {579, 260}, {638, 107}, {694, 201}};
+  const Subtraction acrossZero[] = {{403, 158}, {604, 187}, {705, 249}, {806, 327}, {907, 418}};
+  struct Case {
+    size_t nMinusZeroFollowed, nMinusZeroRight, acrossZeroFollowed, acrossZeroRight;
+    const char* first;
+  };
+  const Case cases[] = {
+      {5, 2, 3, 0, "n-minus-zero-is-zero"},  // more hits, though a smaller share
+      {4, 0, 4, 1, "n-minus-zero-is-zero"},  // as many hits, a larger share
+      {3, 0, 4, 1, "borrow-from-zero"},      // more hits, though a smaller share
+  };
+  for (const Case& c : cases) {
+    std::vector<ProblemAnswer> answers;
+    // The first `followed` problems as the error has them, the next `right` answered right.
+    const auto add = [&](const Subtraction* problems, const char* id, size_t followed, size_t right) {
+      for (size_t i = 0; i < followed + right; ++i)
+        answers.push_back(i < followed ? following(*catalogueEntry(id), problems[i])
+                                       : answered(problems[i], correctDigits(problems[i])));
+    };
+    add(nMinusZero, "n-minus-zero-is-zero", c.nMinusZeroFollowed, c.nMinusZeroRight);
+    add(acrossZero, "borrow-from-zero", c.acrossZeroFollowed, c.acrossZeroRight);
+    const Diagnosis d = diagnose(answers);
+    ASSERT_EQ(d.findings.size(), 2u) << c.first;
+    EXPECT_EQ(ids(d.findings[0]), std::vector<std::string>{c.first});
+  }
+}
+
+// The digits a named error explains are its evidence alone: the next error is
+// judged on what is left, so every wrong digit counts once, for one finding or
+// as a slip.
+TEST(Diagnosis, DigitsTakenByANamedErrorAreNotCountedForTheNext) {
+  std::vector<ProblemAnswer> answers;
+  // Smaller from larger: wrong ones; the tens it also gets wrong as borrowing
+  // without decreasing does.
+  for (const Subtraction& p : {Subtraction{361, 125}, {472, 136}, {583, 147}})
+    answers.push_back(following(*catalogueEntry("smaller-from-larger"), p));
+  // Borrowing without decreasing: wrong tens and hundreds; the hundreds smaller
+  // from larger predicts too, the tens it predicts otherwise.
+  for (const Subtraction& p : {Subtraction{531, 276}, {642, 387}, {753, 498}})
+    answers.push_back(following(*catalogueEntry("borrow-no-decrement"), p));
+  answers.push_back(answered({694, 138}, {6, 7, 5}));  // a tens both predict as 6
+  const Diagnosis d = diagnose(answers);
+  ASSERT_EQ(d.findings.size(), 2u);
+  EXPECT_EQ(ids(d.findings[0]), std::vector<std::string>{"borrow-no-decrement"});
+  EXPECT_EQ(d.findings[0].hits, 9);
+  EXPECT_EQ(d.findings[0].opportunities, 10);
+  EXPECT_EQ(ids(d.findings[1]), std::vector<std::string>{"smaller-from-larger"});
+  EXPECT_EQ(d.findings[1].hits, 3);  // the wrong ones only
+  EXPECT_EQ(d.findings[1].opportunities, 4);
+  EXPECT_EQ(d.slips, 1);
+  EXPECT_EQ(d.findings[0].hits + d.findings[1].hits + d.slips, d.wrongDigits);
+}
+
 TEST(Diagnosis, TwoErrorsOnDifferentProblemsAreBothNamed) {
   std::vector<ProblemAnswer> answers;
   for (const Subtraction& p : {Subtraction{486, 203}, {759, 120}, {968, 305}, {847, 102}, {579, 260}})
@@ -120,8 +176,10 @@ TEST(Diagnosis, AnErrorNeedsThreeHitsAndTwoThirdsOfItsChances) {
     size_t followed, answeredRight;
     Named named;
   };
-  const Case cases[] = {{2, 0, Named::No},       {3, 0, Named::Firm}, {3, 1, Named::Firm}, {3, 2, Named::Tendency},
-                        {3, 6, Named::Tendency}, {3, 7, Named::No},   {5, 0, Named::Firm}, {6, 4, Named::Tendency}};
+  const Case cases[] = {
+      {2, 0, Named::No}, {3, 0, Named::Firm}, {3, 1, Named::Firm},     {3, 2, Named::Tendency}, {3, 6, Named::Tendency},
+      {3, 7, Named::No}, {5, 0, Named::Firm}, {6, 4, Named::Tendency}, {4, 2, Named::Firm},  // exactly two thirds
+  };
   const CatalogueEntry& entry = *catalogueEntry("borrow-from-zero");
   for (const Case& c : cases) {
     std::vector<ProblemAnswer> answers;

@@ -94,6 +94,45 @@ TEST(AnswerLogReading, OddLinesAreSkippedAndSessionsEndAsTheyDid) {
   EXPECT_EQ(replay.problems[0].first, (Digits{4, Unanswered, Unanswered}));
 }
 
+// Only a whole line of the fields its header names is read: a line the
+// writer had not finished, however much of it is there, or one with more
+// fields than the header is skipped. A line may end in CR LF.
+TEST(AnswerLogReading, OnlyWholeLinesAreRead) {
+  const std::string before = Header + start() + shown(1, 764, 647);
+  const std::string wrongOnes = key(1, 764, 647, "ones", "5", 7);
+  const auto crlf = [](std::string text) {
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::string log;
+    int firstOnes;
+    size_t skipped;
+  };
+  const Case cases[] = {
+      {"a whole line", before + wrongOnes, 5, 0},
+      {"a last line torn before its empty fields", before + wrongOnes.substr(0, wrongOnes.rfind("normal") + 6),
+       Unanswered, 1},
+      {"a field more than the header", before + wrongOnes.substr(0, wrongOnes.size() - 1) + ",5\n", Unanswered, 1},
+      {"CR LF line ends", crlf(before + wrongOnes), 5, 0},
+      {"CR LF after the typed digit",
+       crlf("date,event,kind,problem,minuend,subtrahend,column,expected,judged,answer_mode,typed\n"
+            "2024-06-03,start,test,,,,,,,,\n"
+            "2024-06-03,problem,test,1,764,647,,,,,\n"
+            "2024-06-03,key,test,1,764,647,ones,7,wrong,normal,5\n"),
+       5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AnswerLogContents contents = parseAnswerLog(c.log);
+    EXPECT_EQ(contents.linesSkipped, c.skipped);
+    ASSERT_EQ(contents.sessions.size(), 1u);
+    ASSERT_EQ(contents.sessions[0].problems.size(), 1u);
+    EXPECT_EQ(contents.sessions[0].problems[0].first[0], c.firstOnes);
+  }
+}
+
 TEST(AnswerLogReading, LinesBeforeAHeaderAreNotRead) {
   const AnswerLogContents contents = parseAnswerLog(start() + shown(1, 764, 647));
   EXPECT_TRUE(contents.sessions.empty());

@@ -159,6 +159,7 @@ TEST(Script, BadLineGivesItsNumberAndReason) {
       std::string("wait 1\0", 7),
       "key 1\x01",
       "type A\x1b[2J",
+      "type A\x7f",
   };
   for (const std::string& bad : badLines) {
     SCOPED_TRACE(bad);

@@ -3,9 +3,13 @@
 // only the rows that changed are written again and reported.
 #include "host/sdl/frame_scaler.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machine/screen.h"
@@ -85,5 +89,44 @@ INSTANTIATE_TEST_SUITE_P(Formats, WholeScales,
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.format.name) + "_x" + std::to_string(info.param.scale);
                          });
+
+// Between whole scales the picture is first made by the next whole factor up
+// and then smoothed down to its size, so that an edge between two dots blurs
+// over one pixel at most.
+TEST(FrameScaler, APictureBetweenWholeScalesKeepsItsEdgesSharp) {
+  // Stripes three dots wide, standing and lying.
+  std::vector<uint32_t> standing(static_cast<size_t>(ScreenWidth) * ScreenHeight), lying(standing.size());
+  for (int y = 0; y < ScreenHeight; ++y)
+    for (int x = 0; x < ScreenWidth; ++x) {
+      const size_t i = static_cast<size_t>(y) * ScreenWidth + x;
+      standing[i] = x / 3 % 2 ? 0xFFFFFFFFu : 0x000000FFu;
+      lying[i] = y / 3 % 2 ? 0xFFFFFFFFu : 0x000000FFu;
+    }
+  for (const auto& [width, height] : {std::pair{1229, 768}, {900, 563}, {1500, 938}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> target(
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_XRGB8888), SDL_FreeSurface);
+    ASSERT_NE(target, nullptr);
+    const auto* pixels = static_cast<const uint32_t*>(target->pixels);
+    const int pitch = target->pitch / 4;
+    // The longest run of grey pixels along a line of the picture.
+    const auto longestGrey = [&](int steps, const auto& at) {
+      int longest = 0;
+      for (int i = 0, run = 0; i < steps; ++i) {
+        const uint32_t red = at(i) >> 16 & 0xFF;
+        run = red != 0 && red != 0xFF ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      return longest;
+    };
+    FrameScaler scaler;
+    ASSERT_EQ(scaler.draw(standing.data(), target.get(), Area{0, 0, width, height}, 0).width, width);
+    const int row = height / 2;
+    EXPECT_LE(longestGrey(width, [&](int x) { return pixels[static_cast<size_t>(row) * pitch + x]; }), 1);
+    ASSERT_EQ(scaler.draw(lying.data(), target.get(), Area{0, 0, width, height}, 0).width, width);
+    const int column = width / 2;
+    EXPECT_LE(longestGrey(height, [&](int y) { return pixels[static_cast<size_t>(y) * pitch + column]; }), 1);
+  }
+}
 
 }  // namespace

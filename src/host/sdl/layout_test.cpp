@@ -50,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, Layouts,
                              // Full HD: a whole factor of 2 would leave a quarter unused.
                              Case{1920, 1080, true, 1728, 1080, 0, true}, Case{1920, 1200, false, 1920, 1200, 3, false},
                              // A window smaller than the screen shrinks the picture.
-                             Case{400, 300, false, 400, 250, 0, false}));
+                             Case{400, 300, false, 400, 250, 0, false},
+                             // A whole factor is taken from 90 % of the largest size on.
+                             Case{1422, 900, false, 1280, 800, 2, false}, Case{1423, 900, false, 1423, 889, 0, false},
+                             // Below and beside give the same picture: the strip stays below.
+                             Case{800, 420, true, 640, 400, 1, false}));
 
 TEST(FirstWindow, IsTheLargestWholeScaleWithItsStripThatFitsTheDisplay) {
   int width = 0, height = 0;
@@ -60,6 +64,13 @@ TEST(FirstWindow, IsTheLargestWholeScaleWithItsStripThatFitsTheDisplay) {
   firstWindowSize(1920, 1080, width, height);
   EXPECT_EQ(width, 1280);
   EXPECT_EQ(height, 820);
+  // Twice the screen with its strip needs 820 rows and the title bar's 48 above them.
+  firstWindowSize(1920, 868, width, height);
+  EXPECT_EQ(height, 820);
+  firstWindowSize(1920, 867, width, height);
+  EXPECT_EQ(height, 420);
+  firstWindowSize(1279, 2000, width, height);  // too narrow for twice the screen
+  EXPECT_EQ(width, 640);
 }
 
 }  // namespace

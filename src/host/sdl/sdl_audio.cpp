@@ -176,10 +176,14 @@ void SdlAudio::queue(const SoundSegment& segment) {
   soundEndSeconds_ = std::max(soundEndSeconds_, segment.startSeconds + segment.lengthSeconds);
 }
 
+float volumeAmplitude(int percent, bool muted) {
+  const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
+  return muted ? 0.0f : FullAmplitude * share * share;
+}
+
 void SdlAudio::setVolume(int percent, bool muted) {
   muted_ = muted;
-  const float share = static_cast<float>(std::clamp(percent, 0, 100)) / 100.0f;
-  amplitude_.store(muted ? 0.0f : FullAmplitude * share * share, std::memory_order_relaxed);
+  amplitude_.store(volumeAmplitude(percent, muted), std::memory_order_relaxed);
 }
 
 uint64_t SdlAudio::closeDueTicks() const {

@@ -69,6 +69,11 @@ class SquareWave {
   std::array<Voice, SoundLaneCount> voices_{};
 };
 
+// The square wave's amplitude at a volume in per cent (0 to 100): full scale
+// times the square of the share, as loudness is heard, so that the steps low
+// on the scale are as audible as those high on it; none when muted.
+float volumeAmplitude(int percent, bool muted);
+
 class SdlAudio {
  public:
   explicit SdlAudio(uint64_t hostStartTicks);

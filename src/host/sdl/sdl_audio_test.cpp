@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,6 +180,18 @@ TEST(SquareWave, ABellGoesOnWholeWhenTheStreamsClockIsPutForward) {
   EXPECT_EQ(r.halfPeriods(66, 190), Runs{2});
   EXPECT_EQ(r.halfPeriods(194, 384), Runs{0});
   EXPECT_EQ(std::count_if(r.samples.begin() + 64, r.samples.begin() + 192, [](float s) { return s != 0; }), 128);
+}
+
+// The volume of the settings goes by the square of its share of full scale;
+// what lies outside 0 to 100 is held at the ends, and muted is silence.
+TEST(Volume, TheAmplitudeGoesWithTheSquareOfTheShare) {
+  const float full = volumeAmplitude(100, false);
+  EXPECT_GT(full, 0.0f);
+  const std::pair<int, float> cases[] = {{0, 0.0f},   {10, 0.01f}, {50, 0.25f}, {70, 0.49f},
+                                         {100, 1.0f}, {-5, 0.0f},  {140, 1.0f}};
+  for (const auto& [percent, share] : cases)
+    EXPECT_NEAR(volumeAmplitude(percent, false), full * share, 1e-6) << percent;
+  EXPECT_EQ(volumeAmplitude(70, true), 0.0f);
 }
 
 }  // namespace
