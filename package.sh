@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome dpkg-dev \
-  libmicrohttpd-dev zlib1g-dev
-cmake --preset package >/dev/null
+  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
+# The page the class server serves, built by em++.
+./web.sh >/dev/null
+cmake --preset package -DVELKORA_PAGE_DIR="$PWD/build/web/site" >/dev/null
 cmake --build --preset package -j "$(nproc)"
 (cd build/package && cpack -G DEB >/dev/null)
 deb="$(ls build/package/velkora_*.deb)"

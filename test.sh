@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome \
-  libgtest-dev libbenchmark-dev libmicrohttpd-dev zlib1g-dev
+  libgtest-dev libbenchmark-dev \
+  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
 preset="${1:-debug}"
 # Includes point down only: no loop among the folders of src/ or within one.
 tools/check-includes.py
@@ -18,5 +19,5 @@ if [ "$preset" = debug ]; then
   command -v npm >/dev/null || tools/ensure-packages.sh npm
   ./web.sh
   npm ci --no-audit --no-fund --loglevel=error
-  VELKORA_BINARY="build/$preset/velkora" node --test src/host/web/ src/server/
+  VELKORA_BINARY="build/$preset/velkora" node --test --test-concurrency=1 src/host/web/ src/server/
 fi

@@ -10,6 +10,7 @@
 #include "host/headless/script.h"
 #include "host/sdl/sdl_host.h"
 #include "machine/machine.h"
+#include "server/password_command.h"
 #include "server/serve_command.h"
 #include "shell/program.h"
 #include "teacher/report_file.h"
@@ -28,6 +29,9 @@ void printUsage(std::ostream& out) {
          "       velkora serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]\n"
          "                                        serve the drill's page to a class's tablets: a\n"
          "                                        class for each subfolder of DIR, at /<folder>/\n"
+         "       velkora password CLASS [--data DIR]\n"
+         "                                        set the teacher password of the class whose\n"
+         "                                        folder is DIR/CLASS on the class server\n"
          "       velkora --help | --version\n"
          "\n"
          "The pupils' files are kept in the class folder: DIR when given; else, from the\n"
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
   if (args.size() == 1 && args[0] == "--launcher") return runWindow(dataOption, true);
   if (!args.empty() && args[0] == "report") return runReport(args, dataOption);
   if (!args.empty() && args[0] == "serve") return runServe(args, dataOption);
+  if (!args.empty() && args[0] == "password") return runPasswordCommand(args, dataOption);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     printUsage(std::cout);
     return 0;

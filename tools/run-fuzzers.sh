@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-40}"
-tools/ensure-packages.sh clang cmake make python3 libpng-dev libsdl2-dev xfonts-shinonome libmicrohttpd-dev zlib1g-dev
+tools/ensure-packages.sh clang cmake make python3 libpng-dev libsdl2-dev xfonts-shinonome \
+  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)"
 

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr size_t TeacherBodyLimit = 64 * 1024 * 1024;
 constexpr size_t LongestClassId = 32;
 
 HttpResponse textResponse(int status, const std::string& text) {
@@ -128,6 +127,7 @@ HttpResponse ClassServer::pupilApi(size_t index, const HttpRequest& request) con
       return textResponse(503, error.what());
     }
   }
+  if (request.path == "/api/class-list") return classListRoute(classes_[index], request);
   if (request.path == "/api/sync") {
     if (request.method != "POST") return textResponse(405, "Method not allowed");
     if (!isSameOrigin(request)) return textResponse(403, "Cross-site request refused");

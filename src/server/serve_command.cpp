@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "server/http_server.h"
+#include "server/teacher_routes.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +163,7 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
     const HttpServer server(routes, settings);
     const std::string base = std::string(server.secure() ? "https://" : "http://") +
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());
+    setPupilsAddressBase(base);  // for the QR code on the teacher's page
     for (const ServedClass& served : classes)
       std::cout << "velkora: class " << served.id << " (" << served.folder.string() << "): pupils open " << base << "/"
                 << served.id << "/" << std::endl;

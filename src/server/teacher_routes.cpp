@@ -1,9 +1,431 @@
 #include "server/teacher_routes.h"
 
-HttpResponse teacherRoute(const ServedClass&, const HttpRequest&) {
+#include <sodium.h>
+
+#include <ctime>
+#include <mutex>
+#include <optional>
+
+#include "server/class_activity.h"
+#include "server/class_files.h"
+#include "server/class_list.h"
+#include "server/folder_file.h"
+#include "server/qr_code.h"
+#include "server/teacher_access.h"
+#include "server/teacher_pages.h"
+#include "server/zip_archive.h"
+#include "teacher/class_report.h"
+#include "teacher/report_html.h"
+#include "teacher/report_text.h"
+
+namespace {
+
+constexpr const char* CookieName = "velkora-teacher";
+constexpr size_t LongestFormBody = 256 * 1024;
+constexpr size_t LongestRegister = 1 << 20;
+constexpr size_t LongestLearnerFile = TeacherBodyLimit;
+// What a ZIP of the whole class may hold: far more than a class writes in years.
+constexpr size_t LargestArchive = size_t{64} << 20;
+
+std::mutex AddressMutex;
+std::string PupilsAddressBase;
+
+// --- answers ---------------------------------------------------------------------
+
+HttpResponse answer(int status, std::string contentType, std::string body) {
   HttpResponse response;
-  response.status = 404;
-  response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-  response.body = "Not found\n";
+  response.status = status;
+  response.body = std::move(body);
+  response.headers = {
+      {"Content-Type", std::move(contentType)},
+      {"Cache-Control", "no-store"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "same-origin"},
+      {"X-Frame-Options", "DENY"},
+      {"Content-Security-Policy",
+       "default-src 'none'; style-src 'unsafe-inline'; img-src 'self' data:; script-src 'self'; "
+       "connect-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'"},
+  };
   return response;
+}
+
+HttpResponse html(int status, std::string body) { return answer(status, "text/html; charset=utf-8", std::move(body)); }
+
+HttpResponse json(int status, std::string body) {
+  return answer(status, "application/json; charset=utf-8", std::move(body));
+}
+
+HttpResponse jsonMessage(int status, const std::string& text) {
+  return json(status, "{\"message\":" + jsonString(text) + "}");
+}
+
+HttpResponse redirect(const std::string& location) {
+  HttpResponse response = answer(303, "text/plain; charset=utf-8", "");
+  response.headers.emplace_back("Location", location);
+  return response;
+}
+
+HttpResponse download(const std::string& name, std::string contentType, std::string bytes) {
+  HttpResponse response = answer(200, std::move(contentType), std::move(bytes));
+  // The name in UTF-8 as RFC 6266 has it.
+  response.headers.emplace_back("Content-Disposition",
+                                "attachment; filename=\"download\"; filename*=UTF-8''" + percentEncoded(name));
+  return response;
+}
+
+// --- what the request says ---------------------------------------------------------
+
+std::string header(const HttpRequest& request, const std::string& name) {
+  const auto it = request.headers.find(name);
+  return it == request.headers.end() ? "" : it->second;
+}
+
+std::string queryValue(const HttpRequest& request, const std::string& name) {
+  const auto it = request.query.find(name);
+  return it == request.query.end() ? "" : it->second;
+}
+
+std::vector<std::string> cookies(const HttpRequest& request, const std::string& name) {
+  std::vector<std::string> values;
+  const std::string text = header(request, "cookie");
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find(';', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string pair = text.substr(begin, end - begin);
+    const size_t first = pair.find_first_not_of(' ');
+    pair = first == std::string::npos ? "" : pair.substr(first);
+    if (pair.rfind(name + "=", 0) == 0) values.push_back(pair.substr(name.size() + 1));
+    begin = end + 1;
+  }
+  return values;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// An HTML form's body (application/x-www-form-urlencoded).
+std::map<std::string, std::string> formFields(const std::string& body) {
+  std::map<std::string, std::string> fields;
+  if (body.size() > LongestFormBody) return fields;
+  auto decoded = [](const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '+') {
+        out += ' ';
+      } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  size_t begin = 0;
+  while (begin <= body.size()) {
+    size_t end = body.find('&', begin);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(begin, end - begin);
+    const size_t equals = pair.find('=');
+    if (!pair.empty())
+      fields[decoded(pair.substr(0, equals))] = equals == std::string::npos ? "" : decoded(pair.substr(equals + 1));
+    begin = end + 1;
+  }
+  return fields;
+}
+
+bool sameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// A host name and port as a Host header may carry them, nothing that could break a page or an address.
+bool isPlainHost(const std::string& host) {
+  if (host.empty() || host.size() > 255) return false;
+  for (const char c : host)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']')
+      return false;
+  return true;
+}
+
+std::string ownOrigin(const HttpRequest& request) {
+  return std::string(request.secure ? "https://" : "http://") + header(request, "host");
+}
+
+// A browser says where a request comes from; one from another site's page is
+// refused whatever else it carries.
+bool fromOwnPages(const HttpRequest& request) {
+  const std::string site = header(request, "sec-fetch-site");
+  if (!site.empty() && site != "same-origin" && site != "none") return false;
+  const auto origin = request.headers.find("origin");
+  return origin == request.headers.end() || origin->second == ownOrigin(request);
+}
+
+std::string today() { return localDate(std::time(nullptr)); }
+
+std::string prefixOf(const ServedClass& served) { return served.id.empty() ? "" : "/" + served.id; }
+
+std::string pupilsAddress(const ServedClass& served, const HttpRequest& request) {
+  std::string base;
+  {
+    const std::lock_guard<std::mutex> lock(AddressMutex);
+    base = PupilsAddressBase;
+  }
+  if (base.empty() && isPlainHost(header(request, "host"))) base = ownOrigin(request);
+  return base + prefixOf(served) + "/";
+}
+
+bool isLocalAddress(const std::string& address) {
+  for (const char* local : {"://localhost", "://127.", "://[::1]"})
+    if (address.find(local) != std::string::npos) return true;
+  return false;
+}
+
+// --- a visit of a teacher's page ---------------------------------------------------
+
+struct Visit {
+  const ServedClass& served;
+  const HttpRequest& request;
+  std::string prefix;
+  std::string cookie;     // the session's, when signed in
+  PageContext context{};  // with the form token when signed in
+  bool signedIn = false;
+};
+
+// POSTs of a signed-in teacher carry the session's token and come from its pages.
+bool postIsGenuine(const Visit& visit) {
+  if (!visit.signedIn || !fromOwnPages(visit.request)) return false;
+  std::string token = header(visit.request, "x-velkora-token");
+  if (token.empty() && header(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) == 0)
+    token = formFields(visit.request.body)["token"];
+  return sameText(token, visit.context.formToken);
+}
+
+std::string sessionCookie(const Visit& visit, const std::string& value, bool ending) {
+  std::string cookie =
+      std::string(CookieName) + "=" + value + "; Path=" + visit.prefix + "/teacher; HttpOnly; SameSite=Strict";
+  if (visit.request.secure) cookie += "; Secure";
+  if (ending) cookie += "; Max-Age=0";
+  return cookie;
+}
+
+// A form of the pages is answered with a page, the pages' script with JSON.
+// The class list typed into a form is shown again, so that a session that
+// ended meanwhile does not lose it.
+HttpResponse refused(const Visit& visit) {
+  const std::string text =
+      visit.signedIn ? "このページからの操作ではないので、受けつけませんでした。ページを開きなおしてください。"
+                     : "サインインが切れたので、受けつけませんでした。もう一度サインインしてください。";
+  if (header(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
+    return jsonMessage(403, text);
+  std::string body = messagePage(visit.prefix, "受けつけませんでした", text);
+  const std::string names = formFields(visit.request.body)["names"];
+  if (!names.empty() && visit.request.path == "/teacher/class-list" && fromOwnPages(visit.request))
+    body = messagePage(visit.prefix, "受けつけませんでした",
+                       text + "\n名簿は保存されていません。次の名前を写しておいてください。", names);
+  return html(403, body);
+}
+
+HttpResponse signIn(Visit& visit) {
+  if (!fromOwnPages(visit.request))
+    return html(403,
+                messagePage(visit.prefix, "受けつけませんでした", "ほかのサイトからのサインインは受けつけません。"));
+  if (!passwordIsSet(visit.served.folder)) return html(403, noPasswordPage(visit.served.id));
+  TeacherAccess& access = teacherAccess();
+  const int64_t waitMs = access.waitBeforeSignIn(visit.served, visit.request.peer);
+  if (waitMs > 0) {
+    const int seconds = static_cast<int>((waitMs + 999) / 1000);
+    HttpResponse response = html(429, waitPage(visit.prefix, seconds));
+    response.headers.emplace_back("Retry-After", std::to_string(seconds));
+    return response;
+  }
+  const std::string password = formFields(visit.request.body)["password"];
+  if (!checkTeacherPassword(visit.served.folder, password)) {
+    access.signInFailed(visit.served, visit.request.peer);
+    return html(403, signInPage(visit.prefix, visit.served.id, "パスワードがちがいます。"));
+  }
+  access.signInSucceeded(visit.served, visit.request.peer);
+  HttpResponse response = redirect(visit.prefix + "/teacher/");
+  response.headers.emplace_back("Set-Cookie", sessionCookie(visit, access.openSession(visit.served), false));
+  return response;
+}
+
+HttpResponse signOut(Visit& visit) {
+  if (!postIsGenuine(visit)) return refused(visit);
+  teacherAccess().closeSession(visit.cookie);
+  HttpResponse response = redirect(visit.prefix + "/teacher/");
+  response.headers.emplace_back("Set-Cookie", sessionCookie(visit, "", true));
+  return response;
+}
+
+HttpResponse fileDownload(Visit& visit) {
+  LearnerFile file;
+  if (!isLearnerFileName(queryValue(visit.request, "name"), file))
+    return html(404, messagePage(visit.prefix, "ありません", "そのファイルはありません。"));
+  const std::optional<std::string> bytes = readRegularFile(visit.served.folder / file.name, LongestLearnerFile);
+  if (!bytes) return html(404, messagePage(visit.prefix, "ありません", "そのファイルはありません。"));
+  const bool log = file.kind == LearnerFile::Kind::AnswerLog;
+  return download(file.name, log ? "text/csv; charset=utf-8" : "application/octet-stream", *bytes);
+}
+
+HttpResponse filesArchive(Visit& visit) {
+  std::vector<ZipEntry> entries;
+  size_t total = 0;
+  for (const LearnerFile& file : learnerFilesOf(visit.served.folder)) {
+    std::optional<std::string> bytes = readRegularFile(visit.served.folder / file.name, LongestLearnerFile);
+    if (!bytes) continue;
+    total += bytes->size();
+    if (total > LargestArchive)
+      return html(507, messagePage(visit.prefix, "大きすぎます",
+                                   "ファイルが多すぎて、ひとつにまとめられません。一つずつダウンロードしてください。"));
+    entries.push_back({file.name, std::move(*bytes), file.modified});
+  }
+  return download("velkora-" + visit.served.id + "-" + today() + ".zip", "application/zip", zipArchive(entries));
+}
+
+HttpResponse fileUpload(Visit& visit) {
+  if (!postIsGenuine(visit)) return refused(visit);
+  if (visit.request.body.size() > LongestLearnerFile) return jsonMessage(413, "ファイルが大きすぎます。");
+  LearnerFile file;
+  if (!isLearnerFileName(queryValue(visit.request, "name"), file))
+    return jsonMessage(400,
+                       "学習者のファイルの名前ではありません（HDATA、BAIKAI か HLOG "
+                       "で始まり、名前は半角12文字・全角6文字まで、英字は大文字）。");
+  std::error_code error;
+  const bool exists = std::filesystem::symlink_status(visit.served.folder / file.name, error).type() !=
+                      std::filesystem::file_type::not_found;
+  if (exists && queryValue(visit.request, "replace") != "1")
+    return jsonMessage(409, "同じ名前のファイルがあるので、入れませんでした。置きかえるときは、そう選んでください。");
+  std::string problem;
+  if (!replaceFile(visit.served.folder, file.name, visit.request.body, 0666, problem))
+    return jsonMessage(500, "書きこめませんでした（" + problem + "）。");
+  return jsonMessage(200, exists ? "置きかえました。" : "入れました。");
+}
+
+HttpResponse classListSave(Visit& visit) {
+  if (!postIsGenuine(visit)) return refused(visit);
+  const CheckedNames checked = checkNames(textLines(formFields(visit.request.body)["names"]));
+  std::string problem;
+  if (!writeClassList(visit.served.folder, checked.names, problem))
+    return html(
+        500, classListPage(visit.context, checked.names, checked.refused, "保存できませんでした（" + problem + "）。"));
+  return html(200, classListPage(visit.context, checked.names, checked.refused,
+                                 "保存しました（" + std::to_string(checked.names.size()) + " 人）。"));
+}
+
+HttpResponse classListImport(Visit& visit) {
+  if (!postIsGenuine(visit)) return refused(visit);
+  if (visit.request.body.size() > LongestRegister) return jsonMessage(413, "ファイルが大きすぎます。");
+  const RegisterNames found = registerNames(visit.request.body);
+  const CheckedNames checked = checkNames(found.names);
+  std::string names, refusedNames;
+  for (const std::string& name : checked.names) names += (names.empty() ? "" : ",") + jsonString(name);
+  for (const std::string& line : checked.refused) refusedNames += (refusedNames.empty() ? "" : ",") + jsonString(line);
+  std::string text = (found.column.empty() ? "" : "「" + found.column + "」の列から ") +
+                     std::to_string(checked.names.size()) +
+                     " 人を読みこみました。確かめて「保存する」を押してください。";
+  for (const std::string& line : checked.refused) text += "\n入れられない名前 " + line;
+  return json(200, "{\"names\":[" + names + "],\"refused\":[" + refusedNames +
+                       "],\"column\":" + jsonString(found.column) + ",\"message\":" + jsonString(text) + "}");
+}
+
+HttpResponse passwordChange(Visit& visit) {
+  if (!postIsGenuine(visit)) return refused(visit);
+  std::map<std::string, std::string> fields = formFields(visit.request.body);
+  if (!checkTeacherPassword(visit.served.folder, fields["current"]))
+    return html(403, passwordPage(visit.context, "いまのパスワードがちがいます。"));
+  if (fields["new"] != fields["again"])
+    return html(400, passwordPage(visit.context, "新しいパスワードが2回とも同じではありません。"));
+  if (const std::string problem = passwordProblem(fields["new"]); !problem.empty())
+    return html(400, passwordPage(visit.context, problem));
+  std::string problem;
+  if (!setTeacherPassword(visit.served.folder, fields["new"], problem))
+    return html(500, passwordPage(visit.context, "変えられませんでした（" + problem + "）。"));
+  TeacherAccess& access = teacherAccess();
+  access.closeSessionsOf(visit.served);
+  HttpResponse response = html(
+      200, messagePage(visit.prefix, "パスワードを変えました", "新しいパスワードで、もう一度サインインしてください。"));
+  response.headers.emplace_back("Set-Cookie", sessionCookie(visit, "", true));
+  return response;
+}
+
+HttpResponse notFound(const Visit& visit) {
+  return html(404, messagePage(visit.prefix, "ありません", "そのページはありません。"));
+}
+
+HttpResponse signedInRoute(Visit& visit) {
+  const std::string& path = visit.request.path;
+  const std::string& method = visit.request.method;
+  const bool get = method == "GET" || method == "HEAD";
+  const bool post = method == "POST";
+  if (get && (path == "/teacher" || path == "/teacher/"))
+    return html(200, homePage(visit.context, classActivity(visit.served, today(), std::time(nullptr)),
+                              pupilsAddress(visit.served, visit.request)));
+  if (get && path == "/teacher/report")
+    return html(200, reportHtml(readClassFolder(visit.served.folder.string()), today()));
+  if (get && path == "/teacher/files") return html(200, filesPage(visit.context, learnerFilesOf(visit.served.folder)));
+  if (get && path == "/teacher/files.zip") return filesArchive(visit);
+  if (get && path == "/teacher/file") return fileDownload(visit);
+  if (post && path == "/teacher/file") return fileUpload(visit);
+  if (get && path == "/teacher/class-list")
+    return html(200, classListPage(visit.context, readClassList(visit.served.folder), {}, ""));
+  if (post && path == "/teacher/class-list") return classListSave(visit);
+  if (post && path == "/teacher/class-list/import") return classListImport(visit);
+  if (get && path == "/teacher/qr") {
+    const std::string address = pupilsAddress(visit.served, visit.request);
+    return html(200, qrPage(visit.context, address, isLocalAddress(address)));
+  }
+  if (get && path == "/teacher/qr.svg")
+    return answer(200, "image/svg+xml", qrCodeSvg(pupilsAddress(visit.served, visit.request)));
+  if (get && path == "/teacher/password") return html(200, passwordPage(visit.context, ""));
+  if (post && path == "/teacher/password") return passwordChange(visit);
+  if (post && path == "/teacher/sign-out") return signOut(visit);
+  return notFound(visit);
+}
+
+}  // namespace
+
+HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request) {
+  Visit visit{served, request, prefixOf(served), "", {}, false};
+  visit.context.prefix = visit.prefix;
+  visit.context.classId = served.id;
+  for (const std::string& cookie : cookies(request, CookieName)) {
+    if (const std::optional<std::string> token = teacherAccess().formToken(served, cookie)) {
+      visit.cookie = cookie;
+      visit.context.formToken = *token;
+      visit.signedIn = true;
+      break;
+    }
+  }
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  if (request.body.size() > TeacherBodyLimit) return jsonMessage(413, "大きすぎます。");
+  if (request.path == "/teacher/teacher.js" && get)
+    return answer(200, "text/javascript; charset=utf-8", teacherScript());
+  if (request.path == "/teacher/sign-in" && request.method == "POST") return signIn(visit);
+  if (visit.signedIn) return signedInRoute(visit);
+  if (!get) return refused(visit);
+  if (request.path != "/teacher" && request.path != "/teacher/") return redirect(visit.prefix + "/teacher/");
+  if (!passwordIsSet(served.folder)) return html(200, noPasswordPage(served.id));
+  return html(200, signInPage(visit.prefix, served.id, ""));
+}
+
+HttpResponse classListRoute(const ServedClass& served, const HttpRequest& request) {
+  if (request.method != "GET" && request.method != "HEAD") {
+    HttpResponse response = jsonMessage(405, "GET only");
+    response.headers.emplace_back("Allow", "GET, HEAD");
+    return response;
+  }
+  std::string names;
+  for (const std::string& name : readClassList(served.folder)) names += (names.empty() ? "" : ",") + jsonString(name);
+  return json(200, "{\"names\":[" + names + "]}");
+}
+
+void setPupilsAddressBase(const std::string& base) {
+  const std::lock_guard<std::mutex> lock(AddressMutex);
+  PupilsAddressBase = base;
+  while (!PupilsAddressBase.empty() && PupilsAddressBase.back() == '/') PupilsAddressBase.pop_back();
 }

@@ -1,8 +1,37 @@
-// The teacher's pages of a class: every path under /<class>/teacher/ (and
-// /<class>/teacher itself) is answered here.
+// The teacher's side of a class on the class server: the sign-in, the live
+// report, the pupils' files, the class list, the QR code of the pupils'
+// address and what is going on now, each only for a signed-in teacher of that
+// class; and the class list for the pupils' name entry. Plain C++ over
+// HttpRequest values: the server's HTTP library calls these, the tests too.
+//
+// Routes below /<class>/teacher:
+//   GET  /teacher/              what is going on now, or the sign-in
+//   POST /teacher/sign-in       form: password        POST /teacher/sign-out
+//   GET  /teacher/report        the report of `velkora report`, live
+//   GET  /teacher/files         the pupils' files     GET /teacher/files.zip
+//   GET  /teacher/file?name=N   one file              POST /teacher/file?name=N[&replace=1]  its bytes
+//   GET  /teacher/class-list    POST /teacher/class-list  form: names
+//   POST /teacher/class-list/import   a register's CSV; answers the names found (JSON)
+//   GET  /teacher/qr            GET /teacher/qr.svg
+//   GET  /teacher/password      POST /teacher/password    form: current, new, again
+// Every POST sends the session's form token (the field "token" or the header
+// X-Velkora-Token) and comes from the server's own pages.
 #pragma once
+
+#include <string>
 
 #include "server/http_exchange.h"
 #include "server/served_class.h"
 
+// The largest body a teacher's route takes: a pupil's answer log of some years.
+constexpr size_t TeacherBodyLimit = size_t{8} << 20;
+
 HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request);
+
+// GET /<class>/api/class-list for the pupils' page: {"names": [...]}, an empty
+// list when the class has none. Takes no body.
+HttpResponse classListRoute(const ServedClass& served, const HttpRequest& request);
+
+// The address pupils open ("http://192.168.1.10:8080"), when the server knows
+// it better than the Host the teacher's browser used; empty to use that.
+void setPupilsAddressBase(const std::string& base);

@@ -30,9 +30,13 @@ var VelkoraPage = (() => {
 
   // --- input ------------------------------------------------------------------
 
-  function push(input) {
+  function deliver(input) {
     pending.push(input);
     if (wake) wake();
+  }
+
+  function push(input) {
+    if (!VelkoraClassList.holdsBack(input)) deliver(input);
   }
 
   const character = (text, graph) => ({kind: Kind.Key, key: Key.Character, character: text.charCodeAt(0), graph});
@@ -54,7 +58,7 @@ var VelkoraPage = (() => {
   }
 
   function onKeyDown(event) {
-    if (VelkoraFiles.isOpen()) return;
+    if (VelkoraFiles.isOpen() || VelkoraClassList.isAsking()) return;
     if (event.isComposing || event.keyCode === 229) return;  // the input method's own
     VelkoraSound.start();
     hideKeypad();
@@ -97,6 +101,7 @@ var VelkoraPage = (() => {
   function expectText(expected) {
     textExpected = expected;
     VelkoraKeypad.offer(offeredKeys, expected);
+    VelkoraClassList.textExpected(expected);
     if (expected) focusKeyboard();
     else $('ime').blur();
   }
@@ -255,6 +260,7 @@ var VelkoraPage = (() => {
     installMute();
     VelkoraFiles.install();
     VelkoraKeypad.layout();
+    VelkoraClassList.install({deliver: deliver, Kind: Kind, Key: Key});  // spelt out: the minifier renames shorthand
     fitPicture();
   }
 

@@ -1,0 +1,129 @@
+// The class list at the name entry: on a page served by the class server, the
+// names of the class's pupils to tap, beside the picture, while the program
+// reads a line; a typed name that is not on the list is asked about before
+// the program takes it, so that a typo does not start a new pupil's file.
+var VelkoraClassList = (() => {
+  'use strict';
+  const $ = (id) => document.getElementById(id);
+  let names = [];
+  let page = null;          // {deliver, Kind, Key} from page.js
+  let reading = false;      // the program reads a line
+  let typed = [];           // the characters typed into that line so far
+  let heldReturn = null;    // a Return held while the question is open
+
+  const folded = (name) => name.trim().replace(/[a-z]/g, (c) => c.toUpperCase());
+  const onList = (name) => names.some((listed) => folded(listed) === folded(name));
+
+  // Only a page from the class server has a list; a file or a plain web server has none.
+  async function load() {
+    if (!/^https?:$/.test(location.protocol)) return;
+    try {
+      const response = await fetch('api/class-list', {cache: 'no-store', credentials: 'same-origin'});
+      if (!response.ok) return;
+      const answer = await response.json();
+      if (Array.isArray(answer.names)) names = answer.names.filter((name) => typeof name === 'string');
+    } catch (error) {}  // offline: the list as it was
+    show();
+  }
+
+  function show() {
+    const panel = $('class-names');
+    const visible = reading && names.length > 0;
+    if (visible) {
+      panel.replaceChildren(...names.map((name) => {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.tabIndex = -1;
+        button.textContent = name;
+        button.addEventListener('click', () => choose(name));
+        return button;
+      }));
+    }
+    if (panel.hidden === !visible) return;
+    panel.hidden = !visible;
+    window.dispatchEvent(new Event('resize'));
+  }
+
+  function clearLine() {
+    for (let i = typed.length; i > 0; --i) page.deliver({kind: page.Kind.Key, key: page.Key.Backspace, graph: false});
+    typed = [];
+  }
+
+  // A tapped name takes the place of what was typed and is entered.
+  function choose(name) {
+    if (!reading) return;
+    clearLine();
+    page.deliver({kind: page.Kind.Typed, text: name});
+    page.deliver({kind: page.Kind.Key, key: page.Key.Return, graph: false});
+  }
+
+  function ask(name) {
+    const dialog = $('class-names-question');
+    dialog.querySelector('p').textContent = `「${name}」は名簿にない名前です。この名前で始めますか？`;
+    dialog.showModal();
+    dialog.querySelector('.fix').focus();
+  }
+
+  function answer(start) {
+    const dialog = $('class-names-question');
+    if (dialog.open) dialog.close();
+    const held = heldReturn;
+    heldReturn = null;
+    if (!held) return;
+    if (start) {
+      typed = [];
+      page.deliver(held);
+    } else {
+      clearLine();
+    }
+  }
+
+  // Called for every input before the program gets it: true when it is kept back.
+  function holdsBack(input) {
+    if (heldReturn) return true;  // the question is open
+    if (!reading || !page) return false;
+    const Kind = page.Kind;
+    const Key = page.Key;
+    if (input.kind === Kind.Typed) {
+      typed.push(...input.text);
+    } else if (input.kind === Kind.Key && input.key === Key.Character && !input.graph) {
+      typed.push(String.fromCharCode(input.character));
+    } else if (input.kind === Kind.Key && input.key === Key.Backspace) {
+      typed.pop();
+    } else if (input.kind === Kind.Key && input.key === Key.Return) {
+      const name = typed.join('').trim();
+      if (names.length > 0 && name && !onList(name)) {
+        heldReturn = input;
+        ask(name);
+        return true;
+      }
+      typed = [];
+    } else if (input.kind === Kind.Key && input.key === Key.Escape) {
+      typed = [];
+    }
+    return false;
+  }
+
+  function textExpected(expected) {
+    if (expected === reading) return;
+    reading = expected;
+    typed = [];
+    show();
+    if (expected) load();
+  }
+
+  function install(pageSide) {
+    page = pageSide;
+    const dialog = $('class-names-question');
+    dialog.querySelector('.fix').addEventListener('click', () => answer(false));
+    dialog.querySelector('.start').addEventListener('click', () => answer(true));
+    dialog.addEventListener('cancel', (event) => {
+      event.preventDefault();
+      answer(false);
+    });
+    $('class-names').addEventListener('pointerdown', (event) => event.preventDefault());  // the input method keeps its focus
+    load();
+  }
+
+  return {install, holdsBack, textExpected, isAsking: () => heldReturn !== null};
+})();
