@@ -1,7 +1,5 @@
 #include "server/class_server.h"
 
-#include <cstdio>
-
 #include "machine/run_time.h"
 #include "server/teacher_routes.h"
 
@@ -15,38 +13,6 @@ HttpResponse textResponse(int status, const std::string& text) {
   response.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}};
   response.body = text + "\n";
   return response;
-}
-
-const std::string* header(const HttpRequest& request, const std::string& name) {
-  const auto found = request.headers.find(name);
-  return found == request.headers.end() ? nullptr : &found->second;
-}
-
-// A page of another site may not write a pupil's records: where the browser
-// names the request's origin, it must be this server's.
-bool isSameOrigin(const HttpRequest& request) {
-  const std::string* site = header(request, "sec-fetch-site");
-  if (site && *site != "same-origin") return false;
-  const std::string* origin = header(request, "origin");
-  const std::string* host = header(request, "host");
-  if (!origin) return true;
-  return host && *origin == std::string(request.secure ? "https://" : "http://") + *host;
-}
-
-std::string percentEncoded(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || c == '.' ||
-        c == '-' || c == '_') {
-      out += c;
-    } else {
-      char escape[4];
-      std::snprintf(escape, sizeof escape, "%%%02X", byte);
-      out += escape;
-    }
-  }
-  return out;
 }
 
 // The class segment of the path and what follows it ("/4b/api/sync" -> "4b", "/api/sync").
@@ -130,9 +96,9 @@ HttpResponse ClassServer::pupilApi(size_t index, const HttpRequest& request) con
   if (request.path == "/api/class-list") return classListRoute(classes_[index], request);
   if (request.path == "/api/sync") {
     if (request.method != "POST") return textResponse(405, "Method not allowed");
-    if (!isSameOrigin(request)) return textResponse(403, "Cross-site request refused");
-    const std::string* type = header(request, "content-type");
-    if (!type || *type != "application/octet-stream") return textResponse(415, "Unsupported media type");
+    if (!fromOwnSite(request, false)) return textResponse(403, "Cross-site request refused");
+    if (headerValue(request, "content-type") != "application/octet-stream")
+      return textResponse(415, "Unsupported media type");
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
     if (!sync) return textResponse(400, "Refused: not what the drill writes");
     const SyncOutcome outcome = store.apply(*sync);

@@ -22,3 +22,16 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;  // e.g. Content-Type, Set-Cookie
   std::string body;
 };
+
+// A header's value; empty when the request has none.
+std::string headerValue(const HttpRequest& request, const std::string& name);
+// This server's own origin as a browser names it ("http://host:port").
+std::string ownOrigin(const HttpRequest& request);
+// Whether a browser says the request comes from this server's own pages: a
+// page of another site may neither write a pupil's records nor act for a
+// teacher. `typedAddress` also takes a request the user started by typing the
+// address (Sec-Fetch-Site "none").
+bool fromOwnSite(const HttpRequest& request, bool typedAddress);
+// Text for a URL's path or query, or a header's RFC 5987 value: every byte but
+// letters, digits and - _ . ~ as %XX.
+std::string percentEncoded(const std::string& text);

@@ -1,8 +1,8 @@
 #include "server/teacher_pages.h"
 
-#include <cctype>
 #include <ctime>
 
+#include "server/http_exchange.h"
 #include "teacher/report_text.h"
 
 namespace {
@@ -80,22 +80,6 @@ const char* kindLabel(LearnerFile::Kind kind) {
 }
 
 }  // namespace
-
-std::string percentEncoded(const std::string& text) {
-  static const char* const Hex = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += Hex[byte >> 4];
-      out += Hex[byte & 15];
-    }
-  }
-  return out;
-}
 
 std::string signInPage(const std::string& prefix, const std::string& classId, const std::string& note) {
   return plainPage(classId + " 先生用のページ",

@@ -30,8 +30,5 @@ std::string passwordPage(const PageContext& context, const std::string& message)
 std::string messagePage(const std::string& prefix, const std::string& title, const std::string& message,
                         const std::string& kept = "");
 
-// For a URL's query: every byte but letters, digits and - _ . ~ as %XX.
-std::string percentEncoded(const std::string& text);
-
 // The pages' script: sends chosen files as they are, with the form token.
 const std::string& teacherScript();

@@ -75,11 +75,6 @@ HttpResponse download(const std::string& name, std::string contentType, std::str
 
 // --- what the request says ---------------------------------------------------------
 
-std::string header(const HttpRequest& request, const std::string& name) {
-  const auto it = request.headers.find(name);
-  return it == request.headers.end() ? "" : it->second;
-}
-
 std::string queryValue(const HttpRequest& request, const std::string& name) {
   const auto it = request.query.find(name);
   return it == request.query.end() ? "" : it->second;
@@ -87,7 +82,7 @@ std::string queryValue(const HttpRequest& request, const std::string& name) {
 
 std::vector<std::string> cookies(const HttpRequest& request, const std::string& name) {
   std::vector<std::string> values;
-  const std::string text = header(request, "cookie");
+  const std::string text = headerValue(request, "cookie");
   size_t begin = 0;
   while (begin < text.size()) {
     size_t end = text.find(';', begin);
@@ -152,19 +147,6 @@ bool isPlainHost(const std::string& host) {
   return true;
 }
 
-std::string ownOrigin(const HttpRequest& request) {
-  return std::string(request.secure ? "https://" : "http://") + header(request, "host");
-}
-
-// A browser says where a request comes from; one from another site's page is
-// refused whatever else it carries.
-bool fromOwnPages(const HttpRequest& request) {
-  const std::string site = header(request, "sec-fetch-site");
-  if (!site.empty() && site != "same-origin" && site != "none") return false;
-  const auto origin = request.headers.find("origin");
-  return origin == request.headers.end() || origin->second == ownOrigin(request);
-}
-
 std::string today() { return localDate(std::time(nullptr)); }
 
 std::string prefixOf(const ServedClass& served) { return served.id.empty() ? "" : "/" + served.id; }
@@ -175,7 +157,7 @@ std::string pupilsAddress(const ServedClass& served, const HttpRequest& request)
     const std::lock_guard<std::mutex> lock(AddressMutex);
     base = PupilsAddressBase;
   }
-  if (base.empty() && isPlainHost(header(request, "host"))) base = ownOrigin(request);
+  if (base.empty() && isPlainHost(headerValue(request, "host"))) base = ownOrigin(request);
   return base + prefixOf(served) + "/";
 }
 
@@ -198,9 +180,9 @@ struct Visit {
 
 // POSTs of a signed-in teacher carry the session's token and come from its pages.
 bool postIsGenuine(const Visit& visit) {
-  if (!visit.signedIn || !fromOwnPages(visit.request)) return false;
-  std::string token = header(visit.request, "x-velkora-token");
-  if (token.empty() && header(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) == 0)
+  if (!visit.signedIn || !fromOwnSite(visit.request, true)) return false;
+  std::string token = headerValue(visit.request, "x-velkora-token");
+  if (token.empty() && headerValue(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) == 0)
     token = formFields(visit.request.body)["token"];
   return sameText(token, visit.context.formToken);
 }
@@ -220,18 +202,18 @@ HttpResponse refused(const Visit& visit) {
   const std::string text =
       visit.signedIn ? "このページからの操作ではないので、受けつけませんでした。ページを開きなおしてください。"
                      : "サインインが切れたので、受けつけませんでした。もう一度サインインしてください。";
-  if (header(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
+  if (headerValue(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
     return jsonMessage(403, text);
   std::string body = messagePage(visit.prefix, "受けつけませんでした", text);
   const std::string names = formFields(visit.request.body)["names"];
-  if (!names.empty() && visit.request.path == "/teacher/class-list" && fromOwnPages(visit.request))
+  if (!names.empty() && visit.request.path == "/teacher/class-list" && fromOwnSite(visit.request, true))
     body = messagePage(visit.prefix, "受けつけませんでした",
                        text + "\n名簿は保存されていません。次の名前を写しておいてください。", names);
   return html(403, body);
 }
 
 HttpResponse signIn(Visit& visit) {
-  if (!fromOwnPages(visit.request))
+  if (!fromOwnSite(visit.request, true))
     return html(403,
                 messagePage(visit.prefix, "受けつけませんでした", "ほかのサイトからのサインインは受けつけません。"));
   if (!passwordIsSet(visit.served.folder)) return html(403, noPasswordPage(visit.served.id));
