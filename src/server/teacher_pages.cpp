@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "machine/files.h"
 #include "server/http_exchange.h"
 #include "teacher/report_text.h"
 
@@ -126,7 +127,8 @@ std::string filesPage(const PageContext& context, const std::vector<LearnerFile>
             "files.zip\" download>すべてダウンロード (ZIP)</a></p>\n<table>\n<thead><tr><th>ファイル</th><th>学習者"
             "</th><th>種類</th><th>記録の数</th><th>大きさ</th><th>最後に書かれた日時</th></tr></thead>\n<tbody>\n";
     for (const LearnerFile& file : files) {
-      const std::string records = file.kind == LearnerFile::Kind::AnswerLog ? "" : std::to_string(file.size / 14);
+      const std::string records =
+          file.kind == LearnerFile::Kind::AnswerLog ? "" : std::to_string(file.size / RecordLength);
       body += "<tr><td><a href=\"" + base + "file?name=" + percentEncoded(file.name) + "\" download>" +
               htmlEscaped(file.name) + "</a></td><td>" +
               (file.learner.empty() ? "（名前なし）" : htmlEscaped(file.learner)) + "</td><td>" + kindLabel(file.kind) +
