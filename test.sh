@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Builds Velkora with its tests and runs every test; with the debug build (the
-# default) also the browser page in Debian's chromium.
+# default) also the browser page in Debian's chromium. VELKORA_NODE names the
+# node that runs the browser tests (node on PATH by default).
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/ensure-packages.sh cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome \
-  libgtest-dev libbenchmark-dev \
-  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
 preset="${1:-debug}"
+node="${VELKORA_NODE:-node}"
+
+# Every package of every stage is asked for at once, before anything is built.
+packages=(cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome libgtest-dev libbenchmark-dev
+  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev)
+if [ "$preset" = debug ]; then
+  packages+=(emscripten chromium nodejs)
+  # Some builds of nodejs bring npm along; Debian's has it apart.
+  command -v npm >/dev/null || packages+=(npm)
+fi
+tools/ensure-packages.sh "${packages[@]}"
+
 # Includes point down only: no loop among the folders of src/ or within one.
 tools/check-includes.py
 cmake --preset "$preset" >/dev/null
@@ -14,10 +24,7 @@ cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
 
 if [ "$preset" = debug ]; then
-  tools/ensure-packages.sh emscripten chromium nodejs
-  # Some builds of nodejs bring npm along; Debian's has it apart.
-  command -v npm >/dev/null || tools/ensure-packages.sh npm
   ./web.sh
   npm ci --no-audit --no-fund --loglevel=error
-  VELKORA_BINARY="build/$preset/velkora" node --test --test-concurrency=1 src/host/web/ src/server/
+  VELKORA_BINARY="build/$preset/velkora" "$node" --test --test-concurrency=1 src/host/web/ src/server/
 fi

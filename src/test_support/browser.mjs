@@ -6,10 +6,11 @@ import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, w
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join, normalize, resolve} from 'node:path';
+import {fileURLToPath} from 'node:url';
 
 import {chromium} from 'playwright-core';
 
-export const SourceDir = resolve(import.meta.dirname, '../..');
+export const SourceDir = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 
 const Types = {
   '.html': 'text/html; charset=utf-8',

@@ -12,6 +12,7 @@
 # who took three tests (each kept an error throughout, or mended it) gives the
 # screenshots, written to the folder SCREENSHOTS when given (docs/ for the
 # README: report-learner.png, report-class.png, practice-sheet.png).
+# VELKORA_NODE names the node to run it with (node on PATH by default).
 #
 #   tools/report-check/run.sh [BUILD-FOLDER] [SCREENSHOTS]
 set -euo pipefail
@@ -19,10 +20,13 @@ cd "$(dirname "$0")/../.."
 build="${1:-build/debug}"
 screenshots="${2:-}"
 
-tools/ensure-packages.sh chromium nodejs fonts-ipafont-gothic poppler-utils
+node="${VELKORA_NODE:-node}"
+
+packages=(chromium nodejs fonts-ipafont-gothic poppler-utils)
 # Some builds of nodejs bring npm along; Debian's has it apart.
-command -v npm >/dev/null || tools/ensure-packages.sh npm
-(cd tools/report-check && npm install --no-audit --no-fund --silent)
+command -v npm >/dev/null || packages+=(npm)
+tools/ensure-packages.sh "${packages[@]}"
+npm ci --no-audit --no-fund --loglevel=error
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +40,7 @@ jobs=4
 "$build/velkora_pupils" --case half --pupils 10 --jobs "$jobs"
 "$build/velkora_pupils" --case slips --pupils 20 --jobs "$jobs"
 "$build/velkora" report --data "$work/measured" --out "$work/measured.html"
-node tools/report-check/check-report.mjs "$work/measured.html" "$work/measured.png" 1
+"$node" tools/report-check/check-report.mjs "$work/measured.html" "$work/measured.png" 1
 
 # One pupil an error is too few for the figures: only the folder counts here.
 "$build/velkora_pupils" --pupils 1 --tests 3 --jobs "$jobs" --folder "$work/demo" >/dev/null || true
@@ -44,6 +48,6 @@ node tools/report-check/check-report.mjs "$work/measured.html" "$work/measured.p
 "$build/velkora" report --data "$work/demo" --out "$work/demo.html"
 shots="${screenshots:-$work}"
 # The seventh learner follows "0 - 3 is 3" through all three tests.
-node tools/report-check/check-report.mjs "$work/demo.html" "$shots/report-learner.png" 7 \
+"$node" tools/report-check/check-report.mjs "$work/demo.html" "$shots/report-learner.png" 7 \
   "$shots/report-class.png" "$shots/practice-sheet.png"
 echo "The teacher's report renders in chromium."
