@@ -1,6 +1,7 @@
 #include "machine/files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ constexpr int ChannelCount = 2;
 // A learner's file as opened: on a channel, or held for one append.
 struct OpenFile {
   int fd = -1;
+  std::string name;  // as the host names it, for messages
   dev_t device = 0;
   ino_t inode = 0;
   bool created = false;  // made by this open: its folder entry still needs syncing
@@ -67,6 +69,38 @@ bool isPlainFileName(const std::string& utf8) {
   }
   // A byte that starts no Shift-JIS character has no name on the host.
   return utf8.find("\xEF\xBF\xBD") == std::string::npos;
+}
+
+// The name of a login, or its number where the system knows no name.
+std::string loginName(uid_t user) {
+  const passwd* entry = ::getpwuid(user);
+  return entry ? entry->pw_name : std::to_string(user);
+}
+
+// A file this login may not read or write: the message says which and whose it
+// is, so that the teacher knows what to put right in a class folder shared by
+// several logins. Other errors, and a file of this login's own that is write
+// protected, have the run time's own message.
+[[noreturn]] void refused(const std::string& name, int error, const struct stat& status) {
+  if ((error != EACCES && error != EPERM) || status.st_uid == ::geteuid()) fileError(error);
+  runtimeError(name + " は " + loginName(status.st_uid) + " のファイルで、このログイン (" + loginName(::geteuid()) +
+               ") からは書き込めません");
+}
+
+[[noreturn]] void refusedWrite(const OpenFile& file) {
+  struct stat status {};
+  if (::fstat(file.fd, &status) != 0) fileError(file.writeError);
+  refused(file.name, file.writeError, status);
+}
+
+// In a folder set up for a group (setgid: its new files take its group), the
+// group may read and write every file the program makes, whatever the umask, so
+// that every login of a class can go on with every pupil's files.
+void letFolderGroupWrite(int fd) {
+  struct stat folder {};
+  struct stat file {};
+  if (::stat(".", &folder) != 0 || !(folder.st_mode & S_ISGID) || ::fstat(fd, &file) != 0) return;
+  (void)!::fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
 }
 
 std::string hostName(const Text& name) {
@@ -182,6 +216,7 @@ bool openLocked(const Text& name, bool create, LockedFile& file) {
       createError = errno;
     }
     file.created = file.fd >= 0;
+    if (file.created) letFolderGroupWrite(file.fd);
     if (!file.created) {
       file.fd = ::openat(FolderFd, path.c_str(), O_RDWR | Flags);
       if (file.fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
@@ -192,7 +227,12 @@ bool openLocked(const Text& name, bool create, LockedFile& file) {
       if (file.fd < 0 && errno == ENOENT && !create) return false;
       // Removed between the two opens by another program: make it again.
       if (file.fd < 0 && errno == ENOENT && createError == EEXIST && attempt < ReopenLimit) continue;
-      if (file.fd < 0) fileError(errno == ENOENT ? createError : errno);
+      if (file.fd < 0) {
+        const int error = errno == ENOENT ? createError : errno;
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0) refused(path, error, status);
+        fileError(error);
+      }
     }
 
     struct stat status {};
@@ -208,6 +248,7 @@ bool openLocked(const Text& name, bool create, LockedFile& file) {
     }
     file.device = status.st_dev;
     file.inode = status.st_ino;
+    file.name = path;
     return true;
   }
 }
@@ -298,7 +339,7 @@ void writeRecords(int channel, int32_t first, const unsigned char* records, size
   const Channel& slot = openSlot(channel);
   const off_t offset = recordOffset(first);
   checkEndFits(offset, count * RecordLength);
-  if (slot.writeError != 0) fileError(slot.writeError);
+  if (slot.writeError != 0) refusedWrite(slot);
   writeAll(slot.fd, records, count * RecordLength, offset);
 }
 
@@ -355,6 +396,7 @@ FileReplacement::FileReplacement(const Text& name) : path_(hostName(name)) {
     (void)!::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
     (void)!::fchmod(fd_, old.st_mode & 07777);
   }
+  letFolderGroupWrite(fd_);
 }
 
 FileReplacement::~FileReplacement() {
@@ -386,7 +428,7 @@ void FileReplacement::commit() {
 void appendLine(const Text& name, const std::string& line, const std::string& firstLine) {
   LockedFile file;
   openLocked(name, true, file);
-  if (file.writeError != 0) fileError(file.writeError);
+  if (file.writeError != 0) refusedWrite(file);
   struct stat status {};
   if (::fstat(file.fd, &status) != 0) fileError(errno);
   const off_t at = wholeLinesLength(file.fd, status.st_size);

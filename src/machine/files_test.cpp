@@ -469,7 +469,11 @@ TEST_F(FilesTest, WriteProtectedFileCanBeReadButNotWritten) {
     readRecord(1, 1);
     return std::to_string(channelBuffer(1)[13]) + " " + errorOf([] { writeRecord(1, 2); });
   });
-  EXPECT_EQ(report, std::string("13 ") + RuntimeMessage::FileAccess);
+  // Another login's file is named with its owner; one's own has the run time's message.
+  const std::string refusal = ::geteuid() == 0
+                                  ? "HDATA は root のファイルで、このログイン (nobody) からは書き込めません"
+                                  : RuntimeMessage::FileAccess;
+  EXPECT_EQ(report, "13 " + refusal);
   EXPECT_EQ(fileBytes("HDATA"), counting(14));
 }
 
