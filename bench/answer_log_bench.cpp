@@ -44,10 +44,12 @@ void BM_WrongKeyRecords(benchmark::State& state) {
   HeadlessHost host;
   startMachine(host);
   Problem = ProblemVariables{764, 647, 7, 6, 4, 6, 4, 7};
-  if (!logTestStart(5) || !logProblemShown(1)) state.SkipWithError("the log cannot be written");
+  logTestStart(5);
+  logProblemShown(1);
+  if (!host.status().answerLogKept) state.SkipWithError("the log cannot be written");
   for (auto _ : state) {
     if (!appendWrongAnswer()) state.SkipWithError("the wrong-answer file cannot be written");
-    if (logged && !logKeyJudged(AnswerPlace::Ones, "5", 7, false, false)) state.SkipWithError("no log");
+    if (logged) logKeyJudged(AnswerPlace::Ones, "5", 7, false, false);
   }
 }
 BENCHMARK(BM_WrongKeyRecords)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

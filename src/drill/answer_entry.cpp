@@ -180,10 +180,14 @@ AnswerResult answerProblem() {
     if (place == AnswerPlace::Ones) showOnesPrompt();
     const Text key = readAnswerKey();
     const bool tileMode = mode == AnswerMode::Tile;
-    if (key == KeyText::Escape) return logLeft(place, tileMode) ? AnswerResult::Left : AnswerResult::Failed;
+    if (key == KeyText::Escape) {
+      logLeft(place, tileMode);
+      return AnswerResult::Left;
+    }
     if (key == KeyText::Return) {
       // The problem counts as wrongly answered.
-      if (!appendWrongAnswer() || !logTileRequest(place, tileMode)) return AnswerResult::Failed;
+      if (!appendWrongAnswer()) return AnswerResult::Failed;
+      logTileRequest(place, tileMode);
       showTileDiagram();
       mode = AnswerMode::Tile;
       place = AnswerPlace::Ones;
@@ -194,7 +198,7 @@ AnswerResult answerProblem() {
     const bool right = value == expected;
     // Both records are on the disk before the pupil hears the judgement.
     if (!right && !appendWrongAnswer()) return AnswerResult::Failed;
-    if (!logKeyJudged(place, key, expected, right, tileMode)) return AnswerResult::Failed;
+    logKeyJudged(place, key, expected, right, tileMode);
     if (!right) {
       showWrongDigit();
       signalWrongAnswer();

@@ -82,7 +82,7 @@ ProblemOutcome presentProblem() {
   drawMinusAndBar();
   // This test has always written its long sound mark as a hyphen.
   printInstructionLines("ﾘﾀｰﾝｷ-を押すと"_sj);
-  if (!logProblemShown(static_cast<int32_t>(DiagnosticTest.ProblemCount))) return ProblemOutcome::Left;
+  logProblemShown(static_cast<int32_t>(DiagnosticTest.ProblemCount));
   offerTestKeys();
   if (answerProblem() != AnswerResult::Completed) return ProblemOutcome::Left;
   finishProblem();
@@ -93,7 +93,7 @@ void showFinalScore() {
   disarmIntervalKeys();
   clearScreen();
   showScoreLine();
-  if (!logTestEnd(DiagnosticTest.Score)) return;
+  logTestEnd(DiagnosticTest.Score);
   waitSeconds(5);
   if (DiagnosticTest.Score >= RewardScore) {
     fireworksLeft();
@@ -118,7 +118,8 @@ void startBoardActivity() {
 void runDiagnosticTest() {
   DiagnosticTest = DiagnosticTestVariables{};
   setUpTest();
-  ProblemOutcome outcome = logTestStart(Timing.SpeedOffset + 5) ? ProblemOutcome::Answered : ProblemOutcome::Left;
+  logTestStart(Timing.SpeedOffset + 5);
+  ProblemOutcome outcome = ProblemOutcome::Answered;
   while (outcome == ProblemOutcome::Answered) outcome = presentProblem();
   offerKeys({});  // the score and the fireworks take none
   if (outcome == ProblemOutcome::TestOver) showFinalScore();

@@ -184,14 +184,12 @@ void presentRecords(Representation& run) {
     clearScreen();
     printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
     buildPlaces(run);
-    if (!logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5)) {
-      endProblemsQuietly(run);
-      return;
-    }
+    logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5);
     for (int32_t place = 1; place <= run.RecordCount; ++place) {
       presentPlace(run, place);
       offerKeys(answerKeys());
-      const AnswerResult result = logProblemShown(place) ? answerProblem() : AnswerResult::Failed;
+      logProblemShown(place);
+      const AnswerResult result = answerProblem();
       if (result == AnswerResult::Left) {
         endProblems(run);
         return;
@@ -208,7 +206,7 @@ void presentRecords(Representation& run) {
     throw;
   }
   endProblems(run);
-  if (!logReplayEnd()) return;
+  logReplayEnd();
   clearScreen();
   fireworksLeft();
   fireworksRight();

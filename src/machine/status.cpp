@@ -71,3 +71,9 @@ void offerKeys(const std::vector<OfferedKey>& keys) {
   Status.keys = std::move(offered);
   send();
 }
+
+void showAnswerLogKept(bool kept) {
+  if (Status.answerLogKept == kept) return;
+  Status.answerLogKept = kept;
+  send();
+}

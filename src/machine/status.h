@@ -25,3 +25,5 @@ struct OfferedKey {
 // The keys the screen takes from now on, for a host's on-screen keypad; none
 // while the screen takes none.
 void offerKeys(const std::vector<OfferedKey>& keys);
+// Whether the running activity's answer log is being written.
+void showAnswerLogKept(bool kept);

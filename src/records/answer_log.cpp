@@ -7,6 +7,7 @@
 #include "files/answer_log_format.h"
 #include "machine/files.h"
 #include "machine/machine.h"
+#include "machine/status.h"
 #include "records/file_failure.h"
 #include "records/learner.h"
 #include "vocabulary/problem.h"
@@ -27,8 +28,8 @@ std::string joined(const Fields& fields) {
   return line;
 }
 
-bool writeLine(Fields& fields) {
-  if (!AnswerLog.Writing) return true;
+void writeLine(Fields& fields) {
+  if (!AnswerLog.Writing || AnswerLog.Failed) return;
   const LocalTime now = machineHost().localTime();
   char date[16], time[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
@@ -36,7 +37,16 @@ bool writeLine(Fields& fields) {
   fields[F::Date] = date;
   fields[F::Time] = time;
   const std::string line = joined(fields);
-  return fileStep([&] { appendLine(answerLogFileName(), line, answerLogHeader() + "\n"); });
+  try {
+    appendLine(answerLogFileName(), line, answerLogHeader() + "\n");
+  } catch (const RuntimeError& error) {
+    AnswerLog.Failed = true;
+    showAnswerLogKept(false);
+    // Later in the activity the board is on the screen; the status tells it then.
+    if (fields[F::Event] == F::Start)
+      showFailure("解答の記録 "_sj + answerLogFileName() + " を書けませんでした。"_sj, error.what(),
+                  "誤答ファイルへの記録は続けます。先生に知らせてください。"_sj);
+  }
 }
 
 Fields eventFields(const char* event) {
@@ -64,7 +74,7 @@ void putCounts(Fields& fields) {
   fields[F::TileRequests] = std::to_string(AnswerLog.TileRequests);
 }
 
-bool logStart(bool replay, const char* mode, int intervalSeconds) {
+void logStart(bool replay, const char* mode, int intervalSeconds) {
   const bool writing = AnswerLog.Writing;
   AnswerLog = AnswerLogVariables{};
   AnswerLog.Writing = writing;
@@ -72,7 +82,8 @@ bool logStart(bool replay, const char* mode, int intervalSeconds) {
   Fields fields = eventFields(F::Start);
   fields[F::Mode] = mode;
   fields[F::Interval] = std::to_string(intervalSeconds);
-  return writeLine(fields);
+  showAnswerLogKept(true);
+  writeLine(fields);
 }
 
 }  // namespace
@@ -86,13 +97,13 @@ const std::string& answerLogHeader() {
   return header;
 }
 
-bool logTestStart(int intervalSeconds) { return logStart(false, "", intervalSeconds); }
+void logTestStart(int intervalSeconds) { logStart(false, "", intervalSeconds); }
 
-bool logReplayStart(bool keep, int intervalSeconds) {
-  return logStart(true, keep ? F::ReplayKeep : F::ReplayAfresh, intervalSeconds);
+void logReplayStart(bool keep, int intervalSeconds) {
+  logStart(true, keep ? F::ReplayKeep : F::ReplayAfresh, intervalSeconds);
 }
 
-bool logProblemShown(int32_t number) {
+void logProblemShown(int32_t number) {
   AnswerLog.ProblemNumber = number;
   AnswerLog.ProblemShownAt = nowSeconds();
   ++AnswerLog.ProblemsShown;
@@ -100,41 +111,41 @@ bool logProblemShown(int32_t number) {
   fields[F::Problem] = std::to_string(number);
   fields[F::Minuend] = std::to_string(Problem.Minuend);
   fields[F::Subtrahend] = std::to_string(Problem.Subtrahend);
-  return writeLine(fields);
+  writeLine(fields);
 }
 
-bool logKeyJudged(AnswerPlace place, const Text& key, int expected, bool right, bool tileMode) {
+void logKeyJudged(AnswerPlace place, const Text& key, int expected, bool right, bool tileMode) {
   if (!right) ++AnswerLog.WrongDigits;
   Fields fields = problemFields(F::Key, place, tileMode);
   const bool digit = key.size() == 1 && key[0] >= '0' && key[0] <= '9';
   fields[F::Typed] = digit ? key : F::NotADigit;
   fields[F::Expected] = std::to_string(expected);
   fields[F::Judged] = right ? F::Right : F::Wrong;
-  return writeLine(fields);
+  writeLine(fields);
 }
 
-bool logTileRequest(AnswerPlace place, bool tileMode) {
+void logTileRequest(AnswerPlace place, bool tileMode) {
   ++AnswerLog.TileRequests;
   Fields fields = problemFields(F::Tiles, place, tileMode);
-  return writeLine(fields);
+  writeLine(fields);
 }
 
-bool logLeft(AnswerPlace place, bool tileMode) {
+void logLeft(AnswerPlace place, bool tileMode) {
   Fields fields = problemFields(F::Left, place, tileMode);
   putCounts(fields);
-  return writeLine(fields);
+  writeLine(fields);
 }
 
-bool logTestEnd(float score) {
+void logTestEnd(float score) {
   Fields fields = eventFields(F::End);
   // A test whose pools ran out before its first problem has no score.
   if (AnswerLog.ProblemsShown > 0) fields[F::Score] = std::to_string(static_cast<int>(score));
   putCounts(fields);
-  return writeLine(fields);
+  writeLine(fields);
 }
 
-bool logReplayEnd() {
+void logReplayEnd() {
   Fields fields = eventFields(F::End);
   putCounts(fields);
-  return writeLine(fields);
+  writeLine(fields);
 }

@@ -11,6 +11,7 @@
 
 struct AnswerLogVariables {
   bool Writing = true;        // false only where a measurement runs the drill without its log
+  bool Failed = false;        // the log could not be written: the activity goes on without it
   bool Replay = false;        // the running activity is a re-presentation
   double ProblemShownAt = 0;  // on the machine's clock, in seconds
   int32_t ProblemNumber = 0;  // in the test, or the place in the re-presentation
@@ -20,19 +21,22 @@ struct AnswerLogVariables {
 };
 extern AnswerLogVariables AnswerLog;
 
-// Each call writes one line to the learner's answer log. When the log cannot
-// be written it says so, waits for Return and returns false; the caller then
-// leaves its activity, as after a wrong-answer file that failed.
-[[nodiscard]] bool logTestStart(int intervalSeconds);
-[[nodiscard]] bool logReplayStart(bool keep, int intervalSeconds);
+// Each call writes one line to the learner's answer log. The wrong-answer file
+// holds the records that matter most, so a log that cannot be written never
+// stops the drill: the activity goes on without it, the status says the log is
+// not kept, and when that is found at the activity's start (the usual case: a
+// file of another login, a folder in its place) a message names the log file
+// and waits for Return.
+void logTestStart(int intervalSeconds);
+void logReplayStart(bool keep, int intervalSeconds);
 // The current problem stands on the board; its keys' times count from here.
-[[nodiscard]] bool logProblemShown(int32_t number);
-[[nodiscard]] bool logKeyJudged(AnswerPlace place, const Text& key, int expected, bool right, bool tileMode);
-[[nodiscard]] bool logTileRequest(AnswerPlace place, bool tileMode);
+void logProblemShown(int32_t number);
+void logKeyJudged(AnswerPlace place, const Text& key, int expected, bool right, bool tileMode);
+void logTileRequest(AnswerPlace place, bool tileMode);
 // ESC during the current problem.
-[[nodiscard]] bool logLeft(AnswerPlace place, bool tileMode);
-[[nodiscard]] bool logTestEnd(float score);
-[[nodiscard]] bool logReplayEnd();
+void logLeft(AnswerPlace place, bool tileMode);
+void logTestEnd(float score);
+void logReplayEnd();
 
 // The header line and the columns of one line, without its line end.
 const std::string& answerLogHeader();

@@ -71,8 +71,8 @@ class AnswerLogEntry : public TestMachine {
 // Every key judged, in its column and mode, with the time since the problem
 // appeared; the wrong-answer file gets its records as it always has.
 TEST_F(AnswerLogEntry, EveryKeyAndTileRequestIsALine) {
-  ASSERT_TRUE(logTestStart(5));
-  ASSERT_TRUE(logProblemShown(1));
+  logTestStart(5);
+  logProblemShown(1);
   // 764 - 647 = 117: a wrong ones digit, a letter, the right one, a wrong tens
   // digit, the tile diagram, then the answer in tile mode.
   typeKeys("5x73\r711");
@@ -105,8 +105,8 @@ TEST_F(AnswerLogEntry, EveryKeyAndTileRequestIsALine) {
 }
 
 TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
-  ASSERT_TRUE(logTestStart(7));
-  ASSERT_TRUE(logProblemShown(4));
+  logTestStart(7);
+  logProblemShown(4);
   typeKeys("75\x1b");
   EXPECT_EQ(answerProblem(), AnswerResult::Left);
   const auto rows = logRows("HLOGTARO.csv");
@@ -115,17 +115,22 @@ TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
   EXPECT_EQ(from(rows[5], 10, 18), "tens    normal  1 1 0");
 }
 
-TEST_F(AnswerLogEntry, ALogThatCannotBeWrittenEndsTheProblemAfterTheWrongAnswerRecord) {
-  ASSERT_TRUE(logTestStart(5));
-  ASSERT_TRUE(logProblemShown(1));
+// The wrong-answer file holds what matters most: the problem goes on without
+// the log, and the status says the log is not kept.
+TEST_F(AnswerLogEntry, ALogThatFailsDuringAProblemLeavesTheProblemToGoOn) {
+  logTestStart(5);
+  logProblemShown(1);
   std::filesystem::remove("HLOGTARO.csv");
   std::filesystem::create_directory("HLOGTARO.csv");
-  typeKeys("5");
-  host.onRest = [&](bool waitingForInput) {
-    if (waitingForInput) host.typeKey(HostKey::Return);  // the pupil acknowledges the message
-  };
-  EXPECT_EQ(answerProblem(), AnswerResult::Failed);
+  typeKeys("5711");
+  EXPECT_EQ(answerProblem(), AnswerResult::Completed);
   EXPECT_EQ(std::filesystem::file_size("HDATATARO"), 14u);
+  EXPECT_FALSE(host.status().answerLogKept);
+  // The next activity tries the log again.
+  std::filesystem::remove("HLOGTARO.csv");
+  logTestStart(5);
+  EXPECT_TRUE(host.status().answerLogKept);
+  EXPECT_EQ(logRows("HLOGTARO.csv").size(), 2u);
 }
 
 // Whole activities from the menu.
@@ -171,6 +176,28 @@ TEST_F(AnswerLogScenario, ATestEndsWithItsScoreAndTheWrongAnswerFileIsUnchanged)
   EXPECT_EQ(from(rows[rows.size() - 5], 2, 6), "problem test   99");
   const std::string record = std::string("2024-06-03\xFC\x02\x87\x02", 14);
   EXPECT_EQ(readFile("HDATA"), record + record + record);
+}
+
+// A log that cannot be written from the start of a test has its own message,
+// naming the log file; the test goes on with the wrong-answer file.
+TEST_F(AnswerLogScenario, ALogThatCannotBeWrittenIsNamedAndTheTestGoesOn) {
+  std::filesystem::create_directory("HLOG.csv");
+  std::string message;
+  script.idle().key("GRPH+1").wait(0.7).idle().check([&] {
+    for (int row = 0; row < 6; ++row) {
+      std::string text = rowUtf8(row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      message += text + "|";
+    }
+  });
+  script.key("RET");
+  answerProblems(2, [](size_t i) { return (i == 0 ? std::string("5") : "") + rightAnswer(); });
+  script.key("ESC").idle().check([&] { EXPECT_FALSE(scenario.host.status().answerLogKept); });
+  play();
+  EXPECT_EQ(message,
+            "||解答の記録 HLOG.csv を書けませんでした。|ファイルにアクセスできません||"
+            "誤答ファイルへの記録は続けます。先生に知らせてください。|");
+  EXPECT_EQ(std::filesystem::file_size("HDATA"), 14u);
 }
 
 TEST_F(AnswerLogScenario, AReplayLogsItsModeAndPlaces) {

@@ -6,19 +6,24 @@
 #include "machine/status.h"
 #include "records/channels.h"
 
-void showFileFailure(const FileFailure& failure) {
+void showFailure(const Text& what, const std::string& reason, const Text& advice) {
   clearScreen();
   setTextColour(7);
   printText("", End::LineEnd);
-  printText("誤答ファイルを読み書きできませんでした。"_sj, End::LineEnd);
-  printText(utf8ToSjis(failure.message), End::LineEnd);
+  printText(what, End::LineEnd);
+  printText(utf8ToSjis(reason), End::LineEnd);
   printText("", End::LineEnd);
-  printText("それまでの記録は残っています。先生に知らせてください。"_sj, End::LineEnd);
+  printText(advice, End::LineEnd);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
   offerKeys({{KeyText::Return, false, "進行"}});
   while (readKey() != KeyText::Return) idlePass();
   clearScreen();
+}
+
+void showFileFailure(const FileFailure& failure) {
+  showFailure("誤答ファイルを読み書きできませんでした。"_sj, failure.message,
+              "それまでの記録は残っています。先生に知らせてください。"_sj);
 }
 
 void closeFileChannels() {

@@ -11,7 +11,9 @@ struct FileFailure {
   std::string message;  // the run time's message, UTF-8
 };
 
-// Shows the failure on a cleared screen and waits for Return.
+// Shows on a cleared screen what failed, the run time's reason and what to do,
+// and waits for Return.
+void showFailure(const Text& what, const std::string& reason, const Text& advice);
 void showFileFailure(const FileFailure& failure);
 // Closes both file channels, so that the next activity can open its files again.
 void closeFileChannels();
