@@ -50,14 +50,28 @@ bool readFlag(const std::string& value, bool& flag) {
 
 std::string flag(bool value) { return value ? "yes" : "no"; }
 
-// The values the window program writes, in the order a new file lists them.
-std::vector<std::pair<std::string, std::string>> writtenValues(const Settings& s) {
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+// The values the window program may write, in the order a new file lists them.
+// Mute (F12) lasts for the run: a drill that starts silent, for the next pupil
+// of the login, would hide the bell of every wrong digit. A "muted" line
+// written by hand still mutes.
+Values writtenValues(const Settings& s) {
   return {{"window-width", std::to_string(s.windowWidth)},
           {"window-height", std::to_string(s.windowHeight)},
           {"full-screen", flag(s.fullScreen)},
           {"status-strip", flag(s.statusStrip)},
-          {"volume", std::to_string(s.volume)},
-          {"muted", flag(s.muted)}};
+          {"volume", std::to_string(s.volume)}};
+}
+
+// What the user changed while the program ran: only that goes into the user's
+// file, so that whatever else the school's file says still reaches this user.
+Values changedValues(const Settings& loaded, const Settings& now) {
+  const Values before = writtenValues(loaded);
+  Values changed;
+  for (const auto& value : writtenValues(now))
+    if (std::find(before.begin(), before.end(), value) == before.end()) changed.push_back(value);
+  return changed;
 }
 
 // A settings file is a few lines; a larger one is no settings file.
@@ -131,8 +145,8 @@ Settings loadSettings() {
   return settings;
 }
 
-std::string withSettings(const std::string& text, const Settings& settings) {
-  auto values = writtenValues(settings);
+std::string withSettings(const std::string& text, const Settings& loaded, const Settings& now) {
+  const Values values = changedValues(loaded, now);
   std::vector<bool> written(values.size(), false);
   std::string out;
   std::istringstream lines(text);
@@ -156,7 +170,8 @@ std::string withSettings(const std::string& text, const Settings& settings) {
 
 // Written beside the old file and renamed over it, so that a crash leaves one
 // whole file or the other.
-bool saveSettings(const Settings& settings) {
+bool saveSettings(const Settings& loaded, const Settings& now) {
+  if (changedValues(loaded, now).empty()) return true;
   const std::string path = userSettingsPath();
   if (path.empty()) return false;
   std::error_code error;
@@ -164,7 +179,7 @@ bool saveSettings(const Settings& settings) {
   // A file that could not be read is kept as it is, rather than lose its lines.
   std::string old;
   if (!fileText(path, old)) return false;
-  const std::string text = withSettings(old, settings);
+  const std::string text = withSettings(old, loaded, now);
   const std::string temporary = path + ".new";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

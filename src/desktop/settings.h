@@ -2,7 +2,8 @@
 // folder ($XDG_CONFIG_HOME/velkora/settings.conf, by default under ~/.config),
 // never in the class folder. A school may set defaults for every user in
 // velkora/settings.conf of a folder of $XDG_CONFIG_DIRS (by default /etc/xdg).
-// One "key = value" a line; '#' starts a comment.
+// One "key = value" a line; '#' starts a comment. Both files are read at every
+// start, the user's last: a key the user's file names wins.
 #pragma once
 
 #include <string>
@@ -23,8 +24,10 @@ std::string userSettingsPath();
 Settings loadSettings();
 // Reads settings from `text` over `settings`.
 void readSettings(const std::string& text, Settings& settings);
-// Writes what the window program changes (everything but the class folder) into
-// the user's file, keeping its other lines. False when it cannot be written.
-bool saveSettings(const Settings& settings);
-// The file's text with the window program's values put in, its other lines kept.
-std::string withSettings(const std::string& text, const Settings& settings);
+// Writes into the user's file the values of `now` that the user changed since
+// `loaded` (the window's size, full screen, the strip, the volume; never the
+// class folder or mute), keeping its other lines; with no change the file is
+// left alone. False when it cannot be written.
+bool saveSettings(const Settings& loaded, const Settings& now);
+// The file's text with those changed values put in, its other lines kept.
+std::string withSettings(const std::string& text, const Settings& loaded, const Settings& now);

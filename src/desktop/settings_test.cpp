@@ -48,24 +48,43 @@ TEST(Settings, ANumberIsReadOnlyWhole) {
   }
 }
 
-TEST(Settings, WritingKeepsCommentsUnknownKeysAndTheClassFolder) {
-  Settings s;
-  s.windowWidth = 800;
-  s.windowHeight = 520;
-  s.muted = true;
-  s.classFolder = "/elsewhere";  // the program never writes it
-  const std::string text = withSettings("# mine\nvolume = 20\nclass-folder = /srv/4b\nvolume = 30\nkeep = me\n", s);
-  EXPECT_EQ(text,
-            "# mine\nvolume = 70\nclass-folder = /srv/4b\nkeep = me\n"
-            "window-width = 800\nwindow-height = 520\nfull-screen = no\nstatus-strip = yes\nmuted = yes\n");
-  Settings back;
-  readSettings(text, back);
-  EXPECT_EQ(back.windowWidth, 800);
-  EXPECT_TRUE(back.muted);
-  EXPECT_EQ(back.classFolder, "/srv/4b");
+// Only what the user changed is written; the user's other lines stay as they are.
+TEST(Settings, WritingPutsInWhatChangedAndKeepsEverythingElse) {
+  Settings loaded;
+  loaded.classFolder = "/srv/4b";
+  struct Case {
+    const char* name;
+    std::string text;
+    void (*change)(Settings&);
+    std::string written;
+  };
+  const Case cases[] = {
+      {"nothing changed", "# mine\nvolume = 20\n", [](Settings&) {}, "# mine\nvolume = 20\n"},
+      {"a line of the key replaced, a second one dropped", "# mine\nvolume = 20\nkeep = me\nvolume = 30\n",
+       [](Settings& s) { s.volume = 50; }, "# mine\nvolume = 50\nkeep = me\n"},
+      {"a new key at the end", "class-folder = /srv/4b\n",
+       [](Settings& s) {
+         s.windowWidth = 800;
+         s.fullScreen = true;
+       },
+       "class-folder = /srv/4b\nwindow-width = 800\nfull-screen = yes\n"},
+      // Mute lasts for the run, and the class folder is never the program's to write.
+      {"mute and the class folder left out", "",
+       [](Settings& s) {
+         s.muted = true;
+         s.classFolder = "/elsewhere";
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    Settings now = loaded;
+    c.change(now);
+    EXPECT_EQ(withSettings(c.text, loaded, now), c.written) << c.name;
+  }
 }
 
-// The user's file lies in the XDG configuration folder and wins over the school's.
+// The user's file lies in the XDG configuration folder and wins over the
+// school's; what the user did not change keeps following the school's file.
 TEST(Settings, UserFileOverSchoolDefaultsInTheXdgFolders) {
   ScratchDirectory scratch;
   const std::string here = scratch.path();
@@ -75,16 +94,23 @@ TEST(Settings, UserFileOverSchoolDefaultsInTheXdgFolders) {
   std::ofstream(here + "/user/velkora/settings.conf") << "volume = 90\n";
   ::setenv("XDG_CONFIG_HOME", (here + "/user").c_str(), 1);
   ::setenv("XDG_CONFIG_DIRS", (here + "/school").c_str(), 1);
-  Settings s = loadSettings();
-  EXPECT_EQ(s.classFolder, "/srv/class");
-  EXPECT_EQ(s.volume, 90);
-  s.fullScreen = true;
-  EXPECT_TRUE(saveSettings(s));
+  const Settings loaded = loadSettings();
+  EXPECT_EQ(loaded.classFolder, "/srv/class");
+  EXPECT_EQ(loaded.volume, 90);
+  Settings now = loaded;
+  now.fullScreen = true;
+  now.muted = true;
+  EXPECT_TRUE(saveSettings(loaded, now));
   std::ifstream saved(here + "/user/velkora/settings.conf");
   std::stringstream text;
   text << saved.rdbuf();
-  EXPECT_NE(text.str().find("full-screen = yes"), std::string::npos);
-  EXPECT_EQ(text.str().find("class-folder"), std::string::npos);  // the school's stays the school's
+  EXPECT_EQ(text.str(), "volume = 90\nfull-screen = yes\n");
+  // The school mutes every PC later: it reaches this user at the next start.
+  std::ofstream(here + "/school/velkora/settings.conf") << "class-folder = /srv/class-5a\nmuted = yes\n";
+  const Settings next = loadSettings();
+  EXPECT_TRUE(next.muted);
+  EXPECT_TRUE(next.fullScreen);
+  EXPECT_EQ(next.classFolder, "/srv/class-5a");
   ::unsetenv("XDG_CONFIG_HOME");
   ::unsetenv("XDG_CONFIG_DIRS");
 }
@@ -120,7 +146,9 @@ TEST(Settings, WhatIsNoSettingsFileIsPassedOver) {
       EXPECT_EQ(loadSettings().volume, 40) << c.what << (atTheUsers ? " as the user's" : " as the school's");
     }
     // The user's file is left as it stands rather than replaced without its lines.
-    EXPECT_FALSE(saveSettings(Settings{})) << c.what;
+    Settings changed;
+    changed.volume = 10;
+    EXPECT_FALSE(saveSettings(Settings{}, changed)) << c.what;
     EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(user)) &&
                  std::filesystem::file_size(user) < 1000)
         << c.what;

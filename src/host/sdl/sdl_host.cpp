@@ -83,7 +83,8 @@ int keypadDigit(SDL_Scancode code) {
 
 }  // namespace
 
-SdlHost::SdlHost(const Settings& settings, bool remember) : settings_(settings), remember_(remember) {
+SdlHost::SdlHost(const Settings& settings, bool remember)
+    : savedSettings_(settings), settings_(settings), remember_(remember) {
   keepDbusFromStartingABus();
   // The desktop's character set, for the window title and the input method;
   // UTF-8 where the desktop names none, since X sends a Japanese title only so.
@@ -133,7 +134,7 @@ void SdlHost::showStartupProblem(const std::string& message) {
 void SdlHost::saveSettingsNow() {
   if (!remember_) return;
   if (!settings_.fullScreen) SDL_GetWindowSize(window_, &settings_.windowWidth, &settings_.windowHeight);
-  saveSettings(settings_);
+  if (saveSettings(savedSettings_, settings_)) savedSettings_ = settings_;
 }
 
 namespace {
@@ -161,7 +162,8 @@ void SdlHost::redraw(bool onlyChanges) {
     surfaceHeight_ = surface->h;
     layout_ = layoutFor(surface->w, surface->h, settings_.statusStrip);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    drawStrip(surface, layout_, StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0});
+    drawStrip(surface, layout_,
+              StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0, audio_->noDevice()});
     onlyChanges = false;
   }
   const Area changed = frame_ ? scaler_.draw(frame_, surface, layout_.picture, layout_.wholeScale) : Area{};
@@ -176,7 +178,8 @@ void SdlHost::redraw(bool onlyChanges) {
 void SdlHost::redrawStrip() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface || layout_.strip.width == 0) return;
-  drawStrip(surface, layout_, StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0});
+  drawStrip(surface, layout_,
+            StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0, audio_->noDevice()});
   const SDL_Rect area{layout_.strip.x, layout_.strip.y, layout_.strip.width, layout_.strip.height};
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
 }
@@ -388,7 +391,9 @@ void SdlHost::restOneSlice() {
 
 void SdlHost::playSound(const SoundSegment& segment) {
   passes_.activity(steadyMs());
+  const bool hadNoDevice = audio_->noDevice();
   audio_->queue(segment);
+  if (audio_->noDevice() != hadNoDevice) redrawStrip();
 }
 
 LocalTime SdlHost::localTime() {

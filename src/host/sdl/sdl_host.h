@@ -60,6 +60,7 @@ class SdlHost : public Host {
   void restOneSlice();
   void saveSettingsNow();
 
+  Settings savedSettings_;  // as read at the start or last saved: only what changes from it is written
   Settings settings_;
   bool remember_;
   SDL_Window* window_ = nullptr;
