@@ -1,6 +1,7 @@
 #include "host/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -21,6 +22,23 @@ constexpr double QuietSecondsBeforeClosing = 0.25;
 constexpr double LatenessAllowance = 0.25;
 constexpr uint64_t RetryOpenMs = 5000;
 constexpr float FullAmplitude = 0.3f;
+
+// ALSA's library, which SDL loads, writes a line to the terminal for every
+// device it tries and does not find (eight on a PC without sound); the program
+// says on its strip that it has no sound, so those lines are kept quiet. The
+// library is the one SDL then finds already loaded.
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!alsa) return;
+  using Handler = decltype(&ignoreAlsaMessage);
+  const auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler) setHandler(&ignoreAlsaMessage);
+}
 
 }  // namespace
 
@@ -133,6 +151,8 @@ void SdlAudio::callback(void* stream, uint8_t* samples, int length) {
 bool SdlAudio::open() {
   const uint64_t now = SDL_GetTicks64();
   if (now < retryOpenTicks_) return false;
+  quietAlsa();
+  noDevice_ = true;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     retryOpenTicks_ = now + RetryOpenMs;
     return false;
@@ -154,6 +174,7 @@ bool SdlAudio::open() {
     return false;
   }
   stream_ = std::move(stream);
+  noDevice_ = false;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }

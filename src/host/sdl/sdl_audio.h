@@ -85,6 +85,8 @@ class SdlAudio {
   void queue(const SoundSegment& segment);
   // Volume in per cent; muted, nothing is played.
   void setVolume(int percent, bool muted);
+  // The last try to open a device failed: the program runs silent.
+  bool noDevice() const { return noDevice_; }
   // SDL ticks at which the device is to close, 0 while it is closed.
   uint64_t closeDueTicks() const;
   void closeWhenQuiet(uint64_t nowTicks);
@@ -101,5 +103,6 @@ class SdlAudio {
   double soundEndSeconds_ = 0;   // on the host's clock, when the last queued segment ends
   uint64_t retryOpenTicks_ = 0;  // after a failed open, when to try again
   bool muted_ = false;
+  bool noDevice_ = false;
   std::atomic<float> amplitude_{0.15f};
 };

@@ -92,8 +92,10 @@ std::vector<StripItem> stripItems(const StripView& view) {
       items.push_back({marks, StripInk::Wrong});
     }
   }
-  items.push_back({view.muted ? "消音 [F12]" : "音 " + std::to_string(view.volume) + "% [F12]",
-                   view.muted ? StripInk::Missing : StripInk::Plain});
+  if (!s.answerLogKept) items.push_back({"解答ログ 記録できません", StripInk::Missing});
+  if (view.noSoundDevice) items.push_back({"音なし", StripInk::Missing});
+  else if (view.muted) items.push_back({"消音 [F12]", StripInk::Missing});
+  else items.push_back({"音 " + std::to_string(view.volume) + "% [F12]", StripInk::Plain});
   return items;
 }
 

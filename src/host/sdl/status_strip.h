@@ -1,6 +1,7 @@
 // The strip of the window beside the picture: who is being recorded and into
 // which file, the running problem, a red mark for each wrong digit (the strip
-// turns red while a wrong digit's signal lasts) and whether sound is on.
+// turns red while a wrong digit's signal lasts), an answer log that is not
+// kept and whether sound is on.
 // Drawn with the machine's own 16-dot font.
 #pragma once
 
@@ -16,7 +17,8 @@ struct StripView {
   HostStatus status;
   bool muted = false;
   int volume = 0;
-  bool wrongSignal = false;  // a wrong digit was just judged
+  bool wrongSignal = false;    // a wrong digit was just judged
+  bool noSoundDevice = false;  // the PC has no sound to play on
 };
 
 enum class StripInk { Plain, Name, Missing, Wrong };

@@ -49,6 +49,31 @@ TEST(StatusStrip, ItemsTellTheLearnerTheFileTheProblemItsWrongDigitsAndTheSound)
   for (const Case& c : cases) EXPECT_EQ(described(stripItems(c.view)), c.items);
 }
 
+// What the teacher must see beside the drill: which folder is written (a user's
+// own setting wins over the school's), a log not kept, and a PC without sound.
+TEST(StatusStrip, ItemsTellTheFolderAnAnswerLogNotKeptAndNoSoundDevice) {
+  StripView folder = viewOf("12", 0, 0);
+  folder.classFolder = "/srv/school/class-4b";
+  StripView noLog = viewOf("12", 3, 0);
+  noLog.status.answerLogKept = false;
+  StripView silent = viewOf("12", 0, 0, true);
+  silent.noSoundDevice = true;
+  struct Case {
+    StripView view;
+    std::string items;
+  };
+  const Case cases[] = {
+      {folder,
+       "名前 12 (name); フォルダ /srv/school/class-4b (plain); 記録 HDATA12 (plain); 音 70% [F12] (plain); "},
+      {noLog,
+       "名前 12 (name); 記録 HDATA12 (plain); 問題 3 (plain); 解答ログ 記録できません (missing); 音 70% [F12] "
+       "(plain); "},
+      // Muted or not, a PC without a sound device plays nothing.
+      {silent, "名前 12 (name); 記録 HDATA12 (plain); 音なし (missing); "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(described(stripItems(c.view)), c.items);
+}
+
 TEST(StatusStrip, TheWindowsTitleNamesTheLearner) {
   EXPECT_EQ(windowTitle(HostStatus{}), "Velkora Ver2.0");
   EXPECT_EQ(windowTitle(HostStatus{"太郎", "HDATA太郎", 0, 0}), "Velkora Ver2.0 — 太郎");
