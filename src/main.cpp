@@ -1,4 +1,7 @@
 // Velkora: chooses the host from the command line and starts the program.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -22,10 +25,11 @@ void printUsage(std::ostream& out) {
          "       velkora --launcher [--data DIR]  the same, as the desktop's menu starts it\n"
          "       velkora --headless --script FILE [--data DIR]\n"
          "                                        run the drill without a window, driven by FILE\n"
-         "       velkora report [--data DIR] [--out FILE] [--json]\n"
+         "       velkora report [--launcher] [--data DIR] [--out FILE] [--json] [--open]\n"
          "                                        write the teacher's report of the class folder\n"
          "                                        to FILE (velkora-report.html or .json in the\n"
-         "                                        current folder; '-' for standard output)\n"
+         "                                        current folder; '-' for standard output);\n"
+         "                                        --open shows it in the desktop's browser\n"
          "       velkora serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]\n"
          "                                        serve the drill's page to a class's tablets: a\n"
          "                                        class for each subfolder of DIR, at /<folder>/\n"
@@ -36,6 +40,8 @@ void printUsage(std::ostream& out) {
          "\n"
          "The pupils' files are kept in the class folder: DIR when given; else, from the\n"
          "launcher, the setting class-folder or ~/Velkora; else the current folder.\n"
+         "The report reads DIR, else the setting class-folder (from the launcher also\n"
+         "~/Velkora), else the current folder.\n"
          "\n"
          "A script has one command a line ('#' starts a comment):\n"
          "  clock YYYY-MM-DD HH:MM:SS.hh   set the wall clock\n"
@@ -48,7 +54,8 @@ void printUsage(std::ostream& out) {
          "  shot FILE | text FILE | sound FILE\n"
          "                                 write the screen (PNG), the text layer (UTF-8)\n"
          "                                 or the sound log so far\n"
-         "Exit status: 0 done, 1 run-time error, 2 bad command line or script, 3 idle timed out.\n";
+         "Exit status: 0 done, 1 run-time error (the report: no report written, or no\n"
+         "pupil's file in the folder), 2 bad command line or script, 3 idle timed out.\n";
 }
 
 int runHeadless(const std::string& path, const std::optional<std::string>& dataOption) {
@@ -109,33 +116,63 @@ int runWindow(const std::optional<std::string>& dataOption, bool fromLauncher) {
   return 1;
 }
 
-// velkora report [--out FILE] [--json], the class folder's --data taken out
-// already; the report is read from the folder without entering it, so that
-// FILE is where the teacher is.
+// Shows a file in the desktop's browser; the name goes to xdg-open as it is, through no shell.
+bool openInBrowser(const std::string& file) {
+  std::string name = file;
+  char* argv[] = {const_cast<char*>("xdg-open"), name.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// velkora report [--launcher] [--out FILE] [--json] [--open], the class
+// folder's --data taken out already; the report is read from the folder
+// without entering it, so that FILE is where the teacher is. From the menu
+// (--launcher) a problem is shown in a dialog, as no terminal is there.
 int runReport(const std::vector<std::string>& args, const std::optional<std::string>& dataOption) {
   ReportRequest request;
-  if (dataOption) request.folder = *dataOption;
+  bool open = false, fromLauncher = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--out" && hasValue) {
       request.out = args[++i];
     } else if (args[i] == "--json") {
       request.json = true;
+    } else if (args[i] == "--open") {
+      open = true;
+    } else if (args[i] == "--launcher") {
+      fromLauncher = true;
     } else {
       std::cerr << "velkora: report: unknown option '" << args[i] << "'\n";
       printUsage(std::cerr);
       return 2;
     }
   }
+  // The folder the drill writes: from a terminal the setting still names the
+  // class's folder when there is one, since a report of the current folder
+  // would most likely be an empty one.
+  const Settings settings = loadSettings();
+  if (dataOption || fromLauncher || !settings.classFolder.empty())
+    request.folder = chooseClassFolder(dataOption, true, settings);
+  // From the menu the page goes to the home folder, where the teacher finds it again.
+  const char* home = std::getenv("HOME");
+  if (fromLauncher && request.out.empty() && home && *home)
+    request.out = std::string(home) + "/" + defaultReportName(request.json);
+  const auto fail = [&](const std::string& message) {
+    std::cerr << "velkora: report: " << message << "\n";
+    if (fromLauncher) SdlHost::showStartupProblem(message);
+    return 1;
+  };
   ReportOutcome outcome;
   const bool written = writeReport(request, outcome);
   for (const std::string& file : outcome.partlyRead) std::cerr << "velkora: report: read in part: " << file << "\n";
   for (const std::string& file : outcome.unreadable) std::cerr << "velkora: report: cannot read " << file << "\n";
-  if (!written) {
-    std::cerr << "velkora: report: " << outcome.error << "\n";
-    return 1;
-  }
+  if (!written) return fail(outcome.error);
   if (outcome.written != "-") std::cerr << "velkora: the report is in " << outcome.written << "\n";
+  if (open && outcome.written != "-" && !openInBrowser(outcome.written))
+    return fail("レポート " + outcome.written +
+                " をブラウザで開けません (cannot open the report in a browser: xdg-open)");
   if (outcome.unreadable.empty()) return 0;
   std::cerr << "velkora: report: the learners of the files above are not in the report\n";
   return 1;

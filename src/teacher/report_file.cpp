@@ -146,6 +146,14 @@ bool writeReport(const ReportRequest& request, ReportOutcome& outcome) {
   }
   outcome.unreadable = report.unreadable;
   outcome.partlyRead = report.partlyRead;
+  // Most likely the wrong folder (a server not mounted, a setting not made): an
+  // empty report would look like a class that did nothing.
+  if (report.learners.empty() && report.emptyLearners.empty() && report.unreadable.empty()) {
+    outcome.error = "クラスのフォルダ " + request.folder +
+                    " に学習者のファイルがありません (no pupil's files in the class folder " + quoted(request.folder) +
+                    ")";
+    return false;
+  }
   const std::string today = localDate();
   const std::string content = request.json ? reportJson(report, today, request.thresholds) : reportHtml(report, today);
   outcome.written = request.out.empty() ? defaultReportName(request.json) : request.out;

@@ -63,6 +63,12 @@ TEST(ReportCommand, SaysWhatWentWrong) {
   const CommandRun unwritable = runVelkora("report --data class --out no/such/folder/page.html");
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_NE(unwritable.output.find("cannot write"), std::string::npos) << unwritable.output;
+  std::filesystem::create_directory("no-pupils");
+  std::ofstream("no-pupils/notes.txt") << "not a pupil's file";
+  const CommandRun empty = runVelkora("report --data no-pupils");
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.output.find("no pupil's files in the class folder 'no-pupils'"), std::string::npos) << empty.output;
+  EXPECT_FALSE(std::filesystem::exists(defaultReportName(false)));
   const CommandRun unknown = runVelkora("report --colour");
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.output.find("Usage"), std::string::npos);
@@ -166,6 +172,30 @@ TEST(ReportCommand, AFullStandardOutputIsToldAsSuch) {
   ::close(full);
   EXPECT_FALSE(written);
   EXPECT_NE(outcome.error.find("standard output: No space left"), std::string::npos) << outcome.error;
+}
+
+// Without --data the report reads the folder the drill writes: the setting
+// class-folder; --open hands the page to the desktop's browser.
+TEST(ReportCommand, ReadsTheClassFolderOfTheSettingAndOpensThePage) {
+  ScratchDirectory scratch;
+  const std::string here = std::filesystem::current_path().string();
+  makeClass("class-4b");
+  std::filesystem::create_directories("config/velkora");
+  std::ofstream("config/velkora/settings.conf") << "class-folder = " << here << "/class-4b\n";
+  std::filesystem::create_directory("bin");
+  std::ofstream("bin/xdg-open") << "#!/bin/sh\necho \"$1\" > '" << here << "/opened'\n";
+  std::filesystem::permissions("bin/xdg-open", std::filesystem::perms::owner_all);
+  const std::string environment =
+      "env XDG_CONFIG_HOME='" + here + "/config' XDG_CONFIG_DIRS=/nonexistent PATH='" + here + "/bin':\"$PATH\" ";
+  // runVelkora puts the program's path first; env goes before it through the shell.
+  const std::string command = environment + "'" + VELKORA_BINARY + "' report --open 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  char buffer[256];
+  std::string output;
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << output;
+  EXPECT_NE(fileText(defaultReportName(false)).find("764−647"), std::string::npos);
+  EXPECT_EQ(fileText("opened"), defaultReportName(false) + "\n");
 }
 
 }  // namespace
