@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -109,6 +110,8 @@ int runWindow(const std::optional<std::string>& dataOption, bool fromLauncher) {
     host->showStartupProblem(folderProblem);
     return 1;
   }
+  std::error_code noFolder;
+  host->showClassFolder(std::filesystem::current_path(noFolder).string());
   startMachine(*host);
   resetProgram();
   const ProgramRun run = runToEnd(runProgram);

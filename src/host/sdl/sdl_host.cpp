@@ -131,6 +131,11 @@ void SdlHost::showStartupProblem(const std::string& message) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velkora", message.c_str(), nullptr);
 }
 
+void SdlHost::showClassFolder(const std::string& folder) {
+  classFolder_ = folder;
+  redrawStrip();
+}
+
 void SdlHost::saveSettingsNow() {
   if (!remember_) return;
   if (!settings_.fullScreen) SDL_GetWindowSize(window_, &settings_.windowWidth, &settings_.windowHeight);
@@ -163,7 +168,8 @@ void SdlHost::redraw(bool onlyChanges) {
     layout_ = layoutFor(surface->w, surface->h, settings_.statusStrip);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     drawStrip(surface, layout_,
-              StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0, audio_->noDevice()});
+              StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0, audio_->noDevice(),
+                        classFolder_});
     onlyChanges = false;
   }
   const Area changed = frame_ ? scaler_.draw(frame_, surface, layout_.picture, layout_.wholeScale) : Area{};
@@ -179,7 +185,8 @@ void SdlHost::redrawStrip() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface || layout_.strip.width == 0) return;
   drawStrip(surface, layout_,
-            StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0, audio_->noDevice()});
+            StripView{status_, settings_.muted, settings_.volume, wrongSignalEndTicks_ != 0, audio_->noDevice(),
+                      classFolder_});
   const SDL_Rect area{layout_.strip.x, layout_.strip.y, layout_.strip.width, layout_.strip.height};
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
 }

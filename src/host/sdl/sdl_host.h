@@ -34,6 +34,8 @@ class SdlHost : public Host {
 
   // Tells the user in a dialog why the program cannot start.
   static void showStartupProblem(const std::string& message);
+  // The class folder the pupils' files go to, for the strip.
+  void showClassFolder(const std::string& folder);
 
   bool showsFrames() const override { return true; }
   void present(const uint32_t* rgba) override;
@@ -62,6 +64,7 @@ class SdlHost : public Host {
 
   Settings savedSettings_;  // as read at the start or last saved: only what changes from it is written
   Settings settings_;
+  std::string classFolder_;
   bool remember_;
   SDL_Window* window_ = nullptr;
   const uint32_t* frame_ = nullptr;  // the machine's last frame, valid until the next present

@@ -82,6 +82,8 @@ std::vector<StripItem> stripItems(const StripView& view) {
   std::vector<StripItem> items;
   if (s.learner.empty()) items.push_back({"名前 未入力", StripInk::Missing});
   else items.push_back({"名前 " + s.learner, StripInk::Name});
+  // A user's own class-folder setting wins over the school's: the folder is shown.
+  if (!view.classFolder.empty()) items.push_back({"フォルダ " + view.classFolder, StripInk::Plain});
   items.push_back({"記録 " + s.recordFile, StripInk::Plain});
   if (s.problem > 0) {
     items.push_back({"問題 " + std::to_string(s.problem), StripInk::Plain});

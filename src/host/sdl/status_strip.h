@@ -1,5 +1,5 @@
 // The strip of the window beside the picture: who is being recorded and into
-// which file, the running problem, a red mark for each wrong digit (the strip
+// which file of which folder, the running problem, a red mark for each wrong digit (the strip
 // turns red while a wrong digit's signal lasts), an answer log that is not
 // kept and whether sound is on.
 // Drawn with the machine's own 16-dot font.
@@ -19,6 +19,7 @@ struct StripView {
   int volume = 0;
   bool wrongSignal = false;    // a wrong digit was just judged
   bool noSoundDevice = false;  // the PC has no sound to play on
+  std::string classFolder;     // where the files are written; empty before it is known
 };
 
 enum class StripInk { Plain, Name, Missing, Wrong };
