@@ -70,6 +70,10 @@ class SharedClassFolder : public testing::Test {
       ASSERT_EQ(::chown((top_ / pupil).c_str(), ::getpwnam(pupil.c_str())->pw_uid, 0), 0);
       std::ofstream(top_ / pupil / "pupil.script") << pupilScript((top_ / pupil / "screen.txt").string());
     }
+    // The build may lie where the pupils' logins cannot go (root's home): they run a copy.
+    program_ = top_ / "velkora";
+    fs::copy_file(VELKORA_BINARY, program_);
+    ASSERT_EQ(::chmod(program_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(top_.c_str(), 0755), 0);
   }
 
@@ -85,7 +89,7 @@ class SharedClassFolder : public testing::Test {
   std::string takeTest(int pupil) {
     const fs::path own = top_ / pupils_[pupil];
     const std::string command = "cd '" + own.string() + "' && setpriv --reuid=" + pupils_[pupil] +
-                                " --regid=users --init-groups sh -c \"umask 022; exec '" + VELKORA_BINARY +
+                                " --regid=users --init-groups sh -c \"umask 022; exec '" + program_.string() +
                                 "' --headless --script pupil.script --data '" + folder_.string() + "'\" 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[256];
@@ -97,7 +101,7 @@ class SharedClassFolder : public testing::Test {
 
   std::string group_;
   std::string pupils_[2];
-  fs::path top_, folder_;
+  fs::path top_, folder_, program_;
 };
 
 TEST_F(SharedClassFolder, EveryLoginOfTheClassWritesEveryFileItMakes) {
