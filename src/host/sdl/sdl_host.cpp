@@ -128,6 +128,14 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::showStartupProblem(const std::string& message) {
+  // SDL's X11 dialog sets its character set from the environment's locale; with
+  // none that is UTF-8 (no LANG, as a menu may start the program) it shows no
+  // text at all, only its OK button.
+  const std::string current = std::setlocale(LC_ALL, nullptr);
+  std::setlocale(LC_ALL, "");
+  const bool utf8 = std::string(nl_langinfo(CODESET)) == "UTF-8";
+  std::setlocale(LC_ALL, current.c_str());
+  if (!utf8) ::setenv("LC_ALL", "C.UTF-8", 1);
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Velkora", message.c_str(), nullptr);
 }
 
