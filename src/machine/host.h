@@ -83,7 +83,7 @@ struct HostStatus {
   int problem = 0;                   // number of the running test's problem; 0 while no test runs
   int wrongDigits = 0;               // wrong digits judged in that problem so far; each one adds 1
   std::vector<HostOfferedKey> keys;  // in the order a keypad shows them; empty while none
-  bool answerLogKept = true;          // false while an activity goes on without its answer log
+  bool answerLogKept = true;         // false while an activity goes on without its answer log
 };
 
 class Host {
