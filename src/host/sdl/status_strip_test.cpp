@@ -63,8 +63,7 @@ TEST(StatusStrip, ItemsTellTheFolderAnAnswerLogNotKeptAndNoSoundDevice) {
     std::string items;
   };
   const Case cases[] = {
-      {folder,
-       "名前 12 (name); フォルダ /srv/school/class-4b (plain); 記録 HDATA12 (plain); 音 70% [F12] (plain); "},
+      {folder, "名前 12 (name); フォルダ /srv/school/class-4b (plain); 記録 HDATA12 (plain); 音 70% [F12] (plain); "},
       {noLog,
        "名前 12 (name); 記録 HDATA12 (plain); 問題 3 (plain); 解答ログ 記録できません (missing); 音 70% [F12] "
        "(plain); "},
