@@ -28,9 +28,12 @@ command -v npm >/dev/null || packages+=(npm)
 tools/ensure-packages.sh "${packages[@]}"
 npm ci --no-audit --no-fund --loglevel=error
 
-work="$(mktemp -d)"
+# Each test waits on the disk for its records: the pupils play in memory where
+# the machine has a memory file system (what is measured is the diagnosis, not
+# the disk), and several at once.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then work="$(mktemp -d -p /dev/shm)"; else work="$(mktemp -d)"; fi
 trap 'rm -rf "$work"' EXIT
-# Each test waits on the disk for its records: several pupils play at once.
+export TMPDIR="$work"
 jobs=4
 
 "$build/velkora_pupils" --pupils 20 --jobs "$jobs" --folder "$work/measured"
