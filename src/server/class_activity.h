@@ -1,25 +1,18 @@
-// What is going on in a class now, for the teacher's first page. The server
-// that serves the pupils knows it best and tells it through the source set
-// here; without one, the class folder tells what it can.
+// What is going on in a class now, for the teacher's first page, as the class
+// folder tells it. (Records a tablet keeps while it cannot reach the server
+// are known to that tablet alone: its strip shows them.)
 #pragma once
 
 #include <ctime>
-#include <functional>
 #include <string>
 
 #include "server/served_class.h"
 
 struct ClassActivity {
-  int pupilsWorking = -1;   // tablets that wrote or read in the last minutes; -1 unknown
-  int recordsToday = -1;    // wrong answers written today
-  int tabletsWaiting = -1;  // tablets that said they keep records not sent yet
-  int filesChangedToday = -1;
+  int pupilsWorking = 0;  // pupils whose files changed in the last minutes
+  int recordsToday = 0;   // wrong answers written today
+  int filesChangedToday = 0;
 };
-
-// The server's counts for a class: fields it does not know stay -1, and the
-// class folder fills them in where it can.
-using ClassActivitySource = std::function<ClassActivity(const ServedClass&)>;
-void setClassActivitySource(ClassActivitySource source);
 
 // The local clock's time of `moment` in strftime's `format`.
 std::string localClockText(std::time_t moment, const char* format);

@@ -66,10 +66,8 @@ std::string message(const std::string& text) {
   return "<p class=\"message\" role=\"status\">" + htmlEscaped(text) + "</p>\n";
 }
 
-std::string count(int value) { return value < 0 ? "―" : std::to_string(value); }
-
 std::string countBox(const std::string& label, int value, const std::string& unit) {
-  return "<div class=\"count\">" + htmlEscaped(label) + "<b>" + count(value) + "</b>" + unit + "</div>\n";
+  return "<div class=\"count\">" + htmlEscaped(label) + "<b>" + std::to_string(value) + "</b>" + unit + "</div>\n";
 }
 
 const char* kindLabel(LearnerFile::Kind kind) {
@@ -109,11 +107,8 @@ std::string homePage(const PageContext& context, const ClassActivity& activity, 
   std::string body = "<p>児童が開くアドレス: <b>" + htmlEscaped(pupilsAddress) + "</b></p>\n<div class=\"counts\">\n";
   body += countBox("いま取り組んでいる児童", activity.pupilsWorking, "人");
   body += countBox("きょうの誤答の記録", activity.recordsToday, "件");
-  body += countBox("未送信の記録があるタブレット", activity.tabletsWaiting, "台");
   body += countBox("きょう書かれたファイル", activity.filesChangedToday, "個");
-  body +=
-      "</div>\n<p "
-      "class=\"noprint\">このページは30秒ごとに新しくなります。「―」は、サーバーにまだ分からない数です。</p>\n";
+  body += "</div>\n<p class=\"noprint\">このページは30秒ごとに新しくなります。</p>\n";
   return page(context, "いまのようす", body, "<meta http-equiv=\"refresh\" content=\"30\">\n");
 }
 
