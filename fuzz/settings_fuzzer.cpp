@@ -36,12 +36,13 @@ bool sameWrittenValues(const Settings& a, const Settings& b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = enterFolders();
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  Settings settings = loadSettings();
-  const std::string classFolder = settings.classFolder;
+  const Settings loaded = loadSettings();
+  Settings settings = loaded;
   settings.windowWidth = 1280;
   settings.fullScreen = !settings.fullScreen;
   settings.volume = 100 - settings.volume;
-  if (!saveSettings(settings)) __builtin_trap();  // a regular file within the bound
+  const std::string classFolder = settings.classFolder;
+  if (!saveSettings(loaded, settings)) __builtin_trap();  // a regular file within the bound
   const Settings back = loadSettings();
   if (!sameWrittenValues(back, settings) || back.classFolder != classFolder) __builtin_trap();
   return 0;
