@@ -10,6 +10,8 @@
 #include "timing/interval.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 void BM_DrawProblemBoard(benchmark::State& state) {

@@ -8,6 +8,8 @@
 #include "machine/screen.h"
 #include "machine/screen_state_inside.h"
 
+using namespace machine;
+
 namespace {
 
 void fillScreen(int mode) {

@@ -10,6 +10,8 @@
 #include "test_support/scenario.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 void BM_WholeTestAnsweredRight(benchmark::State& state) {

@@ -5,6 +5,8 @@
 #include "machine/screen.h"
 #include "machine/screen_state_inside.h"
 
+using namespace machine;
+
 namespace {
 
 void clearPlane() { screenState().plane.fill(0); }

@@ -12,6 +12,8 @@
 #include "test_support/scenario.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 void writeRecords(int64_t count) {

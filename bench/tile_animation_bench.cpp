@@ -12,6 +12,8 @@
 #include "machine/screen.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 void playTileMode() {

@@ -13,6 +13,8 @@
 #include "machine/machine.h"
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 void composeAndScale(benchmark::State& state) {

@@ -16,6 +16,8 @@
 #include "shell/program.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 // "\n" is Return, "\b" Backspace, "\t" Tab; every other byte is typed text, as

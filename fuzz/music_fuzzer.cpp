@@ -9,6 +9,8 @@
 #include "machine/services_reset_inside.h"
 #include "machine/sound.h"
 
+using namespace machine;
+
 namespace {
 
 // Time runs a second a rest, so that a long tune in the foreground is over soon.

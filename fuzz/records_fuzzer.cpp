@@ -12,6 +12,8 @@
 #include "shell/program.h"
 #include "shell/viewer.h"
 
+using namespace machine;
+
 namespace {
 
 void writeFile(const char* name, const uint8_t* data, size_t size) {

@@ -5,6 +5,8 @@
 
 #include "host/headless/script.h"
 
+using namespace machine;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const Script script = Script::parse(std::string(reinterpret_cast<const char*>(data), size));

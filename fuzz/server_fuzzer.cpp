@@ -13,6 +13,8 @@
 
 #include "server/class_server.h"
 
+using namespace machine;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -20,6 +20,8 @@
 #include "shell/program.h"
 #include "teacher/report_file.h"
 
+using namespace machine;
+
 namespace {
 
 void printUsage(std::ostream& out) {

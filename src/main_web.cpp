@@ -2,4 +2,6 @@
 #include "host/web/web_host.h"
 #include "shell/program.h"
 
+using namespace machine;
+
 int main() { runOnPage(PageProgram{resetProgram, runProgram}); }

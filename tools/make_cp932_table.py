@@ -57,7 +57,7 @@ def main():
     decoded = decode_pairs()
     encoded = encode_pairs(decoded)
     out = ['// Made by tools/make_cp932_table.py from Python\'s cp932 codec. Do not edit.',
-           '#include "machine/cp932_table_inside.h"', '',
+           '#include "machine/cp932_table_inside.h"', '', 'namespace machine {', '',
            f'const size_t Cp932DecodeCount = {len(decoded)};',
            'const CodePair Cp932Decode[] = {']
     for i in range(0, len(decoded), 8):
@@ -66,7 +66,7 @@ def main():
             'const CodePair Cp932Encode[] = {']
     for i in range(0, len(encoded), 8):
         out.append('  ' + ' '.join(f'{{0x{u:04x},0x{s:04x}}},' for u, s in encoded[i:i + 8]))
-    out.append('};')
+    out += ['};', '', '}  // namespace machine']
     with open(sys.argv[1], 'w', encoding='ascii') as f:
         f.write('\n'.join(out) + '\n')
 

@@ -150,7 +150,7 @@ def main():
     full = PcfFont(sys.argv[2])
 
     out = ['// Made by tools/make_font_table.py from the Shinonome 16-dot fonts. Do not edit.',
-           '#include "machine/font.h"', '']
+           '#include "machine/font.h"', '', 'namespace machine {', '']
 
     out.append('const uint8_t HalfWidthGlyphs[256][GlyphHeight] = {')
     for byte in range(256):
@@ -174,6 +174,7 @@ def main():
     for i in range(0, len(present), 32):
         out.append('  ' + ','.join('1' if p else '0' for p in present[i:i + 32]) + ',')
     out.append('};')
+    out += ['', '}  // namespace machine']
 
     with open(sys.argv[3], 'w', encoding='ascii') as f:
         f.write('\n'.join(out) + '\n')

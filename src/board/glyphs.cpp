@@ -6,6 +6,8 @@
 #include "machine/screen.h"
 #include "machine/sjis.h"
 
+using namespace machine;
+
 GlyphVariables Glyphs;
 
 namespace {

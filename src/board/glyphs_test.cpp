@@ -12,6 +12,8 @@
 #include "machine/screen.h"
 #include "machine/screen_state_inside.h"
 
+using namespace machine;
+
 namespace {
 
 // Glyph origins of the test pictures, as on the board.

@@ -6,6 +6,8 @@
 #include "machine/sound.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 // Glyph origins of the three columns, hundreds to ones, and of the three rows.

@@ -17,6 +17,6 @@ void markDoubleBorrow();
 void drawCompletionCircles();
 // The three lines under the board in text colour 7: `returnKeyLine` (each test
 // writes it its own way), that the tile diagram comes, and how to leave.
-void printInstructionLines(const Text& returnKeyLine);
+void printInstructionLines(const machine::Text& returnKeyLine);
 // 2000 Hz for 2 clock ticks.
 void startTone();

@@ -13,6 +13,8 @@
 #include "machine/sound.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr int Blank = -1;

@@ -7,6 +7,8 @@
 #include "vocabulary/pace.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 float f(int value) { return static_cast<float>(value); }

@@ -38,6 +38,8 @@
 #include "vocabulary/pace.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr int OriginX = 50, OriginY = 200, Unit = 6;

@@ -8,6 +8,8 @@
 #include "vocabulary/pace.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 void drawTileTable() {
   line(1, 155, 240, 183, 14, LineKind::Box);
   for (const float x : {1.0F, 120.0F, 200.0F, 240.0F}) plainLine(x, 155, x, 380, 14);

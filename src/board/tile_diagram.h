@@ -11,6 +11,6 @@ void drawTileTable();
 void printPlaceHeadings();
 void printSubtrahendRow();
 // "0" to "9" become full-width; the empty text becomes three blanks.
-Text toFullWidthDigit(const Text& digit);
+machine::Text toFullWidthDigit(const machine::Text& digit);
 void drawMinuendTiles();
 void splitTensFive();

@@ -11,6 +11,8 @@
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr int OriginX = 50, OriginY = 200, Unit = 6;

@@ -2,6 +2,8 @@
 
 #include "machine/screen.h"
 
+using namespace machine;
+
 TileVariables Tiles;
 
 void filledBox(float x1, float y1, float x2, float y2, int colour) {

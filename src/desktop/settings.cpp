@@ -15,6 +15,8 @@
 #include "machine/outside_file.h"
 #include "machine/plain_text.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr const char* FileName = "velkora/settings.conf";

@@ -18,6 +18,8 @@
 #include "records/wrong_answer_file.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 enum class AnswerMode { Normal, Tile };

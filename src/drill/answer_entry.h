@@ -13,7 +13,7 @@ enum class AnswerResult { Completed, Left, Failed };
 // file that cannot be written also leaves, after its message.
 AnswerResult answerProblem();
 // The keys an answer takes: the digits, Return for the tile diagram and ESC.
-std::vector<OfferedKey> answerKeys();
+std::vector<machine::OfferedKey> answerKeys();
 // The wrong-digit signal: 37 bells, a point less, a low tone.
 void signalWrongAnswer();
 // The digit the current problem expects in a column of the answer row.

@@ -15,6 +15,8 @@
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 // Dots of the digit colour inside a glyph of the answer row.

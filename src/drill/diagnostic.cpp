@@ -16,6 +16,8 @@
 #include "rewards/tunes.h"
 #include "timing/interval.h"
 
+using namespace machine;
+
 namespace {
 constexpr int SlowDownKey = 1;
 constexpr int SpeedUpKey = 6;

@@ -20,6 +20,8 @@
 #include "timing/interval.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 // What the pupil saw when a problem waited for its first key.

@@ -5,6 +5,8 @@
 #include "machine/screen.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 PoolVariables Pools;
 
 namespace {

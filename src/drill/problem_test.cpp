@@ -10,6 +10,8 @@
 #include "machine/clock.h"
 #include "test_support/test_machine.h"
 
+using namespace machine;
+
 namespace {
 
 void setProblem(int16_t minuend, int16_t subtrahend) {

@@ -22,6 +22,8 @@
 #include "timing/interval.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 // The old tables held this many problems; up to it the places are drawn as

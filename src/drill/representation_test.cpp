@@ -21,6 +21,8 @@
 #include "timing/interval.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 using Problems = std::vector<std::pair<int, int>>;

@@ -2,6 +2,8 @@
 
 #include "machine/files.h"
 
+using namespace machine;
+
 namespace {
 constexpr size_t OldNameLength = 8;
 constexpr size_t OldExtensionLength = 3;

@@ -16,10 +16,10 @@ inline const std::string AnswerLogSuffix = ".csv";
 // The prefix and the field without its trailing blanks and unset bytes,
 // single-byte a to z in upper case (a second byte of a double-byte character is
 // left alone: it may fall in that range).
-Text formedFileName(const std::string& prefix, const Text& learnerField);
+machine::Text formedFileName(const std::string& prefix, const machine::Text& learnerField);
 // The formed name as the file service is given it: the old disk's name only when
 // that file exists and the full one does not.
-Text resolvedFileName(const std::string& prefix, const Text& learnerField);
+machine::Text resolvedFileName(const std::string& prefix, const machine::Text& learnerField);
 // A name as the old disks knew it: a dot after the eighth byte (or before a
 // double-byte character that would cross it), at most three bytes after it.
-Text oldDiskName(const Text& name);
+machine::Text oldDiskName(const machine::Text& name);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+using namespace machine;
+
 namespace {
 
 int16_t readInt16(const unsigned char* bytes) {

@@ -11,7 +11,7 @@
 constexpr size_t DateLength = 10;
 
 struct WrongAnswerRecord {
-  Text date;  // ten characters, "YYYY-MM-DD"
+  machine::Text date;  // ten characters, "YYYY-MM-DD"
   int16_t minuend = 0;
   int16_t subtrahend = 0;
 };
@@ -22,9 +22,9 @@ struct RecordedProblem {
   int16_t subtrahend = 0;
 };
 
-WrongAnswerRecord recordFromBuffer(const RecordBuffer& buffer);
-void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer);
+WrongAnswerRecord recordFromBuffer(const machine::RecordBuffer& buffer);
+void recordToBuffer(const WrongAnswerRecord& record, machine::RecordBuffer& buffer);
 // The problem of the record at `record`.
 RecordedProblem problemOfRecord(const unsigned char* record);
 // The date field of the record at `record`: the text cut to ten bytes, blank-padded.
-void writeDateField(const Text& date, unsigned char* record);
+void writeDateField(const machine::Text& date, unsigned char* record);

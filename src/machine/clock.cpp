@@ -4,6 +4,8 @@
 
 #include "machine/run_time.h"
 
+namespace machine {
+
 Text timeText() {
   const LocalTime now = machineHost().localTime();
   // Hundredths of 50 or more round up to the next second, carried through the
@@ -31,3 +33,5 @@ Text dateText() {
                 lastDigits(now.day, 100));
   return text;
 }
+
+}  // namespace machine

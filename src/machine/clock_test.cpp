@@ -5,6 +5,8 @@
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 
+using namespace machine;
+
 namespace {
 
 // A wall clock that stands still at one reading.

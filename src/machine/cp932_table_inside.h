@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace machine {
+
 struct CodePair {
   uint16_t from;
   uint16_t to;
@@ -15,3 +17,5 @@ extern const CodePair Cp932Decode[];
 // Unicode to Shift-JIS code, sorted by Unicode.
 extern const size_t Cp932EncodeCount;
 extern const CodePair Cp932Encode[];
+
+}  // namespace machine

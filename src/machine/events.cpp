@@ -5,6 +5,8 @@
 #include "machine/run_time.h"
 #include "machine/services_reset_inside.h"
 
+namespace machine {
+
 namespace {
 
 struct EventSource {
@@ -93,3 +95,5 @@ void servePendingEvents() {
   serve(State.timer);
   for (int n = 1; n <= 10; ++n) serve(State.keys[static_cast<size_t>(n)]);
 }
+
+}  // namespace machine

@@ -1,6 +1,8 @@
 // Key events of f·1 to f·10 and the timer event, served only at poll points.
 #pragma once
 
+namespace machine {
+
 using Handler = void (*)();
 
 void onKey(int n, Handler handler);
@@ -13,3 +15,5 @@ bool keyEnabled(int n);
 void onTimer(int seconds, Handler handler);
 void enableTimer();
 void disableTimer();
+
+}  // namespace machine

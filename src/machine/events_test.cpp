@@ -8,6 +8,8 @@
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 
+using namespace machine;
+
 namespace {
 
 // Handlers are plain functions, so what they see goes through this one record.

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+namespace machine {
+
 namespace {
 
 using RealClock = std::chrono::steady_clock;
@@ -144,3 +146,5 @@ bool lockWholeFile(int fd, bool exclusive, int limitMs) {
 #endif
   return askForLock(fd, lock, commands.attempt, deadline);
 }
+
+}  // namespace machine

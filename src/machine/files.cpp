@@ -13,6 +13,8 @@
 #include "machine/run_time.h"
 #include "machine/services_reset_inside.h"
 
+namespace machine {
+
 namespace {
 
 // Another copy of the program may hold a learner's file for a moment (an
@@ -442,3 +444,5 @@ void appendLine(const Text& name, const std::string& line, const std::string& fi
   syncFile(file.fd);
   if (file.created) syncFolder();
 }
+
+}  // namespace machine

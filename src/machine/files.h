@@ -10,6 +10,8 @@
 
 #include "machine/sjis.h"
 
+namespace machine {
+
 constexpr int RecordLength = 14;
 using RecordBuffer = std::array<unsigned char, RecordLength>;
 
@@ -104,3 +106,5 @@ struct DiskFlushes {
   int filesAtLastRemoval = 0;
 };
 DiskFlushes diskFlushes();
+
+}  // namespace machine

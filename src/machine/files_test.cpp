@@ -26,6 +26,8 @@
 #include "machine/machine.h"
 #include "machine/services_reset_inside.h"
 
+using namespace machine;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;

@@ -1,5 +1,7 @@
 #include "machine/font.h"
 
+namespace machine {
+
 namespace {
 
 const uint16_t BlankGlyph[GlyphHeight] = {};
@@ -32,3 +34,5 @@ bool hasFullWidthGlyph(unsigned char lead, unsigned char trail) {
   const int index = jisIndex(lead, trail);
   return index >= 0 && FullWidthGlyphPresent[index];
 }
+
+}  // namespace machine

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace machine {
+
 constexpr int GlyphHeight = 16;
 constexpr int JisRows = 94;
 constexpr int JisCells = 94;
@@ -23,3 +25,5 @@ const uint8_t* halfWidthGlyph(unsigned char byte);
 // A blank glyph for a code the font does not have.
 const uint16_t* fullWidthGlyph(unsigned char lead, unsigned char trail);
 bool hasFullWidthGlyph(unsigned char lead, unsigned char trail);
+
+}  // namespace machine

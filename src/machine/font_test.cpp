@@ -10,6 +10,8 @@
 
 #include "machine/sjis.h"
 
+using namespace machine;
+
 namespace {
 
 TEST(FontTest, ShiftJisReachesJisRowAndCellByArithmetic) {

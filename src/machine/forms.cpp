@@ -11,6 +11,8 @@
 #include "machine/services_reset_inside.h"
 #include "machine/status.h"
 
+namespace machine {
+
 namespace {
 
 constexpr int SettingCount = 18;
@@ -555,3 +557,5 @@ int screenSetting(int index) {
   if (index < 0 || index >= SettingCount) runtimeError(RuntimeMessage::IllegalArgument);
   return Layer.settings[static_cast<size_t>(index)];
 }
+
+}  // namespace machine

@@ -9,6 +9,8 @@
 #include "machine/events.h"
 #include "machine/sjis.h"
 
+namespace machine {
+
 enum class ControlKind { CommandButton, Label, TextBox, MenuTitle };
 
 struct ControlDescription {
@@ -53,3 +55,5 @@ bool formsLayerShown();
 // Settings 0 to 17; a colour above 15 or a character above 255 is a run-time error.
 void setScreenSetting(int index, int value);
 int screenSetting(int index);
+
+}  // namespace machine

@@ -11,6 +11,8 @@
 #include "machine/machine.h"
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 // Handlers are plain functions, so what they see goes through this one record.

@@ -11,6 +11,8 @@
 #include "machine/screen.h"
 #include "machine/screen_state_inside.h"
 
+namespace machine {
+
 namespace {
 
 // The old machine took 16-bit coordinates. Anything far beyond that is pulled
@@ -310,3 +312,5 @@ int pixel(int x, int y) {
   if (!onScreen(x, y)) return 0;
   return screenState().plane[planeIndex(x, y)];
 }
+
+}  // namespace machine

@@ -12,6 +12,8 @@
 #include "machine/screen.h"
 #include "machine/screen_state_inside.h"
 
+using namespace machine;
+
 namespace {
 
 using Plane = std::array<uint8_t, ScreenWidth * ScreenHeight>;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace machine {
+
 // A key as the old keyboard knows it.
 enum class HostKey {
   Character,  // a printable ASCII character, in HostInput::character
@@ -120,3 +122,5 @@ class Host {
   // a host can offer its input method or on-screen keyboard just then.
   virtual void expectText(bool /*expected*/) {}
 };
+
+}  // namespace machine

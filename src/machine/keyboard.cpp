@@ -7,6 +7,8 @@
 #include "machine/screen.h"
 #include "machine/services_reset_inside.h"
 
+namespace machine {
+
 namespace {
 
 std::deque<KeyPress> Buffer;
@@ -192,3 +194,5 @@ TypedLine inputLine() {
     printText("再入力してください"_sj, End::LineEnd);
   }
 }
+
+}  // namespace machine

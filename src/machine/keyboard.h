@@ -4,6 +4,8 @@
 
 #include "machine/sjis.h"
 
+namespace machine {
+
 // Key texts of the special keys, as the keyboard reports them.
 namespace KeyText {
 inline const Text Return = "\r";
@@ -56,3 +58,5 @@ struct TypedLine {
 // item from it; a line of more than one item is asked for again. An untypable
 // character is not echoed nor taken into the item, but told to the caller.
 TypedLine inputLine();
+
+}  // namespace machine

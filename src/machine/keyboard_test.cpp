@@ -10,6 +10,8 @@
 #include "machine/numbers.h"
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 class KeyboardTest : public ::testing::Test {

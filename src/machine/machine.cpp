@@ -9,6 +9,8 @@
 #include "machine/screen.h"
 #include "machine/services_reset_inside.h"
 
+namespace machine {
+
 namespace {
 
 constexpr uint64_t FrameIntervalMs = 16;  // at most about 60 frames a second
@@ -141,3 +143,5 @@ void reportRuntimeError(const RuntimeError& error) {
   printText(utf8ToSjis(error.what()), End::LineEnd);
   presentNow();
 }
+
+}  // namespace machine

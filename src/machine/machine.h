@@ -10,6 +10,8 @@
 #include "machine/run_time.h"
 #include "machine/sjis.h"
 
+namespace machine {
+
 // Puts every service into its state at program start, running on `host`.
 void startMachine(Host& host);
 
@@ -30,3 +32,5 @@ struct ProgramRun {
 // message is reported on the screen and on standard error. What is no exception
 // of the program (a host's own signal, such as the end of a script) passes through.
 ProgramRun runToEnd(const std::function<void()>& entry);
+
+}  // namespace machine

@@ -8,6 +8,8 @@
 
 #include "machine/run_time.h"
 
+namespace machine {
+
 namespace {
 
 // Values of this size or more no longer print digit by digit, like a single.
@@ -217,3 +219,5 @@ int64_t extendedFloorOfQuotientTimes(int64_t a, int64_t b, int64_t c) {
   // Rounding down: a negative value with a fraction goes one further from zero.
   return negative ? -magnitude - (fraction ? 1 : 0) : magnitude;
 }
+
+}  // namespace machine

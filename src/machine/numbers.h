@@ -5,6 +5,8 @@
 
 #include "machine/sjis.h"
 
+namespace machine {
+
 // A number as PRINT writes it: sign position (blank or "-"), digits, one
 // trailing blank. A whole-valued real prints like an integer.
 Text numberItem(double value);
@@ -22,3 +24,5 @@ int32_t integerPart(double value);
 // did them: 80-bit extended precision, a 64-bit significand rounded to nearest.
 // Gives the same result on every host, whatever its long double is.
 int64_t extendedFloorOfQuotientTimes(int64_t a, int64_t b, int64_t c);
+
+}  // namespace machine

@@ -6,6 +6,8 @@
 
 #include "machine/machine.h"
 
+using namespace machine;
+
 namespace {
 
 struct PrintCase {

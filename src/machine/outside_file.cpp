@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+namespace machine {
+
 namespace {
 
 constexpr size_t ChunkBytes = 64 << 10;
@@ -107,3 +109,5 @@ bool OutsideLines::next(std::string_view& line) {
     return true;
   }
 }
+
+}  // namespace machine

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace machine {
+
 class OutsideFile {
  public:
   explicit OutsideFile(const std::string& path);
@@ -68,3 +70,5 @@ class OutsideLines {
   bool lineEnded_ = false;
   size_t linesTooLong_ = 0;
 };
+
+}  // namespace machine

@@ -8,6 +8,8 @@
 
 #include "host/headless/scratch_directory.h"
 
+using namespace machine;
+
 namespace {
 
 // Lines of every length around the bound and around the buffer's, so that

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace machine {
+
 double PassSchedule::wakeAfterSlice(double nowMs) {
   const bool quiet = nowMs - lastActivityMs_ >= QuietAfterMs;
   const double slack = quiet ? BatchMs : SliceMs;
@@ -13,3 +15,5 @@ double PassSchedule::wakeAfterSlice(double nowMs) {
   const double batchStart = sliceStart - std::fmod(sliceStart, BatchMs);
   return batchStart + BatchMs / 2;
 }
+
+}  // namespace machine

@@ -11,6 +11,8 @@
 // timer comes out neither high nor low on average; a key waits at most a batch.
 #pragma once
 
+namespace machine {
+
 class PassSchedule {
  public:
   static constexpr double SliceMs = 5;
@@ -26,3 +28,5 @@ class PassSchedule {
   double nextSliceEnd_ = -1e300;
   double lastActivityMs_ = 0;
 };
+
+}  // namespace machine

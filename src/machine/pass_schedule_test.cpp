@@ -6,6 +6,8 @@
 #include <random>
 #include <set>
 
+using namespace machine;
+
 namespace {
 
 // A host on a clock of its own: each pass sleeps until the schedule's time and

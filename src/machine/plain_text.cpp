@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace machine {
+
 std::string trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
@@ -17,3 +19,5 @@ bool readWholeNumber(std::string_view text, int& value) {
   value = read;
   return true;
 }
+
+}  // namespace machine

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace machine {
+
 // The text without the blanks (spaces, tabs, carriage returns) at either end.
 std::string trimmed(const std::string& text);
 
@@ -13,3 +15,5 @@ std::string trimmed(const std::string& text);
 // after it, and small enough for an int; false, with `value` untouched, for
 // anything else.
 bool readWholeNumber(std::string_view text, int& value);
+
+}  // namespace machine

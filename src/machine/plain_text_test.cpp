@@ -4,6 +4,8 @@
 
 #include <utility>
 
+using namespace machine;
+
 namespace {
 
 TEST(PlainTextTest, TrimmedLosesTheBlanksAtEitherEndOnly) {

@@ -1,5 +1,7 @@
 #include "machine/run_time.h"
 
+namespace machine {
+
 namespace {
 
 struct RunTime {
@@ -38,3 +40,5 @@ double nowSeconds() { return static_cast<double>(Bound.host->nowMs()) / 1000.0; 
 void endProgram() { throw ProgramEnd{0}; }
 
 void runtimeError(const std::string& utf8Message) { throw RuntimeError(utf8Message); }
+
+}  // namespace machine

@@ -10,6 +10,8 @@
 
 #include "machine/host.h"
 
+namespace machine {
+
 // What the machine's top unit does at a poll point, and before the program
 // rests waiting for input: it shows a frame the frame rate held back and says
 // whether only input can bring anything new (no input waits, no timer runs).
@@ -67,3 +69,5 @@ inline const char* const DivisionByZero = "ゼロで除算しました";
 inline const char* const OutOfMemory = "メモリが不足しています";
 inline const char* const InternalError = "プログラムの内部でエラーが起きました";
 }  // namespace RuntimeMessage
+
+}  // namespace machine

@@ -11,6 +11,8 @@
 #include "machine/screen_state_inside.h"
 #include "machine/services_reset_inside.h"
 
+namespace machine {
+
 namespace {
 
 constexpr uint32_t rgba(int red, int green, int blue) {
@@ -301,3 +303,5 @@ void composeFrame(uint32_t* rgba) {
 }
 
 bool screenChanged() { return State.changed; }
+
+}  // namespace machine

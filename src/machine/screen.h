@@ -8,6 +8,8 @@
 #include "machine/screen_layout.h"
 #include "machine/sjis.h"
 
+namespace machine {
+
 // The default palette, 0xRRGGBBAA.
 extern const std::array<uint32_t, 16> Palette;
 
@@ -67,3 +69,5 @@ void composeFrame(uint32_t* rgba);
 void readBackFrame(uint32_t* rgba);
 // True when something was drawn or printed since the last composeFrame.
 bool screenChanged();
+
+}  // namespace machine

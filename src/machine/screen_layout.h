@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace machine {
+
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 400;
 constexpr int TextRows = 25;
@@ -25,3 +27,5 @@ struct TextCell {
   int8_t colour = 7;         // text colour 0 to 7 (8 to 15 show as 0 to 7)
   int8_t background = -1;    // -1 transparent; forms draw with a background
 };
+
+}  // namespace machine

@@ -7,6 +7,8 @@
 
 #include "machine/screen_layout.h"
 
+namespace machine {
+
 struct ScreenState {
   ScreenKind kind = ScreenKind::Forms;
   std::array<uint8_t, ScreenWidth * ScreenHeight> plane{};  // colour 0 to 15 per dot
@@ -18,3 +20,5 @@ struct ScreenState {
 };
 
 ScreenState& screenState();
+
+}  // namespace machine

@@ -12,6 +12,8 @@
 #include "machine/machine.h"
 #include "machine/screen_state_inside.h"
 
+using namespace machine;
+
 namespace {
 
 class ScreenTest : public ::testing::Test {

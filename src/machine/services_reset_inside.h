@@ -2,6 +2,8 @@
 // start; startMachine calls them all.
 #pragma once
 
+namespace machine {
+
 void resetScreen();
 void resetKeyboard();
 void resetSound();
@@ -17,3 +19,5 @@ bool latchFunctionKey(int n);
 void servePendingEvents();
 // Whether the timer event is enabled, so that the program must not sleep until input.
 bool timerRunning();
+
+}  // namespace machine

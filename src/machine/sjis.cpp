@@ -4,6 +4,8 @@
 
 #include "machine/cp932_table_inside.h"
 
+namespace machine {
+
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
@@ -139,3 +141,5 @@ bool isSjisLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) 
 int sjisCellWidth(std::string_view bytes) {
   return !bytes.empty() && isSjisLeadByte(static_cast<unsigned char>(bytes[0])) ? 2 : 1;
 }
+
+}  // namespace machine

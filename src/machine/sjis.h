@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace machine {
+
 using Text = std::string;  // Shift-JIS bytes
 
 // UTF-8 to CP932. A character that CP932 cannot hold is left out.
@@ -27,3 +29,5 @@ bool isSjisLeadByte(unsigned char byte);
 int sjisCellWidth(std::string_view bytes);
 
 inline Text operator""_sj(const char* utf8, std::size_t length) { return utf8ToSjis(std::string_view(utf8, length)); }
+
+}  // namespace machine

@@ -7,6 +7,8 @@
 #include "machine/run_time.h"
 #include "machine/services_reset_inside.h"
 
+namespace machine {
+
 namespace {
 
 // The beeper's bell: a short high square wave.
@@ -245,3 +247,5 @@ void playMusic(std::string_view commands) {
     queueSegment(SoundLane::Music, segment.frequency, segment.lengthSeconds);
   if (!Sound.settings.background) waitUntilMusicDrained();
 }
+
+}  // namespace machine

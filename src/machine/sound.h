@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace machine {
+
 constexpr double ClockTicksPerSecond = 18.2;
 
 // One short beep. It waits only until a beep still sounding has ended, so beeps
@@ -32,3 +34,5 @@ const MusicSettings& musicSettings();
 // Seconds on the host's clock at which the last queued tone or note ends; bells
 // are not counted.
 double soundQueueEnd();
+
+}  // namespace machine

@@ -8,6 +8,8 @@
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 
+using namespace machine;
+
 namespace {
 
 class SoundTest : public ::testing::Test {

@@ -4,6 +4,8 @@
 #include "machine/run_time.h"
 #include "machine/services_reset_inside.h"
 
+namespace machine {
+
 namespace {
 
 HostStatus Status;
@@ -77,3 +79,5 @@ void showAnswerLogKept(bool kept) {
   Status.answerLogKept = kept;
   send();
 }
+
+}  // namespace machine

@@ -7,6 +7,8 @@
 
 #include "machine/sjis.h"
 
+namespace machine {
+
 // The learner's field as entered (blank-padded, all zero while unset) and the
 // name of the wrong-answer file that is written for it.
 void showLearner(const Text& learnerField, const Text& recordFile);
@@ -27,3 +29,5 @@ struct OfferedKey {
 void offerKeys(const std::vector<OfferedKey>& keys);
 // Whether the running activity's answer log is being written.
 void showAnswerLogKept(bool kept);
+
+}  // namespace machine

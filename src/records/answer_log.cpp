@@ -12,6 +12,8 @@
 #include "records/learner.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 AnswerLogVariables AnswerLog;
 
 namespace {

@@ -31,7 +31,7 @@ void logTestStart(int intervalSeconds);
 void logReplayStart(bool keep, int intervalSeconds);
 // The current problem stands on the board; its keys' times count from here.
 void logProblemShown(int32_t number);
-void logKeyJudged(AnswerPlace place, const Text& key, int expected, bool right, bool tileMode);
+void logKeyJudged(AnswerPlace place, const machine::Text& key, int expected, bool right, bool tileMode);
 void logTileRequest(AnswerPlace place, bool tileMode);
 // ESC during the current problem.
 void logLeft(AnswerPlace place, bool tileMode);

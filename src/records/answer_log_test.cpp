@@ -18,6 +18,8 @@
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 std::string readFile(const std::string& name) {

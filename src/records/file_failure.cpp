@@ -6,6 +6,8 @@
 #include "machine/status.h"
 #include "records/channels.h"
 
+using namespace machine;
+
 void showFailure(const Text& what, const std::string& reason, const Text& advice) {
   clearScreen();
   setTextColour(7);

@@ -13,7 +13,7 @@ struct FileFailure {
 
 // Shows on a cleared screen what failed, the run time's reason and what to do,
 // and waits for Return.
-void showFailure(const Text& what, const std::string& reason, const Text& advice);
+void showFailure(const machine::Text& what, const std::string& reason, const machine::Text& advice);
 void showFileFailure(const FileFailure& failure);
 // Closes both file channels, so that the next activity can open its files again.
 void closeFileChannels();
@@ -25,7 +25,7 @@ bool fileStep(Step step) {
   try {
     step();
     return true;
-  } catch (const RuntimeError& error) {
+  } catch (const machine::RuntimeError& error) {
     closeFileChannels();
     showFileFailure(FileFailure{error.what()});
     return false;

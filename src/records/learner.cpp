@@ -9,6 +9,8 @@
 #include "machine/screen.h"
 #include "machine/status.h"
 
+using namespace machine;
+
 LearnerVariables Learner;
 
 std::array<char, LearnerNameLength> learnerField(const Text& item) {

@@ -23,16 +23,16 @@ void enterLearner();
 // The learner's files as the file service is given them (files/learner_file_names.h):
 // the wrong-answer file and the work file by their old disk's names where only
 // those exist; the answer log beside them.
-Text wrongAnswerFileName();
-Text workFileName();
-Text answerLogFileName();
+machine::Text wrongAnswerFileName();
+machine::Text workFileName();
+machine::Text answerLogFileName();
 
 // Tells the host whose wrong answers are written now, and to which file.
 void showLearnerStatus();
 
 // The item as the 12-byte field holds it: as much of it as fits into 12 bytes
 // without cutting a character, blank-padded.
-std::array<char, LearnerNameLength> learnerField(const Text& item);
+std::array<char, LearnerNameLength> learnerField(const machine::Text& item);
 // The first character of the field that no file name may hold (a control
 // character or one of " + , : ; < = > [ ] | * ? / and the backslash), if any.
 std::optional<char> characterNoFileNameHolds(const std::array<char, LearnerNameLength>& field);

@@ -7,6 +7,8 @@
 #include "machine/screen.h"
 #include "test_support/test_machine.h"
 
+using namespace machine;
+
 namespace {
 
 std::string fieldText(const std::array<char, LearnerNameLength>& field) {

@@ -10,6 +10,8 @@
 #include "records/channels.h"
 #include "records/learner.h"
 
+using namespace machine;
+
 namespace {
 
 // Records moved at a time: large enough that a million go in a few dozen

@@ -20,6 +20,8 @@
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 std::string record(const std::string& date, int minuend, int subtrahend) {

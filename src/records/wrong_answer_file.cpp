@@ -12,6 +12,8 @@
 #include "records/work_file.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 bool appendWrongAnswer() {
   return fileStep([] {
     recoverWorkFileIfPossible();

@@ -17,6 +17,8 @@
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;

@@ -6,6 +6,8 @@
 #include "machine/screen.h"
 #include "vocabulary/pace.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr float Pi = 3.14159F;

@@ -16,6 +16,8 @@
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
+using namespace machine;
+
 namespace {
 
 struct Dot {

@@ -2,6 +2,8 @@
 
 #include "machine/sound.h"
 
+using namespace machine;
+
 // The strings stand exactly as they were stored, blanks and all; every one
 // begins with MB, so each routine returns as soon as its notes are queued.
 

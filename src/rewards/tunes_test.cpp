@@ -15,6 +15,8 @@
 #include "machine/sound.h"
 #include "test_support/scenario.h"
 
+using namespace machine;
+
 namespace {
 
 // Octave 4 in this machine's numbering, and C of octave 5.

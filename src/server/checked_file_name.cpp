@@ -3,6 +3,8 @@
 #include "files/learner_file_names.h"
 #include "records/learner.h"
 
+using namespace machine;
+
 namespace {
 
 // Longer than any name the drill forms, so that no more is converted.

@@ -13,8 +13,8 @@ enum class LearnerFileKind { WrongAnswers, AnswerLog };
 
 struct LearnerFileName {
   LearnerFileKind kind = LearnerFileKind::WrongAnswers;
-  Text sjis;         // as the file service is given it
-  std::string utf8;  // as it stands in the folder
+  machine::Text sjis;  // as the file service is given it
+  std::string utf8;    // as it stands in the folder
 };
 
 // The UTF-8 name checked: "HDATA" or "HLOG" and ".csv" around a learner field

@@ -11,6 +11,8 @@
 #include "server/class_files.h"
 #include "server/folder_file.h"
 
+using namespace machine;
+
 namespace fs = std::filesystem;
 
 namespace {

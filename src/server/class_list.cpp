@@ -7,6 +7,8 @@
 #include "records/learner.h"
 #include "server/folder_file.h"
 
+using namespace machine;
+
 namespace fs = std::filesystem;
 
 namespace {

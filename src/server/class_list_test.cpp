@@ -6,6 +6,8 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/sjis.h"
 
+using namespace machine;
+
 namespace {
 
 using Names = std::vector<std::string>;

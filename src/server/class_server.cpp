@@ -3,6 +3,8 @@
 #include "machine/run_time.h"
 #include "server/teacher_routes.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr size_t LongestClassId = 32;

@@ -16,6 +16,8 @@
 #include "records/answer_log.h"
 #include "records/channels.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr const char* JournalFolder = ".velkora-devices";

@@ -10,6 +10,8 @@
 
 #include "machine/file_lock.h"
 
+using namespace machine;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -3,6 +3,8 @@
 #include "machine/files.h"
 #include "records/answer_log.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr std::string_view Greeting = "velkora-sync 1 ";

@@ -6,6 +6,8 @@
 #include "server/http_exchange.h"
 #include "teacher/report_text.h"
 
+using namespace machine;
+
 namespace {
 
 const char* const Style = R"(

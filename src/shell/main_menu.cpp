@@ -11,6 +11,8 @@
 #include "shell/speed_form.h"
 #include "shell/viewer.h"
 
+using namespace machine;
+
 namespace {
 
 // Control numbers of Brelix, in the order of its description.

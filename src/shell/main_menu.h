@@ -3,7 +3,7 @@
 
 #include "machine/forms.h"
 
-extern const FormDescription Brelix;
+extern const machine::FormDescription Brelix;
 
 // Hides the forms layer, switches to mode 1, runs the activity, switches back
 // to mode 82 and shows the forms layer again.

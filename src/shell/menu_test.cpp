@@ -19,6 +19,8 @@
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 
+using namespace machine;
+
 namespace {
 
 struct Placed {

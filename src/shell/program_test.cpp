@@ -9,6 +9,8 @@
 #include "test_support/scenario.h"
 #include "timing/interval.h"
 
+using namespace machine;
+
 namespace {
 
 TEST(Program, SecondRunStartsAfresh) {

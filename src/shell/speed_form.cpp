@@ -3,6 +3,8 @@
 #include "machine/numbers.h"
 #include "timing/interval.h"
 
+using namespace machine;
+
 namespace {
 
 // Control numbers of Sp_s, in the order of its description.

@@ -3,4 +3,4 @@
 
 #include "machine/forms.h"
 
-extern const FormDescription Sp_s;
+extern const machine::FormDescription Sp_s;

@@ -10,6 +10,8 @@
 #include "test_support/scenario.h"
 #include "timing/interval.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr int Text1 = 3;

@@ -8,6 +8,8 @@
 
 #include "test_support/scenario.h"
 
+using namespace machine;
+
 namespace {
 
 TEST(Status, NamesTheLearnerAndTheFileWrittenFromStartToTheLastEntry) {

@@ -17,6 +17,8 @@
 #include "records/work_file.h"
 #include "rewards/tunes.h"
 
+using namespace machine;
+
 namespace {
 
 // One screen holds three columns of twenty entries, rows 4 to 23; a longer

@@ -15,6 +15,8 @@
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 
+using namespace machine;
+
 namespace {
 
 const std::string Heading = std::string(12, ' ') + "の　誤答ﾃﾞｰﾀです。";

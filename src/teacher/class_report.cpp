@@ -9,6 +9,8 @@
 #include "files/learner_file_names.h"
 #include "machine/sjis.h"
 
+using namespace machine;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include "machine/outside_file.h"
 #include "machine/plain_text.h"
 
+using namespace machine;
+
 namespace {
 
 namespace F = AnswerLogFormat;

@@ -17,7 +17,7 @@
 // Records in the current learner's wrong-answer file, 0 when it has none.
 inline uintmax_t recordsOfTheLearner() {
   std::error_code absent;
-  const uintmax_t size = std::filesystem::file_size(sjisToUtf8(wrongAnswerFileName()), absent);
+  const uintmax_t size = std::filesystem::file_size(machine::sjisToUtf8(wrongAnswerFileName()), absent);
   return absent ? 0 : size / 14;
 }
 
@@ -32,8 +32,8 @@ inline Script& thenAWrongAnswerIsWritten(Script& script, HeadlessHost& host) {
       .idle()
       .check([&host] {
         const int right = (Problem.Minuend - Problem.Subtrahend) % 10;
-        host.typeKey(HostKey::Character, static_cast<char>('0' + (right + 1) % 10));
-        host.typeKey(HostKey::Escape);
+        host.typeKey(machine::HostKey::Character, static_cast<char>('0' + (right + 1) % 10));
+        host.typeKey(machine::HostKey::Escape);
       })
       .idle()
       .check([before] { EXPECT_EQ(recordsOfTheLearner(), *before + 1) << "the next wrong answer was not written"; });

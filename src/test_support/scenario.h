@@ -24,9 +24,9 @@ struct Scenario {
 
 // The column (from 1) at which `utf8` stands in the row, 0 when it is not there.
 inline int columnOf(int row, const std::string& utf8) {
-  const size_t at = textRow(row).find(utf8ToSjis(utf8));
-  return at == Text::npos ? 0 : static_cast<int>(at) + 1;
+  const size_t at = machine::textRow(row).find(machine::utf8ToSjis(utf8));
+  return at == machine::Text::npos ? 0 : static_cast<int>(at) + 1;
 }
 
 // The row's text as UTF-8, the trailing blanks kept.
-inline std::string rowUtf8(int row) { return sjisToUtf8(textRow(row)); }
+inline std::string rowUtf8(int row) { return machine::sjisToUtf8(machine::textRow(row)); }

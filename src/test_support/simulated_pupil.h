@@ -22,7 +22,7 @@ struct SimulatedPupil {
   double slipRate = 0.05;                 // the chance of a random wrong first digit in a column
   int escAfter = 0;                       // leaves the test with ESC after this many problems; 0 never
   unsigned seed = 1;
-  LocalTime start{2024, 4, 8, 9, 0, 0, 0};  // the pools are built at these seconds
+  machine::LocalTime start{2024, 4, 8, 9, 0, 0, 0};  // the pools are built at these seconds
 };
 
 // The keys the pupil types for a problem, ones first: each column's first
@@ -52,7 +52,7 @@ inline std::string pupilKeys(const SimulatedPupil& pupil, const Subtraction& pro
 inline Script simulatedTestScript(
     const SimulatedPupil& pupil, HeadlessHost& host, std::mt19937& random, std::function<void()> before = [] {}) {
   Script script;
-  LocalTime beforeStart = pupil.start;
+  machine::LocalTime beforeStart = pupil.start;
   beforeStart.second = 0;
   script.clock(beforeStart).idle().check(before);
   if (!pupil.learner.empty()) script.key("GRPH+N").idle().type(pupil.learner).key("RET").idle();
@@ -61,9 +61,9 @@ inline Script simulatedTestScript(
   const int problems = pupil.escAfter > 0 ? pupil.escAfter : 100;
   for (int i = 0; i < problems; ++i) {
     script.idle().check([&host, &pupil, &random] {
-      if (displayKind() == ScreenKind::Forms) return;  // the test is over
+      if (machine::displayKind() == machine::ScreenKind::Forms) return;  // the test is over
       for (const char key : pupilKeys(pupil, {Problem.Minuend, Problem.Subtrahend}, random))
-        host.typeKey(HostKey::Character, key);
+        host.typeKey(machine::HostKey::Character, key);
     });
   }
   if (pupil.escAfter > 0) script.idle().key("ESC").idle();

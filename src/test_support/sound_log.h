@@ -16,14 +16,14 @@ constexpr double BellSeconds = 0.05;
 inline double clockTicks(double ticks) { return ticks / 18.2; }
 
 // Segments from index `from` up to (not including) `to` of that lane, frequency and length.
-inline int countSounds(const std::vector<SoundSegment>& log, SoundLane lane, double frequency, double seconds,
-                       size_t from = 0, size_t to = SIZE_MAX) {
+inline int countSounds(const std::vector<machine::SoundSegment>& log, machine::SoundLane lane, double frequency,
+                       double seconds, size_t from = 0, size_t to = SIZE_MAX) {
   int count = 0;
   for (size_t i = from; i < log.size() && i < to; ++i)
     count += log[i].lane == lane && log[i].frequency == frequency && std::abs(log[i].lengthSeconds - seconds) < 1e-9;
   return count;
 }
 
-inline int countBells(const std::vector<SoundSegment>& log, size_t from = 0, size_t to = SIZE_MAX) {
-  return countSounds(log, SoundLane::Bell, BellFrequency, BellSeconds, from, to);
+inline int countBells(const std::vector<machine::SoundSegment>& log, size_t from = 0, size_t to = SIZE_MAX) {
+  return countSounds(log, machine::SoundLane::Bell, BellFrequency, BellSeconds, from, to);
 }

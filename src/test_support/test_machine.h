@@ -26,14 +26,14 @@ class TestMachine : public ::testing::Test {
       if (waitingForInput) throw OutOfInput{};
     };
   }
-  ~TestMachine() override { resetFiles(); }
+  ~TestMachine() override { machine::resetFiles(); }
 
   // Keys as a pupil types them: digits, letters and blanks, "\r" for Return, "\x1b" for ESC.
   void typeKeys(const std::string& keys) {
     for (const char c : keys) {
-      if (c == '\r') host.typeKey(HostKey::Return);
-      else if (c == '\x1b') host.typeKey(HostKey::Escape);
-      else host.typeKey(HostKey::Character, c);
+      if (c == '\r') host.typeKey(machine::HostKey::Return);
+      else if (c == '\x1b') host.typeKey(machine::HostKey::Escape);
+      else host.typeKey(machine::HostKey::Character, c);
     }
   }
 

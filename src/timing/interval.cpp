@@ -8,6 +8,8 @@
 #include "machine/screen.h"
 #include "machine/sjis.h"
 
+using namespace machine;
+
 TimingVariables Timing;
 
 namespace {

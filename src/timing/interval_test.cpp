@@ -9,6 +9,8 @@
 #include "machine/machine.h"
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 // The headless host gives every pass one virtual millisecond.

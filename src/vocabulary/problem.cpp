@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace machine;
+
 ProblemVariables Problem;
 RandomGenerator Random;
 

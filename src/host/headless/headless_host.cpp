@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+using namespace machine;
+
 namespace {
 
 // Days since 1970-01-01 of a proleptic Gregorian date.

@@ -11,40 +11,40 @@
 
 #include "machine/host.h"
 
-class HeadlessHost : public Host {
+class HeadlessHost : public machine::Host {
  public:
   // The wall clock starts at 2000-01-01 09:00:00.00.
   HeadlessHost();
 
   bool showsFrames() const override { return false; }
   void present(const uint32_t*) override {}
-  bool nextInput(HostInput& input) override;
+  bool nextInput(machine::HostInput& input) override;
   uint64_t nowMs() override { return nowMs_; }
   void rest(bool waitingForInput) override;
-  void playSound(const SoundSegment& segment) override;
-  LocalTime localTime() override;
-  void showStatus(const HostStatus& status) override { status_ = status; }
+  void playSound(const machine::SoundSegment& segment) override;
+  machine::LocalTime localTime() override;
+  void showStatus(const machine::HostStatus& status) override { status_ = status; }
 
   // Input that the program takes at its next poll point.
-  void type(const HostInput& input) { input_.push_back(input); }
-  void typeKey(HostKey key, char character = 0, bool graph = false);
+  void type(const machine::HostInput& input) { input_.push_back(input); }
+  void typeKey(machine::HostKey key, char character = 0, bool graph = false);
   void typeFunction(int n);
   void typeText(const std::string& utf8);
   void click(int row, int column);
   bool inputPending() const { return !input_.empty(); }
 
   // Sets the wall clock to this time now; it runs on with virtual time.
-  void setClock(const LocalTime& time);
+  void setClock(const machine::LocalTime& time);
   // Every segment in the order it was queued, at the time it starts to sound;
   // a bell or tone, which sounds over the music, may start before music logged ahead of it.
-  const std::vector<SoundSegment>& soundLog() const { return sound_; }
+  const std::vector<machine::SoundSegment>& soundLog() const { return sound_; }
   // Whether the segments are kept in soundLog (they are from the start, for
   // tests). A run of any length keeps none, so its memory stays flat; onSound
   // still sees each one.
   void keepSoundLog(bool keep);
-  std::function<void(const SoundSegment&)> onSound;
+  std::function<void(const machine::SoundSegment&)> onSound;
   // The status as the program last showed it.
-  const HostStatus& status() const { return status_; }
+  const machine::HostStatus& status() const { return status_; }
 
   // Called at every rest; `waitingForInput` true when the program waits for
   // input with nothing in its buffer. The script driver hooks in here.
@@ -52,10 +52,10 @@ class HeadlessHost : public Host {
 
  private:
   uint64_t nowMs_ = 0;
-  std::deque<HostInput> input_;
-  std::vector<SoundSegment> sound_;
+  std::deque<machine::HostInput> input_;
+  std::vector<machine::SoundSegment> sound_;
   bool keepsSound_ = true;
-  HostStatus status_;
+  machine::HostStatus status_;
   int64_t clockBaseCentiseconds_ = 0;  // wall clock at virtual time 0
 };
 

@@ -9,6 +9,8 @@
 #include "host/headless/headless_host.h"
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 struct FileCloser {

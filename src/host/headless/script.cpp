@@ -14,6 +14,8 @@
 #include "machine/outside_file.h"
 #include "machine/plain_text.h"
 
+using namespace machine;
+
 namespace {
 
 // Thrown out of the host's rest when the steps are all done: the run is over.

@@ -13,13 +13,13 @@
 struct ScriptStep {
   enum class Kind { Clock, Key, Type, Click, Idle, Wait, Shot, Text, Sound, Check };
   Kind kind = Kind::Idle;
-  int line = 0;                 // line of the script file, 0 when built in code
-  LocalTime time;               // Clock
-  std::vector<HostInput> keys;  // Key
-  std::string text;             // Type: the text; Shot, Text, Sound: the file
-  int row = 0, column = 0;      // Click
-  double seconds = 0;           // Wait
-  std::function<void()> check;  // Check: runs with the program held at this point
+  int line = 0;                          // line of the script file, 0 when built in code
+  machine::LocalTime time;               // Clock
+  std::vector<machine::HostInput> keys;  // Key
+  std::string text;                      // Type: the text; Shot, Text, Sound: the file
+  int row = 0, column = 0;               // Click
+  double seconds = 0;                    // Wait
+  std::function<void()> check;           // Check: runs with the program held at this point
 };
 
 class Script {
@@ -31,7 +31,7 @@ class Script {
   // line 0, before anything could wait on it.
   static Script load(const std::string& path);
 
-  Script& clock(const LocalTime& time);
+  Script& clock(const machine::LocalTime& time);
   // Keys as the script writes them, separated by blanks: a digit or letter,
   // RET, ESC, BS, TAB, SPACE, UP, DOWN, LEFT, RIGHT, F1 to F10, GRPH+x.
   Script& key(const std::string& keys);

@@ -24,6 +24,8 @@
 #include "machine/sound.h"
 #include "test_support/velkora_command.h"
 
+using namespace machine;
+
 namespace {
 
 struct KeyCase {

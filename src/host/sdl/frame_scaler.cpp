@@ -9,6 +9,8 @@
 
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 ChannelShifts shiftsOf(const SDL_PixelFormat& format) {

@@ -14,6 +14,8 @@
 
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 struct Format {

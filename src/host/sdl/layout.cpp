@@ -5,6 +5,8 @@
 
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 // A whole factor "fits well" when it gives at least this share of the largest size.

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace machine;
+
 namespace {
 
 constexpr int SampleRate = 44100;

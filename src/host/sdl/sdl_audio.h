@@ -30,11 +30,11 @@ class SegmentRing {
  public:
   static constexpr size_t Capacity = 4096;
   // False when the ring is full; the segment is then not queued.
-  bool push(const SoundSegment& segment);
-  bool pop(SoundSegment& segment);
+  bool push(const machine::SoundSegment& segment);
+  bool pop(machine::SoundSegment& segment);
 
  private:
-  std::array<SoundSegment, Capacity> slots_{};
+  std::array<machine::SoundSegment, Capacity> slots_{};
   std::atomic<size_t> written_{0};
   std::atomic<size_t> read_{0};
 };
@@ -54,7 +54,7 @@ class SquareWave {
  private:
   // One timeline of segments, taken from its ring in turn.
   struct Voice {
-    SoundSegment current{};  // its start as it sounds: never before the one before it ended
+    machine::SoundSegment current{};  // its start as it sounds: never before the one before it ended
     bool hasCurrent = false;
     double previousEnd = 0;
     double queuedEnd = -1;  // where the segment before it ended as it was queued
@@ -62,7 +62,7 @@ class SquareWave {
     double phase = 0;       // 0 to 1 within one period
     // Gives up the segments that have ended by `now`; true when the one left has begun.
     bool coversTime(SegmentRing& ring, double now);
-    void place(SoundSegment& segment, double now);
+    void place(machine::SoundSegment& segment, double now);
   };
 
   int sampleRate_;
@@ -82,7 +82,7 @@ class SdlAudio {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   // Opens the device when it is closed; without one the program runs silent.
-  void queue(const SoundSegment& segment);
+  void queue(const machine::SoundSegment& segment);
   // Volume in per cent; muted, nothing is played.
   void setVolume(int percent, bool muted);
   // The last try to open a device failed: the program runs silent.

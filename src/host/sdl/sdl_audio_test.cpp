@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace machine;
+
 namespace {
 
 // At 1024 samples a second, 128 Hz changes sign every 4 samples, 64 Hz every

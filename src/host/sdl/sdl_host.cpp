@@ -17,6 +17,8 @@
 #include "host/sdl/status_strip.h"
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 // How long the strip stays red after a wrong digit: about its 37 bells.

@@ -22,7 +22,7 @@ struct SDL_Window;
 union SDL_Event;
 class SdlAudio;
 
-class SdlHost : public Host {
+class SdlHost : public machine::Host {
  public:
   // Opens the window as the settings say; throws std::runtime_error with a
   // one-line reason when it cannot. With `remember`, the window's size, full
@@ -39,12 +39,12 @@ class SdlHost : public Host {
 
   bool showsFrames() const override { return true; }
   void present(const uint32_t* rgba) override;
-  bool nextInput(HostInput& input) override;
+  bool nextInput(machine::HostInput& input) override;
   uint64_t nowMs() override;
   void rest(bool waitingForInput) override;
-  void playSound(const SoundSegment& segment) override;
-  LocalTime localTime() override;
-  void showStatus(const HostStatus& status) override;
+  void playSound(const machine::SoundSegment& segment) override;
+  machine::LocalTime localTime() override;
+  void showStatus(const machine::HostStatus& status) override;
 
  private:
   void translate(const SDL_Event& event);
@@ -71,14 +71,14 @@ class SdlHost : public Host {
   FrameScaler scaler_;
   Layout layout_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
-  HostStatus status_;
+  machine::HostStatus status_;
   uint64_t wrongSignalEndTicks_ = 0;
   // A key taken from its key event (GRPH with a key, a keypad digit): the text
   // event that may follow it is the same key and is dropped.
   bool dropNextText_ = false;
-  std::deque<HostInput> pending_;
+  std::deque<machine::HostInput> pending_;
   uint64_t startTicks_ = 0;
   uint64_t lastPumpTicks_ = 0;
-  PassSchedule passes_;  // told of every frame shown, sound queued and event taken
+  machine::PassSchedule passes_;  // told of every frame shown, sound queued and event taken
   std::unique_ptr<SdlAudio> audio_;
 };

@@ -7,6 +7,8 @@
 #include "machine/font.h"
 #include "machine/sjis.h"
 
+using namespace machine;
+
 namespace {
 
 constexpr const char* WindowTitle = "Velkora Ver2.0";

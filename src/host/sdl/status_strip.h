@@ -14,7 +14,7 @@
 struct SDL_Surface;
 
 struct StripView {
-  HostStatus status;
+  machine::HostStatus status;
   bool muted = false;
   int volume = 0;
   bool wrongSignal = false;    // a wrong digit was just judged
@@ -33,6 +33,6 @@ struct StripItem {
 std::vector<StripItem> stripItems(const StripView& view);
 
 // The window's title for the status.
-std::string windowTitle(const HostStatus& status);
+std::string windowTitle(const machine::HostStatus& status);
 
 void drawStrip(SDL_Surface* target, const Layout& layout, const StripView& view);

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+using namespace machine;
+
 namespace {
 
 std::string described(const std::vector<StripItem>& items) {

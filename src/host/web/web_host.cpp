@@ -11,6 +11,8 @@
 #include "machine/machine.h"
 #include "machine/screen.h"
 
+using namespace machine;
+
 namespace {
 
 // The folder the page mounts and keeps in IndexedDB (page_store.js).

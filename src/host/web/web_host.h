@@ -13,25 +13,25 @@
 #include "machine/host.h"
 #include "machine/pass_schedule.h"
 
-class WebHost : public Host {
+class WebHost : public machine::Host {
  public:
   WebHost();
 
   bool showsFrames() const override { return true; }
   void present(const uint32_t* rgba) override;
-  bool nextInput(HostInput& input) override;
+  bool nextInput(machine::HostInput& input) override;
   uint64_t nowMs() override;
   void rest(bool waitingForInput) override;
-  void playSound(const SoundSegment& segment) override;
-  LocalTime localTime() override;
-  void showStatus(const HostStatus& status) override;
+  void playSound(const machine::SoundSegment& segment) override;
+  machine::LocalTime localTime() override;
+  void showStatus(const machine::HostStatus& status) override;
   void expectText(bool expected) override;
 
  private:
   double startMs_ = 0;
-  PassSchedule passes_;         // told of every input and frame
-  double lastActivityMs_ = 0;   // the last input or frame
-  std::vector<uint8_t> frame_;  // the frame as the canvas takes it: R, G, B, A bytes
+  machine::PassSchedule passes_;  // told of every input and frame
+  double lastActivityMs_ = 0;     // the last input or frame
+  std::vector<uint8_t> frame_;    // the frame as the canvas takes it: R, G, B, A bytes
 };
 
 // The program the page runs: `reset` puts its variables into their state at
