@@ -40,6 +40,10 @@ struct HostInput {
   std::string text;
   int x = 0;
   int y = 0;
+  // For a key of the host's own keypad: the status's keysOffer it was tapped
+  // on. The key is dropped if the screen offers other keys by the time the
+  // program takes it. 0 for a key of the keyboard, which waits its turn.
+  int offer = 0;
 };
 
 // The kinds of the beeper's sound, each on a timeline of its own. Feedback
@@ -86,6 +90,7 @@ struct HostStatus {
   int wrongDigits = 0;               // wrong digits judged in that problem so far; each one adds 1
   std::vector<HostOfferedKey> keys;  // in the order a keypad shows them; empty while none
   bool answerLogKept = true;         // false while an activity goes on without its answer log
+  int keysOffer = 0;                 // changes whenever `keys` does, and at every program start
 };
 
 class Host {

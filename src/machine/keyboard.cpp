@@ -13,6 +13,7 @@ namespace {
 
 std::deque<KeyPress> Buffer;
 std::deque<CellClick> Clicks;
+int CurrentOffer = 0;  // the keypad offer whose taps are taken
 
 // The old line editor's limit: keys beyond it are not taken into the line.
 constexpr size_t LineLimit = 255;
@@ -24,9 +25,16 @@ bool isPrintable(const Text& key) {
   return key.size() == 1 && first >= 0x20 && first != 0x7f;
 }
 
+// A key tapped on a keypad counts only for the screen it was offered on: a quick
+// second tap on a menu's key must not become the next screen's answer.
+void dropOutdatedTaps() {
+  while (!Buffer.empty() && Buffer.front().offer != 0 && Buffer.front().offer != CurrentOffer) Buffer.pop_front();
+}
+
 // Every reader is a poll point, so a key typed just now is seen at once.
 bool takeAnyPress(KeyPress& press) {
   poll();
+  dropOutdatedTaps();
   if (Buffer.empty()) return false;
   press = Buffer.front();
   Buffer.pop_front();
@@ -156,12 +164,17 @@ void resetKeyboard() {
   Clicks.clear();
 }
 
+void tapsCountFor(int offer) { CurrentOffer = offer; }
+
 void pushKeyPress(const KeyPress& press) {
   if (press.text.empty() && press.untypable == 0) return;
   Buffer.push_back(press);
 }
 
-bool keyWaiting() { return !Buffer.empty(); }
+bool keyWaiting() {
+  dropOutdatedTaps();
+  return !Buffer.empty();
+}
 
 void pushMouseClick(const CellClick& click) { Clicks.push_back(click); }
 
@@ -172,7 +185,10 @@ bool takeMouseClick(CellClick& click) {
   return true;
 }
 
-bool inputWaiting() { return !Buffer.empty() || !Clicks.empty(); }
+bool inputWaiting() {
+  dropOutdatedTaps();
+  return !Buffer.empty() || !Clicks.empty();
+}
 
 bool takeKeyPress(KeyPress& press) {
   while (takeAnyPress(press))

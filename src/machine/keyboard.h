@@ -27,6 +27,7 @@ struct KeyPress {
   // A typed character that the old keyboard could not type (no Shift-JIS code,
   // or a control character), with an empty text: only a typed line sees it.
   char32_t untypable = 0;
+  int offer = 0;  // HostInput::offer: a keypad's key, dropped once its offer is gone
 };
 
 // The next key, or the empty text when none is waiting. Never waits.
@@ -37,6 +38,9 @@ bool keyWaiting();
 // Puts a key press at the end of the buffer (the machine does this from host
 // input); a press with an empty text that names no untypable character is dropped.
 void pushKeyPress(const KeyPress& press);
+// The keys offered now (HostStatus::keysOffer): a keypad's key tapped on any
+// other offer is dropped when it would be taken. The status tells it.
+void tapsCountFor(int offer);
 
 // A mouse click on a text cell, waiting for the forms layer or the program.
 struct CellClick {

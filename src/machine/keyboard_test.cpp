@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
+#include "machine/status.h"
 
 using namespace machine;
 
@@ -105,6 +106,37 @@ TEST_F(KeyboardTest, KeyPressKeepsGraph) {
   EXPECT_EQ(press.text, "E");
   EXPECT_TRUE(press.graph);
   EXPECT_FALSE(takeKeyPress(press));
+}
+
+// A keypad's key counts for the keys it was tapped on; once the screen offers
+// others it is dropped, while a keyboard's key (offer 0) waits its turn.
+TEST_F(KeyboardTest, AKeypadTapCountsOnlyWhileItsOfferStands) {
+  const auto tap = [&](char digit, int offer) {
+    HostInput input;
+    input.character = digit;
+    input.offer = offer;
+    host.type(input);
+  };
+  offerKeys({{"1", true, "menu"}});
+  const int menu = host.status().keysOffer;
+  tap('1', menu);
+  tap('2', menu);
+  EXPECT_EQ(readKey(), "1");
+  offerKeys({{"1", true, "menu"}});  // the same keys again: the same offer
+  EXPECT_EQ(host.status().keysOffer, menu);
+  tap('3', menu);
+  host.typeKey(HostKey::Character, '4');
+  offerKeys({{"0", false, ""}, {"1", false, ""}});
+  EXPECT_NE(host.status().keysOffer, menu);
+  tap('5', host.status().keysOffer);
+  tap('6', menu);
+  poll();
+  EXPECT_TRUE(keyWaiting());
+  // 2 and 3 were tapped on the menu's keys, which are gone; 6 came late.
+  const std::vector<Text> expected = {"4", "5"};
+  for (const Text& key : expected) EXPECT_EQ(readKey(), key);
+  EXPECT_FALSE(keyWaiting());
+  EXPECT_EQ(readKey(), "");
 }
 
 TEST_F(KeyboardTest, StartEmptiesTheBuffer) {

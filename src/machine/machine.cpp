@@ -64,7 +64,7 @@ void takeHostInput() {
             text = KeyText::function(input.function);
             break;
         }
-        pushKeyPress({text, input.graph});
+        pushKeyPress({text, input.graph, 0, input.offer});
         break;
       }
     }

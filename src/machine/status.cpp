@@ -44,7 +44,13 @@ HostOfferedKey hostKeyOf(const OfferedKey& offered) {
 
 }  // namespace
 
-void resetStatus() { Status = HostStatus{}; }
+// A new run is a new offer: a key tapped before the start is not taken.
+void resetStatus() {
+  const int offer = Status.keysOffer;
+  Status = HostStatus{};
+  Status.keysOffer = offer + 1;
+  tapsCountFor(Status.keysOffer);
+}
 
 void showLearner(const Text& learnerField, const Text& recordFile) {
   Text name = learnerField;
@@ -71,6 +77,7 @@ void offerKeys(const std::vector<OfferedKey>& keys) {
   for (const OfferedKey& key : keys) offered.push_back(hostKeyOf(key));
   if (offered == Status.keys) return;  // a screen read again offers what it did
   Status.keys = std::move(offered);
+  tapsCountFor(++Status.keysOffer);
   send();
 }
 

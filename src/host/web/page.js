@@ -23,6 +23,7 @@ var VelkoraPage = (() => {
   let wake = null;
   let textExpected = false;  // the program reads a line: the input method is offered
   let offeredKeys = '';      // the keys the program's screen takes, as web_host.cpp sends them
+  let keysOffer = 0;         // their number: a tap counts only while it is still the program's
   // What the page tells of itself: the frames drawn, when the last one was,
   // whether the program rests waiting for input, and when the steps of its
   // start were done (milliseconds since the navigation).
@@ -114,7 +115,7 @@ var VelkoraPage = (() => {
     event.preventDefault();
     VelkoraSound.start();
     const input = VelkoraKeypad.inputOf(button);
-    if (input) push(Object.assign({kind: Kind.Key}, input));
+    if (input) push(Object.assign({kind: Kind.Key, offer: keysOffer}, input));
     else focusKeyboard();  // brings up the device's own keyboard, with its input method
   }
 
@@ -161,8 +162,9 @@ var VelkoraPage = (() => {
   // The learner, the file their wrong answers go to, the problem and a mark for
   // each wrong digit in it, which flashes as it comes: the bell made visible;
   // and the keys the screen takes, on the keypad.
-  function showStatus(learner, recordFile, problem, wrongDigits, keys = '') {
+  function showStatus(learner, recordFile, problem, wrongDigits, keys = '', offer = keysOffer) {
     offeredKeys = keys;
+    keysOffer = offer;
     VelkoraKeypad.offer(keys, textExpected);
     $('learner').textContent = learner || '―';
     $('learner').title = recordFile ? `記録: ${recordFile}` : '';
@@ -294,7 +296,7 @@ var VelkoraPage = (() => {
       const input = pending.shift();
       if (!input) return -1;
       fields.set([input.kind, input.key || 0, input.character || 0, input.function || 0, input.graph ? 1 : 0,
-        input.x || 0, input.y || 0]);
+        input.x || 0, input.y || 0, input.offer || 0]);
       page.takenText = input.text || '';
       return new TextEncoder().encode(page.takenText).length;
     },

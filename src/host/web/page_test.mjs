@@ -242,6 +242,34 @@ test('a short test by keyboard and keypad is kept across a reload, downloaded an
   }
 });
 
+// The folder's files in the page as they stand in memory: name -> bytes.
+const filesInPage = (page) => page.evaluate(() => Object.fromEntries([...VelkoraFolder.files()].map(([name, bytes]) => [name, [...bytes]])));
+
+test('a second tap on a menu key before the test begins is not taken as an answer', async () => {
+  const expected = runHeadless(`${clockLine(Today)}\nidle\nkey GRPH+1\nidle\nshot problem.png\nkey ESC\nidle\nshot menu.png\n`);
+  const {page, close, errors} = await openPage();
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    await page.locator('#strip').tap({position: {x: 400, y: 10}});
+    // Both taps land before the program takes the first, as a quick finger's do.
+    await page.evaluate(() => {
+      const key = document.querySelector('#keypad [data-name="1"]');
+      for (let i = 0; i < 2; ++i) key.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true, pointerType: 'touch'}));
+    });
+    await waitForPicture(page, expected.get('problem.png'), 'the first problem with no digit');
+    await waitForStrip(page, ['―', '1', ''], 'the strip at the first problem');
+    await page.keyboard.press('Escape');
+    await waitForPicture(page, expected.get('menu.png'), 'the menu after the test is left');
+    const files = await filesInPage(page);
+    assert.deepEqual(Object.keys(files).sort(), [...expected.keys()].filter((name) => !name.endsWith('.png')).sort());
+    assert.deepEqual(files.HDATA ?? [], [], 'no wrong answer in the pupil\'s file');
+    assert.deepEqual(withoutTimes(Buffer.from(files['HLOG.csv'])), withoutTimes(expected.get('HLOG.csv')));
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 // The re-presentation of one given record up to its first wrong digit and the
 // right one after it: by then the wrong answer is kept.
 const OneRecord = wrongAnswerRecord('2024-05-20', 352, 7);

@@ -32,9 +32,10 @@ EM_JS(void, pagePresent, (const uint8_t* rgba, int length), {
 });
 
 // Takes the page's next input into fields (kind, key, character, function,
-// graph, x, y); returns the byte length of its text, or -1 when none waits.
+// graph, x, y, the keypad offer a tap was made on); returns the byte length
+// of its text, or -1 when none waits.
 EM_JS(int, pageTakeInput, (int* fields), {
-  return VelkoraPage.takeInput(HEAP32.subarray(fields >> 2, (fields >> 2) + 7));
+  return VelkoraPage.takeInput(HEAP32.subarray(fields >> 2, (fields >> 2) + 8));
 });
 
 EM_JS(void, pageTakeInputText, (char* buffer, int size), {
@@ -58,9 +59,10 @@ EM_JS(void, pageLocalTime, (int* fields), {
 
 // keys: a line for each key the screen takes, "key character function graph" and a tab before its label.
 // The class server's store fetches a learner's files before the program goes on.
-EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits, const char* keys), {
+EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits, const char* keys,
+                                   int keysOffer), {
   const status = [UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits, UTF8ToString(keys)];
-  VelkoraPage.showStatus(status[0], status[1], status[2], status[3], status[4]);
+  VelkoraPage.showStatus(status[0], status[1], status[2], status[3], status[4], keysOffer);
   if (VelkoraStore.statusShown) await VelkoraStore.statusShown(status[0], status[1], status[2], status[3], status[4]);
 });
 
@@ -104,7 +106,7 @@ void WebHost::present(const uint32_t* rgba) {
 }
 
 bool WebHost::nextInput(HostInput& input) {
-  std::array<int, 7> fields{};
+  std::array<int, 8> fields{};
   const int textLength = pageTakeInput(fields.data());
   if (textLength < 0) return false;
   input = HostInput{};
@@ -115,6 +117,7 @@ bool WebHost::nextInput(HostInput& input) {
   input.graph = fields[4] != 0;
   input.x = fields[5];
   input.y = fields[6];
+  input.offer = fields[7];
   if (textLength > 0) {
     std::string text(static_cast<size_t>(textLength) + 1, '\0');
     pageTakeInputText(text.data(), static_cast<int>(text.size()));
@@ -164,7 +167,8 @@ void WebHost::showStatus(const HostStatus& status) {
     keys += std::to_string(number) + ' ' + std::to_string(static_cast<unsigned char>(key.character)) + ' ' +
             std::to_string(key.function) + ' ' + (key.graph ? '1' : '0') + '\t' + key.label + '\n';
   }
-  pageShowStatus(status.learner.c_str(), status.recordFile.c_str(), status.problem, status.wrongDigits, keys.c_str());
+  pageShowStatus(status.learner.c_str(), status.recordFile.c_str(), status.problem, status.wrongDigits, keys.c_str(),
+                 status.keysOffer);
 }
 
 void WebHost::expectText(bool expected) { pageExpectText(expected ? 1 : 0); }
