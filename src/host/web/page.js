@@ -161,10 +161,11 @@ var VelkoraPage = (() => {
 
   // The learner, the file their wrong answers go to, the problem and a mark for
   // each wrong digit in it, which flashes as it comes: the bell made visible;
-  // and the keys the screen takes, on the keypad.
-  function showStatus(learner, recordFile, problem, wrongDigits, keys = '', offer = keysOffer) {
+  // whether the answer log is being kept; and the keys the screen takes, on the keypad.
+  function showStatus(learner, recordFile, problem, wrongDigits, keys = '', offer = keysOffer, answerLogKept = true) {
     offeredKeys = keys;
     keysOffer = offer;
+    $('answer-log').hidden = answerLogKept;
     VelkoraKeypad.offer(keys, textExpected);
     $('learner').textContent = learner || '―';
     $('learner').title = recordFile ? `記録: ${recordFile}` : '';

@@ -270,6 +270,37 @@ test('a second tap on a menu key before the test begins is not taken as an answe
   }
 });
 
+test('the strip tells while the answer log cannot be written, in short where narrow', async () => {
+  const expected = runHeadless(`${clockLine(Today)}\nidle\nkey GRPH+1\nidle\nshot message.png\nkey RET\nidle\nshot problem.png\n`,
+      {'HLOG.csv': null});
+  const {page, close, errors} = await openPage();
+  try {
+    await waitForPicture(page, menuPicture(), 'the menu');
+    assert.equal(await page.locator('#answer-log').isHidden(), true);
+    await page.evaluate(() => FS.mkdir(VelkoraFolder.pathOf('HLOG.csv')));
+    await page.keyboard.press('Alt+1');
+    await waitForPicture(page, expected.get('message.png'), 'the message that the answer log cannot be written');
+    await page.keyboard.press('Enter');
+    await waitForPicture(page, expected.get('problem.png'), 'the first problem');
+    const shown = () => page.locator('#answer-log').innerText();
+    const cases = [
+      {size: {width: 1366, height: 768}, text: '解答ログ 記録できません'},
+      {size: {width: 390, height: 844}, text: 'ログ不可'},
+    ];
+    for (const {size, text} of cases) {
+      await page.setViewportSize(size);
+      await page.waitForFunction((want) => document.getElementById('answer-log').innerText === want, text, {timeout: 10000})
+          .catch(async () => assert.equal(await shown(), text, `the strip at ${size.width} x ${size.height}`));
+      const strip = await page.locator('#strip').boundingBox();
+      const item = await page.locator('#answer-log').boundingBox();
+      assert.ok(item.x + item.width <= strip.x + strip.width, `the item within the strip at ${size.width} x ${size.height}`);
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
 // The re-presentation of one given record up to its first wrong digit and the
 // right one after it: by then the wrong answer is kept.
 const OneRecord = wrongAnswerRecord('2024-05-20', 352, 7);

@@ -60,9 +60,9 @@ EM_JS(void, pageLocalTime, (int* fields), {
 // keys: a line for each key the screen takes, "key character function graph" and a tab before its label.
 // The class server's store fetches a learner's files before the program goes on.
 EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits, const char* keys,
-                                   int keysOffer), {
+                                   int keysOffer, int answerLogKept), {
   const status = [UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits, UTF8ToString(keys)];
-  VelkoraPage.showStatus(status[0], status[1], status[2], status[3], status[4], keysOffer);
+  VelkoraPage.showStatus(status[0], status[1], status[2], status[3], status[4], keysOffer, answerLogKept !== 0);
   if (VelkoraStore.statusShown) await VelkoraStore.statusShown(status[0], status[1], status[2], status[3], status[4]);
 });
 
@@ -168,7 +168,7 @@ void WebHost::showStatus(const HostStatus& status) {
             std::to_string(key.function) + ' ' + (key.graph ? '1' : '0') + '\t' + key.label + '\n';
   }
   pageShowStatus(status.learner.c_str(), status.recordFile.c_str(), status.problem, status.wrongDigits, keys.c_str(),
-                 status.keysOffer);
+                 status.keysOffer, status.answerLogKept ? 1 : 0);
 }
 
 void WebHost::expectText(bool expected) { pageExpectText(expected ? 1 : 0); }
