@@ -245,8 +245,18 @@ test('a short test by keyboard and keypad is kept across a reload, downloaded an
 // The folder's files in the page as they stand in memory: name -> bytes.
 const filesInPage = (page) => page.evaluate(() => Object.fromEntries([...VelkoraFolder.files()].map(([name, bytes]) => [name, [...bytes]])));
 
+// What an answer log tells of the keys, apart from the problems (which the
+// clock's seconds choose): each event, its column, the key typed, the verdict
+// and the wrong digits counted.
+function keyEvents(log) {
+  const [header, ...lines] = log.toString('utf8').trimEnd().split('\n').map((line) => line.split(','));
+  const kept = ['event', 'column', 'typed', 'judged', 'wrong_digits'].map((column) => header.indexOf(column));
+  return lines.map((fields) => kept.map((i) => fields[i]).join(','));
+}
+
 test('a second tap on a menu key before the test begins is not taken as an answer', async () => {
-  const expected = runHeadless(`${clockLine(Today)}\nidle\nkey GRPH+1\nidle\nshot problem.png\nkey ESC\nidle\nshot menu.png\n`);
+  const expected = runHeadless(`${clockLine(Today)}\nidle\nkey GRPH+1\nidle\nkey ESC\nidle\nshot menu.png\n`);
+  assert.deepEqual(keyEvents(expected.get('HLOG.csv')), ['start,,,,', 'problem,,,,', 'esc,ones,,,0']);
   const {page, close, errors} = await openPage();
   try {
     await waitForPicture(page, menuPicture(), 'the menu');
@@ -256,14 +266,13 @@ test('a second tap on a menu key before the test begins is not taken as an answe
       const key = document.querySelector('#keypad [data-name="1"]');
       for (let i = 0; i < 2; ++i) key.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true, pointerType: 'touch'}));
     });
-    await waitForPicture(page, expected.get('problem.png'), 'the first problem with no digit');
     await waitForStrip(page, ['―', '1', ''], 'the strip at the first problem');
     await page.keyboard.press('Escape');
     await waitForPicture(page, expected.get('menu.png'), 'the menu after the test is left');
     const files = await filesInPage(page);
     assert.deepEqual(Object.keys(files).sort(), [...expected.keys()].filter((name) => !name.endsWith('.png')).sort());
     assert.deepEqual(files.HDATA ?? [], [], 'no wrong answer in the pupil\'s file');
-    assert.deepEqual(withoutTimes(Buffer.from(files['HLOG.csv'])), withoutTimes(expected.get('HLOG.csv')));
+    assert.deepEqual(keyEvents(Buffer.from(files['HLOG.csv'])), keyEvents(expected.get('HLOG.csv')));
     assert.deepEqual(errors, []);
   } finally {
     await close();
@@ -271,7 +280,7 @@ test('a second tap on a menu key before the test begins is not taken as an answe
 });
 
 test('the strip tells while the answer log cannot be written, in short where narrow', async () => {
-  const expected = runHeadless(`${clockLine(Today)}\nidle\nkey GRPH+1\nidle\nshot message.png\nkey RET\nidle\nshot problem.png\n`,
+  const expected = runHeadless(`${clockLine(Today)}\nidle\nkey GRPH+1\nidle\nshot message.png\n`,
       {'HLOG.csv': null});
   const {page, close, errors} = await openPage();
   try {
@@ -281,7 +290,7 @@ test('the strip tells while the answer log cannot be written, in short where nar
     await page.keyboard.press('Alt+1');
     await waitForPicture(page, expected.get('message.png'), 'the message that the answer log cannot be written');
     await page.keyboard.press('Enter');
-    await waitForPicture(page, expected.get('problem.png'), 'the first problem');
+    await waitForStrip(page, ['―', '1', ''], 'the strip at the first problem');
     const shown = () => page.locator('#answer-log').innerText();
     const cases = [
       {size: {width: 1366, height: 768}, text: '解答ログ 記録できません'},
