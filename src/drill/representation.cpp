@@ -36,8 +36,8 @@ constexpr int32_t ProgressFrom = 200000;
 struct Representation {
   float ReplayMode = 0;
   int32_t RecordCount = 0;
-  std::vector<RecordedProblem> Problems;  // by record, from 0, as read back from the work file
-  std::vector<int32_t> RecordAtPlace;     // by place, from 0: the record presented there
+  std::vector<Subtraction> Problems;   // by record, from 0, as read back from the work file
+  std::vector<int32_t> RecordAtPlace;  // by place, from 0: the record presented there
   int32_t CompletedPlaces = 0;
 };
 
@@ -132,10 +132,7 @@ void buildPlaces(Representation& run) {
 
 void presentPlace(const Representation& run, int32_t place) {
   Glyphs.GlyphScale = 1.5F;
-  const RecordedProblem& problem = run.Problems[static_cast<size_t>(run.RecordAtPlace[static_cast<size_t>(place - 1)])];
-  Problem.Minuend = problem.minuend;
-  Problem.Subtrahend = problem.subtrahend;
-  splitProblemDigits();
+  poseProblem(run.Problems[static_cast<size_t>(run.RecordAtPlace[static_cast<size_t>(place - 1)])]);
   clearScreen();
   const int32_t problemsLeft = run.RecordCount + 1 - place;
   printNumber(problemsLeft, End::LineEnd);

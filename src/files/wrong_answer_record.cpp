@@ -21,13 +21,11 @@ void writeInt16(RecordBuffer& buffer, size_t at, int16_t value) {
 WrongAnswerRecord recordFromBuffer(const RecordBuffer& buffer) {
   WrongAnswerRecord record;
   record.date.assign(buffer.begin(), buffer.begin() + DateLength);
-  const RecordedProblem problem = problemOfRecord(buffer.data());
-  record.minuend = problem.minuend;
-  record.subtrahend = problem.subtrahend;
+  record.problem = problemOfRecord(buffer.data());
   return record;
 }
 
-RecordedProblem problemOfRecord(const unsigned char* record) {
+Subtraction problemOfRecord(const unsigned char* record) {
   return {readInt16(record + DateLength), readInt16(record + DateLength + 2)};
 }
 
@@ -39,6 +37,6 @@ void writeDateField(const Text& date, unsigned char* record) {
 
 void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer) {
   writeDateField(record.date, buffer.data());
-  writeInt16(buffer, DateLength, record.minuend);
-  writeInt16(buffer, DateLength + 2, record.subtrahend);
+  writeInt16(buffer, DateLength, static_cast<int16_t>(record.problem.minuend));
+  writeInt16(buffer, DateLength + 2, static_cast<int16_t>(record.problem.subtrahend));
 }

@@ -39,10 +39,6 @@ uint32_t problemKey(const unsigned char* record) {
   return key;
 }
 
-bool sameProblem(const RecordedProblem& a, const RecordedProblem& b) {
-  return a.minuend == b.minuend && a.subtrahend == b.subtrahend;
-}
-
 // Of the work file's records, those whose problem the wrong-answer file does not
 // hold as often: as many of each problem as it lacks, the earliest in file order.
 std::vector<bool> recordsLacking(int32_t kept, int32_t left) {
@@ -118,11 +114,11 @@ void recoverWorkFileIfPossible() {
   }
 }
 
-std::vector<RecordedProblem> copyThroughWorkFile(const std::function<void(int32_t copied, int32_t total)>& progress) {
+std::vector<Subtraction> copyThroughWorkFile(const std::function<void(int32_t copied, int32_t total)>& progress) {
   recoverWorkFile();
   openChannel(WrongAnswerChannel, wrongAnswerFileName());
   const int32_t count = recordCount(WrongAnswerChannel);
-  std::vector<RecordedProblem> problems;
+  std::vector<Subtraction> problems;
   if (count == 0) {
     closeChannel(WrongAnswerChannel);
     return problems;
@@ -149,7 +145,7 @@ std::vector<RecordedProblem> copyThroughWorkFile(const std::function<void(int32_
   return problems;
 }
 
-void dropCompletedRecords(const std::vector<RecordedProblem>& copied, const std::vector<bool>& completed) {
+void dropCompletedRecords(const std::vector<Subtraction>& copied, const std::vector<bool>& completed) {
   openChannel(WrongAnswerChannel, wrongAnswerFileName());
   const Text name = wrongAnswerFileName();
   const int32_t count = recordCount(WrongAnswerChannel);
@@ -165,7 +161,7 @@ void dropCompletedRecords(const std::vector<RecordedProblem>& copied, const std:
     for (size_t at = 0; at < batch.size() && unchanged; at += RecordLength) {
       const auto record = static_cast<size_t>(first) + at / RecordLength;
       if (record < copied.size()) {
-        unchanged = sameProblem(problemOfRecord(&batch[at]), copied[record]);
+        unchanged = problemOfRecord(&batch[at]) == copied[record];
         if (completed[record]) continue;
       }
       kept.insert(kept.end(), batch.begin() + static_cast<std::ptrdiff_t>(at),

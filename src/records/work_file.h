@@ -29,11 +29,11 @@ void recoverWorkFileIfPossible();
 // the work file, in large batches with one flush at the end, reads it back and
 // removes it: the problems by record, none when the file holds no record.
 // `progress` is told the records copied so far after every batch.
-std::vector<RecordedProblem> copyThroughWorkFile(const std::function<void(int32_t copied, int32_t total)>& progress);
+std::vector<Subtraction> copyThroughWorkFile(const std::function<void(int32_t copied, int32_t total)>& progress);
 
 // The end of a re-presentation that starts afresh: of the first records of the
 // wrong-answer file, the ones copied, those marked completed leave it; the
 // records after them (the wrong answers given since) stay. The file is replaced
 // at one stroke, and removed when nothing is left. When the file no longer
 // starts with the records copied, it is left as it is.
-void dropCompletedRecords(const std::vector<RecordedProblem>& copied, const std::vector<bool>& completed);
+void dropCompletedRecords(const std::vector<Subtraction>& copied, const std::vector<bool>& completed);

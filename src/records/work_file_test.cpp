@@ -133,7 +133,7 @@ TEST_F(WorkFile, TheCopyPassesThroughTheWorkFileAndLeavesNothingBehind) {
   writeFile("HDATA", A1 + B + C + "2023");
   std::string workSeen;
   int32_t reportedTotal = 0;
-  const std::vector<RecordedProblem> problems = copyThroughWorkFile([&](int32_t copied, int32_t total) {
+  const std::vector<Subtraction> problems = copyThroughWorkFile([&](int32_t copied, int32_t total) {
     workSeen = readFile("BAIKAI");
     reportedTotal = total;
     EXPECT_EQ(copied, total);
@@ -160,7 +160,7 @@ TEST_F(WorkFile, ALargeFileIsCopiedInBatchesEachOneTold) {
   for (int k = 0; k < 70000; ++k) records += record("2023-10-10", 500 + k % 499, 100 + k % 397);
   writeFile("HDATA", records);
   std::vector<std::pair<int32_t, int32_t>> told;
-  const std::vector<RecordedProblem> problems =
+  const std::vector<Subtraction> problems =
       copyThroughWorkFile([&](int32_t copied, int32_t total) { told.emplace_back(copied, total); });
   ASSERT_EQ(problems.size(), 70000u);
   EXPECT_EQ(problems[69999].minuend, 500 + 69999 % 499);
@@ -169,7 +169,7 @@ TEST_F(WorkFile, ALargeFileIsCopiedInBatchesEachOneTold) {
 }
 
 TEST_F(WorkFile, CompletedRecordsLeaveAtOneStrokeAndTheNewOnesStay) {
-  const std::vector<RecordedProblem> copied = {{764, 647}, {520, 136}, {903, 458}};
+  const std::vector<Subtraction> copied = {{764, 647}, {520, 136}, {903, 458}};
   const std::string again = record("2000-01-01", 520, 136);
   struct Case {
     const char* what;

@@ -19,7 +19,7 @@ bool appendWrongAnswer() {
     recoverWorkFileIfPossible();
     openChannel(WrongAnswerChannel, wrongAnswerFileName());
     const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
-    recordToBuffer({dateText(), Problem.Minuend, Problem.Subtrahend}, channelBuffer(WrongAnswerChannel));
+    recordToBuffer({dateText(), Problem.subtraction()}, channelBuffer(WrongAnswerChannel));
     writeRecord(WrongAnswerChannel, records + 1);
     closeChannel(WrongAnswerChannel);
   });

@@ -69,7 +69,7 @@ void printEntry(int number, const WrongAnswerRecord& record, int indexOnPage) {
   locate(3 + indexOnPage - column * EntriesPerColumn, ColumnStarts[column]);
   printUsing(numberPicture(number), number, End::Continue);
   printText(record.date, End::Continue);
-  const Text problem = numberItem(record.minuend) + "-" + numberItem(record.subtrahend);
+  const Text problem = numberItem(record.problem.minuend) + "-" + numberItem(record.problem.subtrahend);
   printText(problem.substr(0, static_cast<size_t>(std::max(0, TextColumns + 1 - cursorColumn()))), End::Continue);
 }
 

@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "vocabulary/subtraction.h"
+
 // The three answer digits of a problem, ones first. A value outside 0 to 9
 // is no prediction.
 using Digits = std::array<int, 3>;
-
-struct Subtraction {
-  int minuend = 0;
-  int subtrahend = 0;
-};
 
 // The words are for a class teacher, in Japanese: what the pupil does, never
 // the right rule, and how to teach it.

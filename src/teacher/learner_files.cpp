@@ -115,8 +115,7 @@ class LogReader {
     ProblemAnswer line;
     if (out_.sessions.empty() || out_.sessions.back().problems.empty() || !problemOfLine(line)) return nullptr;
     ProblemAnswer& last = out_.sessions.back().problems.back();
-    const bool same = last.number == line.number && last.problem.minuend == line.problem.minuend &&
-                      last.problem.subtrahend == line.problem.subtrahend;
+    const bool same = last.number == line.number && last.problem == line.problem;
     return same ? &last : nullptr;
   }
 
@@ -187,8 +186,8 @@ namespace {
 
 void appendRecords(std::string_view bytes, std::vector<WrongAnswerEntry>& records) {
   for (size_t at = 0; at + RecordLength <= bytes.size(); at += RecordLength) {
-    const RecordedProblem problem = problemOfRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at));
-    records.push_back({std::string(bytes.substr(at, DateLength)), {problem.minuend, problem.subtrahend}});
+    const Subtraction problem = problemOfRecord(reinterpret_cast<const unsigned char*>(bytes.data() + at));
+    records.push_back({std::string(bytes.substr(at, DateLength)), problem});
   }
 }
 

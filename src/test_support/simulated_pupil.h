@@ -62,7 +62,7 @@ inline Script simulatedTestScript(
   for (int i = 0; i < problems; ++i) {
     script.idle().check([&host, &pupil, &random] {
       if (machine::displayKind() == machine::ScreenKind::Forms) return;  // the test is over
-      for (const char key : pupilKeys(pupil, {Problem.Minuend, Problem.Subtrahend}, random))
+      for (const char key : pupilKeys(pupil, Problem.subtraction(), random))
         host.typeKey(machine::HostKey::Character, key);
     });
   }

@@ -42,6 +42,13 @@ void splitProblemDigits() {
   splitNumber(Problem.Subtrahend, Problem.SubtrahendHundreds, Problem.SubtrahendTens, Problem.SubtrahendOnes);
 }
 
+void poseProblem(const Subtraction& problem) {
+  // A record stores each number in 16 bits, as these variables hold it.
+  Problem.Minuend = static_cast<int16_t>(problem.minuend);
+  Problem.Subtrahend = static_cast<int16_t>(problem.subtrahend);
+  splitProblemDigits();
+}
+
 OnesCase onesCase() {
   if (Problem.SubtrahendOnes <= Problem.MinuendOnes) return OnesCase::NoBorrow;
   return Problem.MinuendTens > 0 ? OnesCase::BorrowFromTens : OnesCase::BorrowAcrossZero;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "vocabulary/subtraction.h"
+
 struct ProblemVariables {
   int16_t Minuend = 0;
   int16_t Subtrahend = 0;
@@ -13,6 +15,8 @@ struct ProblemVariables {
   int16_t SubtrahendHundreds = 0;
   int16_t SubtrahendTens = 0;
   int16_t SubtrahendOnes = 0;
+
+  Subtraction subtraction() const { return {Minuend, Subtrahend}; }
 };
 extern ProblemVariables Problem;
 
@@ -30,6 +34,8 @@ void seedRandom(double x);
 
 // Sets the six digits from Minuend and Subtrahend.
 void splitProblemDigits();
+// Makes `problem` the current one, its digits included.
+void poseProblem(const Subtraction& problem);
 
 // How each column of the current problem borrows; the judging and the tile
 // animations go by these.
