@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "machine/plain_text.h"
 #include "machine/run_time.h"
 
 namespace machine {
@@ -47,8 +48,6 @@ std::string digitsOfSingle(double magnitude) {
   std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
   return out + tail;
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // --- 64-bit-significand arithmetic --------------------------------------------
 

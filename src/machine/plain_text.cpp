@@ -12,7 +12,7 @@ std::string trimmed(const std::string& text) {
 
 bool readWholeNumber(std::string_view text, int& value) {
   // from_chars would take a minus sign too.
-  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  if (text.empty() || !isDigit(text[0])) return false;
   int read = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), read);
   if (error != std::errc() || end != text.data() + text.size()) return false;

@@ -8,6 +8,9 @@
 
 namespace machine {
 
+// One of the decimal digits 0 to 9, whatever the locale.
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The text without the blanks (spaces, tabs, carriage returns) at either end.
 std::string trimmed(const std::string& text);
 

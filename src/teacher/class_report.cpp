@@ -1,12 +1,12 @@
 #include "teacher/class_report.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <system_error>
 
 #include "files/learner_file_names.h"
+#include "machine/plain_text.h"
 #include "machine/sjis.h"
 
 using namespace machine;
@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 const std::string LogBound = "the newest " + std::to_string(LogBytesRead >> 20) + " MiB";
 const std::string RecordsBound = "the first " + std::to_string(WrongAnswerRecordsRead) + " records";
-
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // Names in the order a class list has them: digit runs by their value, so that 2 comes before 10.
 bool nameBefore(const std::string& a, const std::string& b) {

@@ -79,8 +79,6 @@ HostInput parseKey(const std::string& token) {
 
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Reads exactly `count` digits at `at`; false when they are not all there.
 bool readDigits(const std::string& text, size_t& at, size_t count, int& value) {
   value = 0;
