@@ -13,6 +13,8 @@
 #include "machine/sjis.h"
 #include "records/learner.h"
 #include "records/wrong_answer_file.h"
+#include "screens/file_failure.h"
+#include "screens/learner_entry.h"
 #include "shell/program.h"
 #include "vocabulary/problem.h"
 
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Problem.Subtrahend = 647;
   bool appended = false;
   try {
-    appended = appendWrongAnswer();
+    appended = fileStep(appendWrongAnswer);
   } catch (const OutOfInput&) {
   }
   if (!appended) __builtin_trap();  // a name that was taken must name a file

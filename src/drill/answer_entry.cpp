@@ -16,6 +16,7 @@
 #include "machine/status.h"
 #include "records/answer_log.h"
 #include "records/wrong_answer_file.h"
+#include "screens/file_failure.h"
 #include "vocabulary/problem.h"
 
 using namespace machine;
@@ -188,7 +189,7 @@ AnswerResult answerProblem() {
     }
     if (key == KeyText::Return) {
       // The problem counts as wrongly answered.
-      if (!appendWrongAnswer()) return AnswerResult::Failed;
+      if (!fileStep(appendWrongAnswer)) return AnswerResult::Failed;
       logTileRequest(place, tileMode);
       showTileDiagram();
       mode = AnswerMode::Tile;
@@ -199,7 +200,7 @@ AnswerResult answerProblem() {
     const int expected = expectedDigit(place);
     const bool right = value == expected;
     // Both records are on the disk before the pupil hears the judgement.
-    if (!right && !appendWrongAnswer()) return AnswerResult::Failed;
+    if (!right && !fileStep(appendWrongAnswer)) return AnswerResult::Failed;
     logKeyJudged(place, key, expected, right, tileMode);
     if (!right) {
       showWrongDigit();

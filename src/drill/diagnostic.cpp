@@ -14,6 +14,7 @@
 #include "records/answer_log.h"
 #include "rewards/fireworks.h"
 #include "rewards/tunes.h"
+#include "screens/file_failure.h"
 #include "timing/interval.h"
 
 using namespace machine;
@@ -120,7 +121,7 @@ void startBoardActivity() {
 void runDiagnosticTest() {
   DiagnosticTest = DiagnosticTestVariables{};
   setUpTest();
-  logTestStart(Timing.SpeedOffset + 5);
+  if (const auto failure = logTestStart(Timing.SpeedOffset + 5)) showAnswerLogFailure(*failure);
   ProblemOutcome outcome = ProblemOutcome::Answered;
   while (outcome == ProblemOutcome::Answered) outcome = presentProblem();
   offerKeys({});  // the score and the fireworks take none

@@ -15,10 +15,12 @@
 #include "machine/screen.h"
 #include "machine/status.h"
 #include "records/answer_log.h"
-#include "records/file_failure.h"
+#include "records/channels.h"
 #include "records/learner.h"
 #include "records/work_file.h"
 #include "rewards/fireworks.h"
+#include "screens/file_failure.h"
+#include "screens/learner_entry.h"
 #include "timing/interval.h"
 #include "vocabulary/problem.h"
 
@@ -183,7 +185,8 @@ void presentRecords(Representation& run) {
     clearScreen();
     printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
     buildPlaces(run);
-    logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5);
+    if (const auto failure = logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5))
+      showAnswerLogFailure(*failure);
     for (int32_t place = 1; place <= run.RecordCount; ++place) {
       presentPlace(run, place);
       offerKeys(answerKeys());

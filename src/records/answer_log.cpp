@@ -8,7 +8,6 @@
 #include "machine/files.h"
 #include "machine/machine.h"
 #include "machine/status.h"
-#include "records/file_failure.h"
 #include "records/learner.h"
 #include "vocabulary/problem.h"
 
@@ -30,8 +29,10 @@ std::string joined(const Fields& fields) {
   return line;
 }
 
-void writeLine(Fields& fields) {
-  if (!AnswerLog.Writing || AnswerLog.Failed) return;
+// The failure, when the line could not be written; only a start hands it on:
+// later in the activity the board is on the screen, and the status tells it.
+std::optional<AnswerLogFailure> writeLine(Fields& fields) {
+  if (!AnswerLog.Writing || AnswerLog.Failed) return std::nullopt;
   const LocalTime now = machineHost().localTime();
   char date[16], time[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
@@ -41,13 +42,11 @@ void writeLine(Fields& fields) {
   const std::string line = joined(fields);
   try {
     appendLine(answerLogFileName(), line, answerLogHeader() + "\n");
+    return std::nullopt;
   } catch (const RuntimeError& error) {
     AnswerLog.Failed = true;
     showAnswerLogKept(false);
-    // Later in the activity the board is on the screen; the status tells it then.
-    if (fields[F::Event] == F::Start)
-      showFailure("解答の記録 "_sj + answerLogFileName() + " を書けませんでした。"_sj, error.what(),
-                  "誤答ファイルへの記録は続けます。先生に知らせてください。"_sj);
+    return AnswerLogFailure{error.what()};
   }
 }
 
@@ -76,7 +75,7 @@ void putCounts(Fields& fields) {
   fields[F::TileRequests] = std::to_string(AnswerLog.TileRequests);
 }
 
-void logStart(bool replay, const char* mode, int intervalSeconds) {
+std::optional<AnswerLogFailure> logStart(bool replay, const char* mode, int intervalSeconds) {
   const bool writing = AnswerLog.Writing;
   AnswerLog = AnswerLogVariables{};
   AnswerLog.Writing = writing;
@@ -85,7 +84,7 @@ void logStart(bool replay, const char* mode, int intervalSeconds) {
   fields[F::Mode] = mode;
   fields[F::Interval] = std::to_string(intervalSeconds);
   showAnswerLogKept(true);
-  writeLine(fields);
+  return writeLine(fields);
 }
 
 }  // namespace
@@ -99,10 +98,10 @@ const std::string& answerLogHeader() {
   return header;
 }
 
-void logTestStart(int intervalSeconds) { logStart(false, "", intervalSeconds); }
+std::optional<AnswerLogFailure> logTestStart(int intervalSeconds) { return logStart(false, "", intervalSeconds); }
 
-void logReplayStart(bool keep, int intervalSeconds) {
-  logStart(true, keep ? F::ReplayKeep : F::ReplayAfresh, intervalSeconds);
+std::optional<AnswerLogFailure> logReplayStart(bool keep, int intervalSeconds) {
+  return logStart(true, keep ? F::ReplayKeep : F::ReplayAfresh, intervalSeconds);
 }
 
 void logProblemShown(int32_t number) {

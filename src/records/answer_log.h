@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "machine/sjis.h"
 #include "vocabulary/answer_place.h"
@@ -23,12 +25,15 @@ extern AnswerLogVariables AnswerLog;
 
 // Each call writes one line to the learner's answer log. The wrong-answer file
 // holds the records that matter most, so a log that cannot be written never
-// stops the drill: the activity goes on without it, the status says the log is
-// not kept, and when that is found at the activity's start (the usual case: a
-// file of another login, a folder in its place) a message names the log file
-// and waits for Return.
-void logTestStart(int intervalSeconds);
-void logReplayStart(bool keep, int intervalSeconds);
+// stops the drill: the activity goes on without it and the status says the log
+// is not kept. When that is found at the activity's start (the usual case: a
+// file of another login, a folder in its place) the start hands the failure to
+// its caller, who tells the pupil.
+struct AnswerLogFailure {
+  std::string reason;  // the run time's message, UTF-8
+};
+[[nodiscard]] std::optional<AnswerLogFailure> logTestStart(int intervalSeconds);
+[[nodiscard]] std::optional<AnswerLogFailure> logReplayStart(bool keep, int intervalSeconds);
 // The current problem stands on the board; its keys' times count from here.
 void logProblemShown(int32_t number);
 void logKeyJudged(AnswerPlace place, const machine::Text& key, int expected, bool right, bool tileMode);

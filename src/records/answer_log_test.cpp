@@ -73,7 +73,7 @@ class AnswerLogEntry : public TestMachine {
 // Every key judged, in its column and mode, with the time since the problem
 // appeared; the wrong-answer file gets its records as it always has.
 TEST_F(AnswerLogEntry, EveryKeyAndTileRequestIsALine) {
-  logTestStart(5);
+  ASSERT_EQ(logTestStart(5), std::nullopt);
   logProblemShown(1);
   // 764 - 647 = 117: a wrong ones digit, a letter, the right one, a wrong tens
   // digit, the tile diagram, then the answer in tile mode.
@@ -107,7 +107,7 @@ TEST_F(AnswerLogEntry, EveryKeyAndTileRequestIsALine) {
 }
 
 TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
-  logTestStart(7);
+  ASSERT_EQ(logTestStart(7), std::nullopt);
   logProblemShown(4);
   typeKeys("75\x1b");
   EXPECT_EQ(answerProblem(), AnswerResult::Left);
@@ -120,7 +120,7 @@ TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
 // The wrong-answer file holds what matters most: the problem goes on without
 // the log, and the status says the log is not kept.
 TEST_F(AnswerLogEntry, ALogThatFailsDuringAProblemLeavesTheProblemToGoOn) {
-  logTestStart(5);
+  ASSERT_EQ(logTestStart(5), std::nullopt);
   logProblemShown(1);
   std::filesystem::remove("HLOGTARO.csv");
   std::filesystem::create_directory("HLOGTARO.csv");
@@ -130,9 +130,18 @@ TEST_F(AnswerLogEntry, ALogThatFailsDuringAProblemLeavesTheProblemToGoOn) {
   EXPECT_FALSE(host.status().answerLogKept);
   // The next activity tries the log again.
   std::filesystem::remove("HLOGTARO.csv");
-  logTestStart(5);
+  ASSERT_EQ(logTestStart(5), std::nullopt);
   EXPECT_TRUE(host.status().answerLogKept);
   EXPECT_EQ(logRows("HLOGTARO.csv").size(), 2u);
+}
+
+// Found at the start, the failure goes to the caller, who tells the pupil.
+TEST_F(AnswerLogEntry, ALogThatFailsAtTheStartHandsItsReasonOn) {
+  std::filesystem::create_directory("HLOGTARO.csv");
+  const std::optional<AnswerLogFailure> failure = logTestStart(5);
+  ASSERT_NE(failure, std::nullopt);
+  EXPECT_FALSE(failure->reason.empty());
+  EXPECT_FALSE(host.status().answerLogKept);
 }
 
 // Whole activities from the menu.

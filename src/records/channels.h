@@ -4,3 +4,6 @@
 
 constexpr int WrongAnswerChannel = 1;
 constexpr int WorkChannel = 2;
+
+// Closes both, so that the next activity can open its files again.
+void closeFileChannels();

@@ -1,12 +1,9 @@
 #include "records/learner.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "files/learner_file_names.h"
-#include "machine/keyboard.h"
-#include "machine/screen.h"
 #include "machine/status.h"
 
 using namespace machine;
@@ -52,53 +49,4 @@ Text answerLogFileName() { return formedFileName(AnswerLogPrefix, learnerFieldTe
 
 void showLearnerStatus() {
   showLearner(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()), wrongAnswerFileName());
-}
-
-void enterLearnerName() {
-  printText("", End::LineEnd);
-  printText("", End::LineEnd);
-  printText("説明"_sj, End::LineEnd);
-  printText("", End::LineEnd);
-  printText("学習者の名前か出席番号を入力してください。"_sj, End::LineEnd);
-  printText("", End::LineEnd);
-  printText("", End::LineEnd);
-  enterLearner();
-}
-
-namespace {
-
-void refuseName(const Text& character, const Text& rule) {
-  printText("その名前には使えない文字があります："_sj + character, End::LineEnd);
-  printText(rule + "もう一度入力してください。"_sj, End::LineEnd);
-}
-
-// A character the screen cannot show, by its number: U+00E9.
-Text codePointName(char32_t codePoint) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
-  return name;
-}
-
-}  // namespace
-
-void enterLearner() {
-  offerKeys({{KeyText::Return, false, "決定"}, {KeyText::Backspace, false, "消す"}});
-  for (;;) {
-    const TypedLine line = inputLine();
-    // Dropping it would join two learners in one file (José and Jos).
-    if (line.untypable != 0) {
-      refuseName(codePointName(line.untypable), "（シフトJISにない文字と制御文字は使えません）"_sj);
-      continue;
-    }
-    const auto field = learnerField(line.item);
-    const std::optional<char> sign = characterNoFileNameHolds(field);
-    if (!sign) {
-      Learner.LearnerName = field;
-      showLearnerStatus();
-      return;
-    }
-    const auto byte = static_cast<unsigned char>(*sign);
-    refuseName(byte < 0x20 || byte == 0x7F ? codePointName(byte) : "「"_sj + *sign + "」"_sj,
-               "（\" + , : ; < = > [ ] | * ? / \\ は使えません）"_sj);
-  }
 }

@@ -1,4 +1,6 @@
-// The learner field: a name or an attendance number that names the learner's files.
+// The learner field: a name or an attendance number that names the learner's
+// files, and its checks (the class server uses them too); the screens that ask
+// for it are in screens/learner_entry.h.
 #pragma once
 
 #include <array>
@@ -12,13 +14,6 @@ struct LearnerVariables {
   std::array<char, LearnerNameLength> LearnerName{};  // blank-padded Shift-JIS; all zero until set
 };
 extern LearnerVariables Learner;
-
-// The activity behind the menu title NONAME.
-void enterLearnerName();
-// The learner entry that the name entry, the viewer and the re-presentation
-// share. A name with a character that cannot be typed or cannot name a file is
-// refused with a message naming the character and asked for again.
-void enterLearner();
 
 // The learner's files as the file service is given them (files/learner_file_names.h):
 // the wrong-answer file and the work file by their old disk's names where only

@@ -8,19 +8,16 @@
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/machine.h"
-#include "records/file_failure.h"
 #include "records/work_file.h"
 #include "vocabulary/problem.h"
 
 using namespace machine;
 
-bool appendWrongAnswer() {
-  return fileStep([] {
-    recoverWorkFileIfPossible();
-    openChannel(WrongAnswerChannel, wrongAnswerFileName());
-    const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
-    recordToBuffer({dateText(), Problem.subtraction()}, channelBuffer(WrongAnswerChannel));
-    writeRecord(WrongAnswerChannel, records + 1);
-    closeChannel(WrongAnswerChannel);
-  });
+void appendWrongAnswer() {
+  recoverWorkFileIfPossible();
+  openChannel(WrongAnswerChannel, wrongAnswerFileName());
+  const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
+  recordToBuffer({dateText(), Problem.subtraction()}, channelBuffer(WrongAnswerChannel));
+  writeRecord(WrongAnswerChannel, records + 1);
+  closeChannel(WrongAnswerChannel);
 }

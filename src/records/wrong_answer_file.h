@@ -4,6 +4,7 @@
 
 // Appends the current problem with today's date to the learner's wrong-answer
 // file; the record is on the disk when this returns. A work file left behind
-// goes back into the file first, where it can. When the file cannot be written it says so,
-// waits for a key and returns false; the records already written stay as they are.
-[[nodiscard]] bool appendWrongAnswer();
+// goes back into the file first, where it can. A file that cannot be written is
+// a run-time error, for the caller to tell; the records already written stay as
+// they are.
+void appendWrongAnswer();

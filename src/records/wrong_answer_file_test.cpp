@@ -14,6 +14,7 @@
 #include "machine/files.h"
 #include "machine/screen.h"
 #include "records/learner.h"
+#include "screens/file_failure.h"
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
@@ -78,7 +79,7 @@ class WrongAnswerFile : public TestMachine {
       message = textLayerUtf8();
       host.typeKey(HostKey::Return);
     };
-    EXPECT_FALSE(appendWrongAnswer());
+    EXPECT_FALSE(fileStep(appendWrongAnswer));
     host.onRest = nullptr;
     return message;
   }
@@ -118,7 +119,7 @@ TEST_F(WrongAnswerFile, AnOldDisksFileIsUsedOnlyWhenTheFullNameHasNone) {
   setLearner("taro");
   writeFile("HDATATAR.O", recordBytes("1995-04-01", 500, 123));
   EXPECT_EQ(wrongAnswerFileName(), "HDATATAR.O");
-  ASSERT_TRUE(appendWrongAnswer());
+  ASSERT_NO_THROW(appendWrongAnswer());
   EXPECT_EQ(fileBytes("HDATATAR.O").size(), 28u);
   EXPECT_FALSE(std::filesystem::exists("HDATATARO"));
 
@@ -128,10 +129,10 @@ TEST_F(WrongAnswerFile, AnOldDisksFileIsUsedOnlyWhenTheFullNameHasNone) {
 
 TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
   setLearner("12");
-  ASSERT_TRUE(appendWrongAnswer());
+  ASSERT_NO_THROW(appendWrongAnswer());
   Problem.Minuend = -2;  // written as it stands, whatever it holds
   Problem.Subtrahend = 999;
-  ASSERT_TRUE(appendWrongAnswer());
+  ASSERT_NO_THROW(appendWrongAnswer());
   Bytes expected = recordBytes("2000-01-01", 764, 647);
   const Bytes second = recordBytes("2000-01-01", -2, 999);
   expected.insert(expected.end(), second.begin(), second.end());
@@ -145,7 +146,7 @@ TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
 TEST_F(WrongAnswerFile, EveryAppendReachesTheDiskBeforeItReturns) {
   setLearner("12");
   for (const int appended : {1, 2, 3}) {
-    ASSERT_TRUE(appendWrongAnswer());
+    ASSERT_NO_THROW(appendWrongAnswer());
     EXPECT_EQ(diskFlushes().files, appended);
     EXPECT_EQ(diskFlushes().folders, 1);
   }
@@ -156,7 +157,7 @@ TEST_F(WrongAnswerFile, EveryAppendReachesTheDiskBeforeItReturns) {
 TEST_F(WrongAnswerFile, ADatePastTheYear9999StaysTenCharacters) {
   host.setClock({9999, 12, 31, 23, 59, 59, 99});
   delayMs(20);
-  ASSERT_TRUE(appendWrongAnswer());
+  ASSERT_NO_THROW(appendWrongAnswer());
   EXPECT_EQ(fileBytes("HDATA"), recordBytes("0000-01-01", 764, 647));
 }
 
@@ -164,7 +165,7 @@ TEST_F(WrongAnswerFile, APartialRecordAtTheEndIsCovered) {
   Bytes thirty(30);
   for (size_t i = 0; i < thirty.size(); ++i) thirty[i] = static_cast<unsigned char>(0xA0 + i);
   writeFile("HDATA", thirty);
-  ASSERT_TRUE(appendWrongAnswer());
+  ASSERT_NO_THROW(appendWrongAnswer());
   Bytes expected(thirty.begin(), thirty.begin() + 28);
   const Bytes record = recordBytes("2000-01-01", 764, 647);
   expected.insert(expected.end(), record.begin(), record.end());
@@ -173,7 +174,7 @@ TEST_F(WrongAnswerFile, APartialRecordAtTheEndIsCovered) {
 
 TEST_F(WrongAnswerFile, TheHostNameIsUtf8) {
   setLearner("太郎"_sj);
-  ASSERT_TRUE(appendWrongAnswer());
+  ASSERT_NO_THROW(appendWrongAnswer());
   EXPECT_EQ(fileBytes("HDATA太郎").size(), 14u);
 }
 
@@ -186,7 +187,7 @@ TEST_F(WrongAnswerFile, AFailedWriteIsShownAndLeavesTheChannelFree) {
   EXPECT_NE(message.find("ファイルにアクセスできません"), std::string::npos) << message;
 
   std::filesystem::remove("HDATA");
-  ASSERT_TRUE(appendWrongAnswer());
+  ASSERT_NO_THROW(appendWrongAnswer());
   EXPECT_EQ(fileBytes("HDATA").size(), 14u);
 }
 
@@ -205,7 +206,7 @@ TEST_F(WrongAnswerFile, AFileHeldElsewhereSaysWhoHoldsIt) {
   const std::string inUse = RuntimeMessage::FileInUse;
   EXPECT_NE(message.find(inUse), std::string::npos) << message;
   EXPECT_LT(utf8ToSjis(inUse).size(), static_cast<size_t>(TextColumns));  // one byte a cell
-  EXPECT_TRUE(appendWrongAnswer());
+  EXPECT_NO_THROW(appendWrongAnswer());
 }
 
 // A link named as the learner's file would send the records anywhere the user

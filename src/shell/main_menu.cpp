@@ -6,8 +6,8 @@
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "machine/sound.h"
-#include "records/learner.h"
 #include "rewards/tunes.h"
+#include "screens/learner_entry.h"
 #include "shell/speed_form.h"
 #include "shell/viewer.h"
 

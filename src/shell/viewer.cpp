@@ -12,10 +12,11 @@
 #include "machine/screen.h"
 #include "machine/status.h"
 #include "records/channels.h"
-#include "records/file_failure.h"
 #include "records/learner.h"
 #include "records/work_file.h"
 #include "rewards/tunes.h"
+#include "screens/file_failure.h"
+#include "screens/learner_entry.h"
 
 using namespace machine;
 

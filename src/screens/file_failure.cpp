@@ -1,10 +1,9 @@
-#include "records/file_failure.h"
+#include "screens/file_failure.h"
 
-#include "machine/files.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 #include "machine/status.h"
-#include "records/channels.h"
+#include "records/learner.h"
 
 using namespace machine;
 
@@ -28,7 +27,7 @@ void showFileFailure(const FileFailure& failure) {
               "それまでの記録は残っています。先生に知らせてください。"_sj);
 }
 
-void closeFileChannels() {
-  closeChannel(WrongAnswerChannel);
-  closeChannel(WorkChannel);
+void showAnswerLogFailure(const AnswerLogFailure& failure) {
+  showFailure("解答の記録 "_sj + answerLogFileName() + " を書けませんでした。"_sj, failure.reason,
+              "誤答ファイルへの記録は続けます。先生に知らせてください。"_sj);
 }
