@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "server/class_server.h"
 
@@ -53,16 +54,17 @@ void checkFolder() {
 
 // Each input starts from empty classes, as each run of the others starts from an empty folder.
 void emptyClasses() {
+  std::error_code ignored;  // a class's journals are made with its first write
   for (const char* classId : {"4b", "4c"})
     for (const fs::path folder : {root() / classId, root() / classId / ".velkora-devices"})
-      for (const auto& entry : fs::directory_iterator(folder))
+      for (const auto& entry : fs::directory_iterator(folder, ignored))
         if (entry.is_regular_file()) fs::remove(entry.path());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const ClassServer server({{"4b", root() / "4b"}, {"4c", root() / "4c"}}, nullptr);
+  static const ClassServer server(root(), nullptr);
   emptyClasses();
   std::string_view input(reinterpret_cast<const char*>(data), size);
   HttpRequest request;

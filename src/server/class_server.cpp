@@ -1,9 +1,19 @@
 #include "server/class_server.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
 #include "machine/run_time.h"
 #include "server/teacher_routes.h"
 
 using namespace machine;
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -28,6 +38,25 @@ bool splitClass(const std::string& path, std::string& id, std::string& rest) {
 
 bool isTeacherPath(const std::string& rest) { return rest == "/teacher" || rest.rfind("/teacher/", 0) == 0; }
 
+bool holdsLearnerFiles(const fs::path& folder) {
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("HDATA", 0) == 0 || name.rfind("HLOG", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The class's address segment from a folder's name: a to z, digits, '-' and '_'.
+std::string classIdOf(const std::string& folderName) {
+  std::string id;
+  for (const char c : folderName) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '-' || lower == '_') id += lower;
+  }
+  return isClassId(id) ? id : "class";
+}
+
 }  // namespace
 
 bool isClassId(const std::string& id) {
@@ -37,9 +66,64 @@ bool isClassId(const std::string& id) {
   return true;
 }
 
-ClassServer::ClassServer(const std::vector<ServedClass>& classes, const PageAssets* page)
-    : classes_(classes), page_(page) {
-  for (const ServedClass& served : classes_) stores_.push_back(std::make_unique<ClassStore>(served.folder));
+ClassServer::ClassServer(const fs::path& data, const PageAssets* page) : data_(data), page_(page) {
+  dataFd_ = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dataFd_ < 0) throw std::system_error(errno, std::generic_category(), data.string());
+  if (holdsLearnerFiles(data)) {
+    std::error_code ignored;
+    own_ = ServedClass{classIdOf(fs::weakly_canonical(data, ignored).filename().string()), data};
+  }
+}
+
+ClassServer::~ClassServer() { ::close(dataFd_); }
+
+std::vector<ServedClass> ClassServer::classes() const {
+  std::vector<ServedClass> found;
+  if (DIR* entries = ::fdopendir(::dup(dataFd_))) {
+    while (const dirent* entry = ::readdir(entries))
+      if (const std::optional<FoundClass> served = isClassId(entry->d_name) ? find(entry->d_name) : std::nullopt)
+        if (!served->own) found.push_back(served->served);
+    ::closedir(entries);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  if (own_ && std::none_of(found.begin(), found.end(), [&](const auto& c) { return c.id == own_->id; }))
+    found.insert(found.begin(), *own_);
+  return found;
+}
+
+// One look at the folder's entry a request: no listing of the data folder.
+std::optional<ClassServer::FoundClass> ClassServer::find(const std::string& id) const {
+  if (!isClassId(id)) return std::nullopt;
+  FoundClass found;
+  if (::fstatat(dataFd_, id.c_str(), &found.folder, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(found.folder.st_mode)) {
+    found.served = {id, data_ / id};
+    return found;
+  }
+  if (own_ && own_->id == id && ::fstat(dataFd_, &found.folder) == 0) {
+    found.served = *own_;
+    found.own = true;
+    return found;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<ClassStore> ClassServer::storeOf(const FoundClass& found) const {
+  const std::lock_guard<std::mutex> lock(storesMutex_);
+  std::shared_ptr<ClassStore>& store = found.own ? ownStore_ : stores_[found.served.id];
+  if (store && store->worksIn(found.folder)) return store;
+  // A class's first write, or its folder made anew: a store of its own. A
+  // request still working in the one before keeps that alive until it ends.
+  store.reset();
+  const int fd = found.own
+                     ? ::dup(dataFd_)
+                     : ::openat(dataFd_, found.served.id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  try {
+    store = std::make_shared<ClassStore>(fd);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return store;
 }
 
 size_t ClassServer::bodyLimit(const std::string& path) {
@@ -52,11 +136,8 @@ size_t ClassServer::bodyLimit(const std::string& path) {
 
 HttpResponse ClassServer::handle(const HttpRequest& request) const {
   std::string id, rest;
-  size_t index = classes_.size();
-  if (splitClass(request.path, id, rest))
-    for (size_t i = 0; i < classes_.size(); ++i)
-      if (classes_[i].id == id) index = i;
-  if (index == classes_.size()) return textResponse(404, "Not found");
+  const std::optional<FoundClass> found = splitClass(request.path, id, rest) ? find(id) : std::nullopt;
+  if (!found) return textResponse(404, "Not found");
 
   if (rest.empty()) {
     HttpResponse response = textResponse(301, "Moved");
@@ -65,8 +146,8 @@ HttpResponse ClassServer::handle(const HttpRequest& request) const {
   }
   HttpRequest below = request;
   below.path = rest;
-  if (isTeacherPath(rest)) return teacherRoute(classes_[index], below);
-  if (rest.rfind("/api/", 0) == 0) return pupilApi(index, below);
+  if (isTeacherPath(rest)) return teacherRoute(found->served, below);
+  if (rest.rfind("/api/", 0) == 0) return pupilApi(*found, below);
 
   const bool reading = request.method == "GET" || request.method == "HEAD";
   HttpResponse response;
@@ -74,8 +155,12 @@ HttpResponse ClassServer::handle(const HttpRequest& request) const {
   return textResponse(404, "Not found");
 }
 
-HttpResponse ClassServer::pupilApi(size_t index, const HttpRequest& request) const {
-  ClassStore& store = *stores_[index];
+HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& request) const {
+  if (request.path == "/api/class-list") return classListRoute(found.served, request);
+  if (request.path != "/api/records" && request.path != "/api/sync") return textResponse(404, "Not found");
+  const std::shared_ptr<ClassStore> kept = storeOf(found);
+  if (!kept) return textResponse(503, "このクラスのフォルダーに書けません");
+  ClassStore& store = *kept;
   if (request.path == "/api/records") {
     if (request.method != "GET") return textResponse(405, "Method not allowed");
     const auto name = request.query.find("name");
@@ -95,7 +180,6 @@ HttpResponse ClassServer::pupilApi(size_t index, const HttpRequest& request) con
       return textResponse(503, error.what());
     }
   }
-  if (request.path == "/api/class-list") return classListRoute(classes_[index], request);
   if (request.path == "/api/sync") {
     if (request.method != "POST") return textResponse(405, "Method not allowed");
     if (!fromOwnSite(request, false)) return textResponse(403, "Cross-site request refused");

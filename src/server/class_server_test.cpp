@@ -63,7 +63,7 @@ class ClassServerTest : public ::testing::Test {
   ClassServerTest() {
     fs::create_directories(root / "4b");
     fs::create_directories(root / "4c");
-    server = std::make_unique<ClassServer>(std::vector<ServedClass>{{"4b", root / "4b"}, {"4c", root / "4c"}}, nullptr);
+    server = std::make_unique<ClassServer>(root, nullptr);
   }
 
   HttpResponse sync(const std::string& classId, const std::string& body) const {
@@ -239,6 +239,60 @@ TEST_F(ClassServerTest, WhatTheDrillWouldNeverDoIsRefusedWithNothingWritten) {
   }
   auto after = contents(root);
   EXPECT_EQ(after, before);
+}
+
+TEST_F(ClassServerTest, AClassFolderIsServedFromWhenItIsMadeUntilItIsRemoved) {
+  const std::string first = record("2024-06-03", 352, 7), second = record("2024-06-04", 545, 200);
+  const fs::path outside = root / "4c" / "elsewhere";
+  fs::create_directories(outside);
+  // Made while the server runs: only a plain folder directly in the data folder, named as a class, is a class.
+  fs::create_directories(root / "5a");
+  fs::create_directory_symlink(outside, root / "5b");
+  fs::create_directory_symlink(root / "4b", root / "5c");
+  std::ofstream(root / "5d") << "not a folder";
+  for (const char* folder : {"5E", ".5f", "-5g", "5a.old", "a123456789012345678901234567890123"})
+    fs::create_directories(root / folder);
+
+  const std::string body = syncBody({{1, "records", "HDATAA", first}});
+  const struct {
+    const char* id;
+    int status;
+  } classes[] = {{"5a", 200},  {"5b", 404},     {"5c", 404},
+                 {"5d", 404},  {"5E", 404},     {".5f", 404},
+                 {"-5g", 404}, {"5a.old", 404}, {"a123456789012345678901234567890123", 404},
+                 {"..", 404},  {"5a%2F..", 404}};
+  for (const auto& served : classes) EXPECT_EQ(sync(served.id, body).status, served.status) << served.id;
+  EXPECT_EQ(readFile(root / "5a" / "HDATAA"), first);
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(root / "4b" / "HDATAA"));
+  std::vector<std::string> ids;
+  for (const ServedClass& served : server->classes()) ids.push_back(served.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"4b", "4c", "5a"}));
+
+  // Removed, it is no longer served; made anew, its writes go into the new folder, not the one removed.
+  fs::remove_all(root / "5a");
+  EXPECT_EQ(sync("5a", body).status, 404);
+  EXPECT_EQ(records("5a", "HDATAA").status, 404);
+  fs::create_directories(root / "5a");
+  EXPECT_EQ(sync("5a", syncBody({{1, "records", "HDATAA", second}})).status, 200);
+  EXPECT_EQ(readFile(root / "5a" / "HDATAA"), second);
+  EXPECT_EQ(records("5a", "HDATAA").body, second);
+}
+
+TEST(ClassServerOwnFolder, ADataFolderHoldingLearnerFilesIsAClassNamedAfterIt) {
+  ScratchDirectory scratch;
+  const fs::path data = fs::path(scratch.path()) / "Class-4B";
+  fs::create_directories(data / "5a");
+  std::ofstream(data / "HDATAA", std::ios::binary) << record("2024-06-03", 352, 7);
+  const ClassServer server(data, nullptr);
+  std::vector<std::string> ids;
+  for (const ServedClass& served : server.classes()) ids.push_back(served.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"class-4b", "5a"}));
+  HttpRequest request;
+  request.method = "GET";
+  request.path = "/class-4b/api/records";
+  request.query["name"] = "HDATAA";
+  EXPECT_EQ(server.handle(request).body, record("2024-06-03", 352, 7));
 }
 
 TEST(ClassServerLimits, OnlyTheRoutesThatTakeABodyTakeOne) {

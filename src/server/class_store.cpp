@@ -145,19 +145,17 @@ struct ClassStore::Journal {
   }
 };
 
-ClassStore::ClassStore(const std::filesystem::path& folder) {
-  folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ < 0) throw std::system_error(errno, std::generic_category(), folder.string());
+ClassStore::ClassStore(int folderFd) : folderFd_(folderFd) {
   if (::mkdirat(folderFd_, JournalFolder, 0777) != 0 && errno != EEXIST) {
     const int error = errno;
     ::close(folderFd_);
-    throw std::system_error(error, std::generic_category(), (folder / JournalFolder).string());
+    throw std::system_error(error, std::generic_category(), JournalFolder);
   }
   journalFd_ = ::openat(folderFd_, JournalFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (journalFd_ < 0) {
     const int error = errno;
     ::close(folderFd_);
-    throw std::system_error(error, std::generic_category(), (folder / JournalFolder).string());
+    throw std::system_error(error, std::generic_category(), JournalFolder);
   }
   if (DIR* entries = ::fdopendir(::dup(journalFd_))) {
     while (const dirent* entry = ::readdir(entries))
@@ -169,6 +167,12 @@ ClassStore::ClassStore(const std::filesystem::path& folder) {
 ClassStore::~ClassStore() {
   ::close(journalFd_);
   ::close(folderFd_);
+}
+
+bool ClassStore::worksIn(const struct stat& folder) const {
+  struct stat own {};
+  return ::fstat(folderFd_, &own) == 0 && own.st_dev == folder.st_dev && own.st_ino == folder.st_ino &&
+         own.st_nlink > 0;
 }
 
 std::mutex& ClassStore::deviceMutex(const std::string& device) {

@@ -10,8 +10,9 @@
 // its answer.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,8 +34,9 @@ struct SyncOutcome {
 
 class ClassStore {
  public:
-  // Throws std::system_error when the folder cannot be opened.
-  explicit ClassStore(const std::filesystem::path& folder);
+  // Works in the folder open on `folderFd`, which it takes over (and closes);
+  // throws std::system_error when the tablets' journals cannot be kept there.
+  explicit ClassStore(int folderFd);
   ~ClassStore();
   ClassStore(const ClassStore&) = delete;
   ClassStore& operator=(const ClassStore&) = delete;
@@ -43,6 +45,10 @@ class ClassStore {
   // disks' folded one where only that exists); nullopt when there is none.
   // Throws RuntimeError when it cannot be read.
   std::optional<StoredFile> wrongAnswers(const LearnerFileName& name);
+
+  // Whether this store's folder is still the one `folder` describes: the same
+  // folder, not removed (a folder made anew may get the inode of a removed one).
+  bool worksIn(const struct stat& folder) const;
 
   // Applies the writes not yet applied, in order, and stops at the first that fails.
   SyncOutcome apply(const PupilSync& sync);

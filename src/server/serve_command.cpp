@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,44 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool holdsLearnerFiles(const fs::path& folder) {
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("HDATA", 0) == 0 || name.rfind("HLOG", 0) == 0) return true;
-  }
-  return false;
-}
-
-// The class's address segment from a folder's name: a to z, digits, '-' and '_'.
-std::string classIdOf(const std::string& folderName) {
-  std::string id;
-  for (const char c : folderName) {
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '-' || lower == '_') id += lower;
-  }
-  return isClassId(id) ? id : "class";
-}
-
-// A class for each subfolder whose name is a class's address segment; the
-// folder itself when it holds learner files directly.
-std::vector<ServedClass> findClasses(const fs::path& data) {
-  std::vector<ServedClass> classes;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(data, error)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_directory() && !entry.is_symlink() && isClassId(name)) classes.push_back({name, entry.path()});
-  }
-  std::sort(classes.begin(), classes.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-  if (holdsLearnerFiles(data)) {
-    std::error_code ignored;
-    const std::string id = classIdOf(fs::weakly_canonical(data, ignored).filename().string());
-    if (std::none_of(classes.begin(), classes.end(), [&](const auto& c) { return c.id == id; }))
-      classes.insert(classes.begin(), {id, data});
-  }
-  return classes;
-}
 
 // Where the page's files are: beside the program in its build folder, or where the package puts them.
 fs::path defaultPageFolder() {
@@ -144,10 +105,6 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   const fs::path data = dataOption ? fs::path(*dataOption) : fs::current_path();
   std::error_code error;
   if (!fs::is_directory(data, error)) return usage("no such folder: " + data.string());
-  const std::vector<ServedClass> classes = findClasses(data);
-  if (classes.empty())
-    return usage("no class in " + data.string() + ": make a folder for each class in it, named like 4b");
-
   // The signals that end the server are taken by this thread alone.
   sigset_t ending;
   sigemptyset(&ending);
@@ -159,14 +116,19 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
 
   try {
     const PageAssets assets(page);
-    const ClassServer routes(classes, &assets);
+    const ClassServer routes(data, &assets);
     const HttpServer server(routes, settings);
     const std::string base = std::string(server.secure() ? "https://" : "http://") +
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());
     setPupilsAddressBase(base);  // for the QR code on the teacher's page
+    const std::vector<ServedClass> classes = routes.classes();
     for (const ServedClass& served : classes)
       std::cout << "velkora: class " << served.id << " (" << served.folder.string() << "): pupils open " << base << "/"
                 << served.id << "/" << std::endl;
+    // Classes made later are served as soon as their folders are there.
+    if (classes.empty())
+      std::cout << "velkora: no class in " << data.string() << " yet: 'velkora password 4b --data " << data.string()
+                << "' makes the class 4b, served at once at " << base << "/4b/" << std::endl;
     int signal = 0;
     sigwait(&ending, &signal);
     std::cout << "velkora: the server stops" << std::endl;

@@ -167,3 +167,35 @@ test('a form posted from another site changes nothing', async () => {
   assert.equal(readFileSync(join(ClassFolder, 'class-list.txt'), 'utf8'), before);
   assert.ok(existsSync(join(ClassFolder, '.teacher-password')));
 });
+
+test('a class made while the server runs is served at once, and no longer once its folder is gone', async () => {
+  assert.equal((await fetch(`${base}/5a/`)).status, 404);
+  const set = spawnSync(nativeProgram(), ['password', '5a', '--data', Data], {input: 'ume-no-hana-5a\n', encoding: 'utf8'});
+  assert.equal(set.status, 0, set.stderr);
+
+  const page = await browser.context.newPage();
+  await page.goto(`${base}/5a/teacher/`);
+  await page.fill('input[name=password]', 'ume-no-hana-5a');
+  await page.click('button');
+  await page.waitForSelector('h2:text("いまのようす")');
+  assert.match(await page.textContent('body'), /児童が開くアドレス: http:\/\/127\.0\.0\.1:\d+\/5a\//);
+  await page.close();
+
+  // A pupil's page of the new class, and its write in the new class folder.
+  const pupil = await browser.context.newPage();
+  assert.equal((await pupil.goto(`${base}/5a/`)).status(), 200);
+  const record = Buffer.concat([Buffer.from('2024-06-03', 'latin1'), Buffer.from([0x60, 0x01, 0x07, 0x00])]);
+  const sent = await pupil.evaluate(async (bytes) => {
+    const body = new Uint8Array([...new TextEncoder().encode('velkora-sync 1 new-class-tablet-01\n1 records 6 14\nHDATA5'), ...bytes]);
+    const response = await fetch('api/sync', {method: 'POST', body, headers: {'Content-Type': 'application/octet-stream'}});
+    return `${response.status} ${await response.text()}`;
+  }, [...record]);
+  assert.equal(sent, '200 applied 1\n');
+  assert.deepEqual(readFileSync(join(Data, '5a', 'HDATA5')), record);
+  await pupil.close();
+
+  rmSync(join(Data, '5a'), {recursive: true});
+  assert.equal((await fetch(`${base}/5a/`)).status, 404);
+  assert.equal((await fetch(`${base}/5a/teacher/`)).status, 404);
+  assert.equal((await fetch(`${base}/4b/`)).status, 200);
+});
