@@ -119,7 +119,7 @@ struct ClassStore::Journal {
   }
 
   // On the disk when this returns; false when the class has too many tablets.
-  bool write(int journalFd, const std::string& device, size_t& journals) const {
+  bool write(int journalFd, const std::string& device, std::atomic<size_t>& journals) const {
     int fd = ::openat(journalFd, device.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const bool created = fd < 0 && errno == ENOENT;
     if (created) {

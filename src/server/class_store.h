@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,5 +66,5 @@ class ClassStore {
   int journalFd_ = -1;
   std::mutex devicesMutex_;
   std::map<std::string, std::unique_ptr<std::mutex>> devices_;
-  size_t journals_ = 0;
+  std::atomic<size_t> journals_{0};  // counted by the writes of several tablets at once
 };
