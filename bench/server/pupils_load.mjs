@@ -11,6 +11,9 @@
 //   sh -c 'ulimit -n 65536; node bench/server/pupils_load.mjs [PUPILS] [SECONDS]'
 // The class folder is made in the system's temporary folder: on tmpfs the sync
 // costs nothing, so give VELKORA_BENCH_DIR a folder on a disk to measure it.
+// On a disk that other programs write to as well, the p99 moves a lot from one
+// minute to the next: to compare two builds, run both at once, each with its
+// own VELKORA_BINARY, so that both meet the same disk.
 import {spawn} from 'node:child_process';
 import {mkdirSync, mkdtempSync, readFileSync, rmSync, statfsSync} from 'node:fs';
 import {connect} from 'node:net';
