@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Turns the Shinonome 16-dot PCF fonts into the character layer's C++ font table.
 
-usage: make_font_table.py HALF_WIDTH.pcf.gz FULL_WIDTH.pcf.gz OUTPUT.cpp
+usage: make_font_table.py HALF_WIDTH.pcf.gz FULL_WIDTH.pcf.gz OUTPUT.cpp [AS_DRAWN.cpp]
 
 The half-width font (8 x 16, JIS X 0201) is indexed by its byte, the full-width
 font (16 x 16, JIS X 0208) by JIS row and cell. Every glyph is placed on the
 16-row cell at the font's baseline; a code the font lacks stays blank.
+
+The full-width glyphs are stored as two planes, the left eight dots of every
+row of every glyph and then the right eight, which compress by a sixth better
+than the rows as they are drawn (the browser page downloads the table); the
+program joins them once at start (font.cpp). AS_DRAWN.cpp, for the tests, gets
+the rows as drawn, to check the joined table against.
 """
 
 import gzip
@@ -143,8 +149,13 @@ class PcfFont:
         return cell
 
 
+def byte_lines(values, per_line=32):
+    return ['  ' + ','.join(f'0x{v:02x}' for v in values[i:i + per_line]) + ','
+            for i in range(0, len(values), per_line)]
+
+
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         raise SystemExit(__doc__)
     half = PcfFont(sys.argv[1])
     full = PcfFont(sys.argv[2])
@@ -160,13 +171,17 @@ def main():
     out.append('')
 
     present = []
-    out.append('const uint16_t FullWidthGlyphs[JisRows * JisCells][GlyphHeight] = {')
+    glyphs = []
     for row in range(1, 95):
         for cell in range(1, 95):
             rows = full.cell_rows(((row + 0x20) << 8) | (cell + 0x20), 16)
             present.append(rows is not None)
-            rows = rows or [0] * CELL_HEIGHT
-            out.append('  {' + ','.join(f'0x{r:04x}' for r in rows) + '},')
+            glyphs.append(rows or [0] * CELL_HEIGHT)
+    out.append('const uint8_t FullWidthGlyphPlanes[2][JisRows * JisCells * GlyphHeight] = {')
+    for shift in (8, 0):
+        out.append(' {')
+        out += byte_lines([(r >> shift) & 0xFF for rows in glyphs for r in rows])
+        out.append(' },')
     out.append('};')
     out.append('')
 
@@ -178,6 +193,16 @@ def main():
 
     with open(sys.argv[3], 'w', encoding='ascii') as f:
         f.write('\n'.join(out) + '\n')
+
+    if len(sys.argv) == 5:
+        drawn = ['// Made by tools/make_font_table.py: the full-width glyphs as drawn, for the tests.',
+                 '#include <cstdint>', '', 'namespace machine {', '',
+                 'extern const uint16_t FullWidthGlyphsAsDrawn[94 * 94][16];',
+                 'const uint16_t FullWidthGlyphsAsDrawn[94 * 94][16] = {']
+        drawn += ['  {' + ','.join(f'0x{r:04x}' for r in rows) + '},' for rows in glyphs]
+        drawn += ['};', '', '}  // namespace machine']
+        with open(sys.argv[4], 'w', encoding='ascii') as f:
+            f.write('\n'.join(drawn) + '\n')
 
 
 if __name__ == '__main__':

@@ -1,10 +1,25 @@
 #include "machine/font.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace machine {
 
 namespace {
 
 const uint16_t BlankGlyph[GlyphHeight] = {};
+
+// The full-width glyphs' rows, joined from their planes on first use.
+const uint16_t* fullWidthGlyphs() {
+  static const std::vector<uint16_t> rows = [] {
+    constexpr size_t Count = static_cast<size_t>(JisRows) * JisCells * GlyphHeight;
+    std::vector<uint16_t> joined(Count);
+    for (size_t i = 0; i < Count; ++i)
+      joined[i] = static_cast<uint16_t>(FullWidthGlyphPlanes[0][i] << 8 | FullWidthGlyphPlanes[1][i]);
+    return joined;
+  }();
+  return rows.data();
+}
 
 }  // namespace
 
@@ -27,7 +42,7 @@ const uint8_t* halfWidthGlyph(unsigned char byte) { return HalfWidthGlyphs[byte]
 
 const uint16_t* fullWidthGlyph(unsigned char lead, unsigned char trail) {
   const int index = jisIndex(lead, trail);
-  return index < 0 ? BlankGlyph : FullWidthGlyphs[index];
+  return index < 0 ? BlankGlyph : fullWidthGlyphs() + static_cast<size_t>(index) * GlyphHeight;
 }
 
 bool hasFullWidthGlyph(unsigned char lead, unsigned char trail) {

@@ -13,7 +13,9 @@ constexpr int JisCells = 94;
 
 // Row masks, the leftmost dot in the highest bit (bit 7, or bit 15 full-width).
 extern const uint8_t HalfWidthGlyphs[256][GlyphHeight];
-extern const uint16_t FullWidthGlyphs[JisRows * JisCells][GlyphHeight];
+// The full-width row masks as stored: the high bytes of every glyph's rows, then
+// the low bytes (they compress better so); fullWidthGlyph joins them.
+extern const uint8_t FullWidthGlyphPlanes[2][JisRows * JisCells * GlyphHeight];
 // Whether the font has a glyph for the JIS code (a blank glyph counts).
 extern const bool FullWidthGlyphPresent[JisRows * JisCells];
 

@@ -12,6 +12,10 @@
 
 using namespace machine;
 
+namespace machine {
+extern const uint16_t FullWidthGlyphsAsDrawn[JisRows * JisCells][GlyphHeight];
+}
+
 namespace {
 
 TEST(FontTest, ShiftJisReachesJisRowAndCellByArithmetic) {
@@ -29,6 +33,22 @@ TEST(FontTest, ShiftJisReachesJisRowAndCellByArithmetic) {
     EXPECT_EQ(jisIndex(static_cast<unsigned char>(c.lead), static_cast<unsigned char>(c.trail)), expected)
         << std::hex << c.lead << ' ' << c.trail;
   }
+}
+
+// The glyphs are stored in planes: joined, each is the one the font drew.
+TEST(FontTest, EveryFullWidthGlyphIsTheOneTheFontDrew) {
+  int glyphs = 0;
+  for (unsigned lead = 0x81; lead <= 0xEF; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const int index = jisIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      if (index < 0) continue;
+      ++glyphs;
+      const uint16_t* glyph = fullWidthGlyph(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+      for (int y = 0; y < GlyphHeight; ++y)
+        ASSERT_EQ(glyph[y], FullWidthGlyphsAsDrawn[index][y]) << std::hex << lead << ' ' << trail << " row " << y;
+    }
+  }
+  EXPECT_EQ(glyphs, JisRows * JisCells);
 }
 
 bool blank(const uint16_t* glyph) {

@@ -11,12 +11,11 @@ namespace {
 constexpr char32_t Replacement = 0xFFFD;
 
 // The table entry for `from`, or nullptr.
-const CodePair* lookUp(const CodePair* table, size_t count, uint32_t from) {
+const CodePair* lookUp(const std::vector<CodePair>& table, uint32_t from) {
   if (from > 0xFFFF) return nullptr;
-  const CodePair* end = table + count;
-  const CodePair* found =
-      std::lower_bound(table, end, from, [](const CodePair& pair, uint32_t value) { return pair.from < value; });
-  return found != end && found->from == from ? found : nullptr;
+  const auto found = std::lower_bound(table.begin(), table.end(), from,
+                                      [](const CodePair& pair, uint32_t value) { return pair.from < value; });
+  return found != table.end() && found->from == from ? &*found : nullptr;
 }
 
 bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && byte != 0x7F; }
@@ -82,7 +81,7 @@ namespace {
 
 // The CP932 bytes of a character; none when CP932 cannot hold it.
 void appendSjis(Text& out, char32_t c) {
-  const CodePair* pair = lookUp(Cp932Encode, Cp932EncodeCount, c);
+  const CodePair* pair = lookUp(cp932Table().encode, c);
   if (!pair) return;
   if (pair->to > 0xFF) out += static_cast<char>(pair->to >> 8);
   out += static_cast<char>(pair->to & 0xFF);
@@ -117,7 +116,7 @@ std::string sjisToUtf8(std::string_view sjis) {
   for (size_t i = 0; i < sjis.size();) {
     const auto byte = static_cast<unsigned char>(sjis[i]);
     if (!isSjisLeadByte(byte)) {
-      const CodePair* pair = lookUp(Cp932Decode, Cp932DecodeCount, byte);
+      const CodePair* pair = lookUp(cp932Table().decode, byte);
       appendUtf8(out, pair ? pair->to : Replacement);
       ++i;
       continue;
@@ -129,7 +128,7 @@ std::string sjisToUtf8(std::string_view sjis) {
       ++i;
       continue;
     }
-    const CodePair* pair = lookUp(Cp932Decode, Cp932DecodeCount, static_cast<uint32_t>(byte << 8 | trail));
+    const CodePair* pair = lookUp(cp932Table().decode, static_cast<uint32_t>(byte << 8 | trail));
     appendUtf8(out, pair ? pair->to : Replacement);
     i += 2;
   }

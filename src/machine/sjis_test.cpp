@@ -2,9 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include "machine/cp932_table_inside.h"
+
 using namespace machine;
 
+namespace machine {
+extern const size_t Cp932DecodeAsMadeCount;
+extern const CodePair Cp932DecodeAsMade[];
+extern const size_t Cp932EncodeAsMadeCount;
+extern const CodePair Cp932EncodeAsMade[];
+}  // namespace machine
+
 namespace {
+
+void expectSamePairs(const std::vector<CodePair>& unpacked, const CodePair* made, size_t count, const char* name) {
+  ASSERT_EQ(unpacked.size(), count) << name;
+  for (size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(unpacked[i].from, made[i].from) << name << ' ' << i;
+    ASSERT_EQ(unpacked[i].to, made[i].to) << name << " from " << std::hex << made[i].from;
+  }
+}
+
+// The table is stored small; unpacked, both directions are the codec's whole.
+TEST(SjisTest, TheUnpackedTableIsTheOneMade) {
+  expectSamePairs(cp932Table().decode, Cp932DecodeAsMade, Cp932DecodeAsMadeCount, "decode");
+  expectSamePairs(cp932Table().encode, Cp932EncodeAsMade, Cp932EncodeAsMadeCount, "encode");
+}
 
 struct Conversion {
   const char* utf8;
