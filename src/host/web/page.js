@@ -21,6 +21,7 @@ var VelkoraPage = (() => {
   let picture;
   const pending = [];
   let wake = null;
+  let folderLoaded = false;  // input waits until the class folder's files are in
   let textExpected = false;  // the program reads a line: the input method is offered
   let offeredKeys = '';      // the keys the program's screen takes, as web_host.cpp sends them
   let keysOffer = 0;         // their number: a tap counts only while it is still the program's
@@ -150,6 +151,13 @@ var VelkoraPage = (() => {
     context2d.putImageData(picture, 0, 0);
     page.frames += 1;
     page.lastFrameMs = performance.now();
+    if (page.frames === 1) requestAnimationFrame(() => setTimeout(afterFirstFrame, 0));
+  }
+
+  // Once the first picture is painted: what the picture need not wait for.
+  function afterFirstFrame() {
+    $('strip').classList.remove('later');
+    VelkoraClassList.load();
   }
 
   // --- notices and the strip ----------------------------------------------------
@@ -214,7 +222,8 @@ var VelkoraPage = (() => {
   // --- start --------------------------------------------------------------------
 
   // One tab at a time works on the class folder: a second one would write over
-  // what the first one kept. A second tab waits until the first one is closed.
+  // what the first one kept. A second tab waits until the first one is closed,
+  // its picture hidden (the program may have drawn its menu already; its input waits).
   function holdClassFolder() {
     if (!navigator.locks) return Promise.resolve();
     return new Promise((granted) => {
@@ -225,8 +234,10 @@ var VelkoraPage = (() => {
       navigator.locks.request('velkora-class-folder', {ifAvailable: true}, (lock) => {
         if (lock) return hold();
         notice('Velkora はほかのタブでも開かれています。そのタブを閉じると、ここで始まります。');
+        $('screen').style.visibility = 'hidden';
         navigator.locks.request('velkora-class-folder', () => {
           notice('');
+          $('screen').style.visibility = '';
           return hold();
         });
         return undefined;
@@ -267,25 +278,42 @@ var VelkoraPage = (() => {
     fitPicture();
   }
 
-  // While the WebAssembly loads and compiles: the class folder held and its database opened.
+  // While the WebAssembly loads and compiles: the page set up, the class folder
+  // held, its database opened and its files read.
   page.times.evaluated = performance.now();
-  VelkoraStore.open();
   const folderHeld = holdClassFolder().then(() => {
     page.times.folderHeld = performance.now();
   });
+  VelkoraStore.open(folderHeld);
+  installPage();
+  page.times.scripts = performance.now();
 
-  // Before main: the page set up, the class folder loaded.
+  // The site's page began compiling the WebAssembly in its head (page.html).
+  if (Module.earlyWasm) {
+    Module.instantiateWasm = (imports, receiveInstance) => {
+      Module.earlyWasm.then((module) => WebAssembly.instantiate(module, imports))
+          .then((instance) => receiveInstance(instance), (error) => abort(error));
+      return {};
+    };
+  }
+
+  // Before main: the class folder mounted. The program draws its menu while
+  // the folder's files come in, for it reads none of them before its first
+  // input, which waits for them (takeInput). The class server's store fetches
+  // a file as the program starts: there the program waits for the folder.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
-    addRunDependency('velkora-class-folder');
-    installPage();
-    page.times.scripts = performance.now();
-    folderHeld
-        .then(() => VelkoraStore.load())
+    const waitsForFolder = VelkoraStore !== VelkoraLocalStore;
+    if (waitsForFolder) addRunDependency('velkora-class-folder');
+    page.times.compiled = performance.now();
+    // The local store mounts the folder at once and reads its files once the folder is held (open).
+    (waitsForFolder ? folderHeld.then(() => VelkoraStore.load()) : VelkoraStore.load())
         .then((kept) => {
           page.times.folderLoaded = performance.now();
           if (!kept) $('warning').textContent = 'このブラウザには記録を残せません。終わる前に記録ファイルをダウンロードしてください。';
-          removeRunDependency('velkora-class-folder');
+          folderLoaded = true;
+          if (waitsForFolder) removeRunDependency('velkora-class-folder');
+          if (wake && pending.length > 0) wake();
         });
   });
 
@@ -294,6 +322,7 @@ var VelkoraPage = (() => {
     sound: VelkoraSound,
     // Fills the fields web_host.cpp reads; the text's UTF-8 length, or -1 when nothing waits.
     takeInput(fields) {
+      if (!folderLoaded) return -1;
       const input = pending.shift();
       if (!input) return -1;
       fields.set([input.kind, input.key || 0, input.character || 0, input.function || 0, input.graph ? 1 : 0,
@@ -302,7 +331,7 @@ var VelkoraPage = (() => {
       return new TextEncoder().encode(page.takenText).length;
     },
     waitForInput(milliseconds) {
-      if (pending.length > 0) return Promise.resolve();
+      if (pending.length > 0 && folderLoaded) return Promise.resolve();
       page.waitingForInput = true;
       return new Promise((resolve) => {
         const done = () => {

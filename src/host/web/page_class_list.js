@@ -122,8 +122,8 @@ var VelkoraClassList = (() => {
       answer(false);
     });
     $('class-names').addEventListener('pointerdown', (event) => event.preventDefault());  // the input method keeps its focus
-    load();
   }
 
-  return {install, holdsBack, textExpected, isAsking: () => heldReturn !== null};
+  // The class's names, fetched once the page's first picture is drawn (page.js).
+  return {install, load, holdsBack, textExpected, isAsking: () => heldReturn !== null};
 })();

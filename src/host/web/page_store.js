@@ -58,7 +58,7 @@ var VelkoraFolder = (() => {
 // folder's changes to IndexedDB in one transaction of strict durability and
 // waits until it is complete, so a record is kept before the program goes on,
 // whatever happens to the tab afterwards. One set of files per page origin.
-var VelkoraStore = (() => {
+var VelkoraLocalStore = (() => {
   'use strict';
   const Folder = VelkoraFolder.Folder;
   const DatabaseName = 'velkora';
@@ -68,6 +68,7 @@ var VelkoraStore = (() => {
   const kept = new Map();  // name -> the file as it stands in IndexedDB (VelkoraFolder.changes)
   let writes = Promise.resolve();
   let opening = null;      // the database, opened while the program's WebAssembly compiles
+  let reading = null;      // the files kept, read once the class folder is held
 
   const result = (request) =>
     new Promise((resolve, reject) => {
@@ -126,10 +127,12 @@ var VelkoraStore = (() => {
 
   return {
     Folder,
-    // Opens the database early: the files are read once the class folder is held (load).
-    open() {
+    // Opens the database while the WebAssembly compiles, and reads the files
+    // kept as soon as `held` (the class folder held for this tab) resolves.
+    open(held) {
       opening = opening || openDatabase();
       opening.catch(() => {});  // told by load
+      reading = held.then(readKept);
     },
     // Mounts the folder with the files kept for this origin; false when the
     // browser keeps nothing for the page (the files then last as long as it).
@@ -139,7 +142,7 @@ var VelkoraStore = (() => {
       });
       FS.mkdir(Folder);
       FS.mount(ClassFolder, {}, Folder);
-      const files = await readKept();
+      const files = await reading;
       if (!files) return false;
       // Indexed, not taken apart: the toolchain's minifier loses names taken apart from a variable.
       const names = files[0];
@@ -160,3 +163,5 @@ var VelkoraStore = (() => {
     exists: (name) => FS.analyzePath(pathOf(name)).exists,
   };
 })();
+
+var VelkoraStore = VelkoraLocalStore;  // the class server's store takes its place there (page_remote.js)

@@ -378,10 +378,12 @@ test('a second tab waits until the first one is closed', async () => {
     const second = await first.context.newPage();
     await second.goto(server.url);
     await second.waitForSelector('#notice:not([hidden])');
-    assert.equal(await second.evaluate(() => VelkoraPage.frames), 0);
+    // Its program may draw the menu, unseen; the folder's files are not read.
+    assert.equal(await second.isHidden('#screen'), true, 'the second tab shows no picture');
     await first.page.close();
     await waitForPicture(second, menuPicture(), 'the menu in the second tab');
     assert.equal(await second.isHidden('#notice'), true);
+    assert.equal(await second.isVisible('#screen'), true);
   } finally {
     await first.close();
   }
