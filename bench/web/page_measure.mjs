@@ -4,7 +4,10 @@
 // CPU that the page's processes take at the menu, and the longest gap between
 // two animation frames during a whole 99-problem test at an interval of 0 seconds.
 // Run after ./web.sh and a native build:  node bench/web/page_measure.mjs [--quick | --start]
-// (--start: the sizes and the start alone)
+// (--start: the sizes and the start alone, 15 runs). The steps of the start are
+// told in the order they are done: the script evaluated, the page set up, the
+// WebAssembly compiled, the program started, the menu drawn; the class folder
+// held and its files in follow the menu (input waits for them).
 import {mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {basename, join} from 'node:path';
@@ -229,7 +232,7 @@ const menu = runHeadless(`${clockLine(new Date())}\nidle\nshot menu.png\n`).get(
 const server = await serveFolder(Site);
 try {
   transferredSizes();
-  await menuTimes(server.url, menu, quick ? 3 : 9);
+  await menuTimes(server.url, menu, quick ? 3 : startOnly ? 15 : 9);
   if (!startOnly) await idleCpu(server.url, menu, quick ? 10 : 30);
   if (!quick && !startOnly) await wholeTest(server.url, menu);
 } finally {
