@@ -53,7 +53,7 @@ void BM_WrongKeyRecords(benchmark::State& state) {
     } catch (const machine::RuntimeError&) {
       state.SkipWithError("the wrong-answer file cannot be written");
     }
-    if (logged) logKeyJudged(AnswerPlace::Ones, "5", 7, false, false);
+    if (logged) logKeyJudged(AnswerPlace::Ones, machine::Text("5"), 7, false, false);
   }
 }
 BENCHMARK(BM_WrongKeyRecords)->ArgName("log")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

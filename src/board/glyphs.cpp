@@ -124,7 +124,7 @@ constexpr std::string_view GlyphRecords[90] = {
 void readFields(const Text& record, float (&values)[6]) {
   size_t start = 0;
   for (float& value : values) {
-    const size_t comma = record.find(',', start);
+    const size_t comma = record.find(Text(","), start);
     const size_t end = comma == Text::npos ? record.size() : comma;
     value = static_cast<float>(textValue(record.substr(start, end - start)));
     start = comma == Text::npos ? record.size() : comma + 1;

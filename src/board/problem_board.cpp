@@ -45,7 +45,7 @@ void printReducedHundreds() {
 void printReceivedTen(int column) {
   setTextColour(4);
   locate(8, column);
-  printText("1", End::LineEnd);
+  printText(Text("1"), End::LineEnd);
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ void markTensBorrow() {
   setTextColour(6);
   locate(2, 55);
   // A zero tens digit has first borrowed from the hundreds and lends from its ten.
-  if (Problem.MinuendTens == 0) printText("9", End::LineEnd);
+  if (Problem.MinuendTens == 0) printText(Text("9"), End::LineEnd);
   else printNumber(Problem.MinuendTens - 1, End::LineEnd);
   printReceivedTen(66);
   setTextColour(7);

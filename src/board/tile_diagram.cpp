@@ -21,7 +21,7 @@ void printPlaceHeadings() {
 }
 
 Text toFullWidthDigit(const Text& digit) {
-  if (digit.empty()) return "   ";
+  if (digit.empty()) return Text("   ");
   return utf8ToSjis(std::string("０１２３４５６７８９").substr(static_cast<size_t>(digit[0] - '0') * 3, 3));
 }
 

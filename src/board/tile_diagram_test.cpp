@@ -159,8 +159,9 @@ TEST_F(TileDiagram, WritesTheSubtrahendFullWidthUnderEachColumn) {
 
 TEST(FullWidthDigit, TurnsEachDigitAndTheEmptyText) {
   const char* const wide[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
-  for (int d = 0; d <= 9; ++d) EXPECT_EQ(toFullWidthDigit(Text(1, static_cast<char>('0' + d))), utf8ToSjis(wide[d]));
-  EXPECT_EQ(toFullWidthDigit(""), "   ");
+  for (int d = 0; d <= 9; ++d)
+    EXPECT_EQ(toFullWidthDigit(Text::fromBytes(std::string(1, static_cast<char>('0' + d)))), utf8ToSjis(wide[d]));
+  EXPECT_EQ(toFullWidthDigit(Text()), Text("   "));
 }
 
 }  // namespace

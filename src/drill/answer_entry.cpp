@@ -50,7 +50,7 @@ void eraseLeadingTensZero() {
 // Return, once it is recorded: a point less, and the tile diagram replaces the hints.
 void showTileDiagram() {
   lowerScore();
-  const Text blanks(22, ' ');
+  const Text blanks = Text::fromBytes(std::string(22, ' '));
   for (const auto& [row, column] : {std::pair{15, 2}, {17, 2}, {19, 2}, {22, 3}}) {
     locate(row, column);
     printText(blanks, End::LineEnd);
@@ -168,7 +168,7 @@ void signalWrongAnswer() {
 
 std::vector<OfferedKey> answerKeys() {
   std::vector<OfferedKey> keys;
-  for (char digit = '0'; digit <= '9'; ++digit) keys.push_back({Text(1, digit), false, ""});
+  for (char digit = '0'; digit <= '9'; ++digit) keys.push_back({Text::fromBytes({&digit, 1}), false, ""});
   keys.push_back({KeyText::Return, false, "タイル図"});
   keys.push_back({KeyText::Escape, false, "やめる"});
   return keys;

@@ -185,7 +185,8 @@ TEST_F(AnswerEntry, TheTileDiagramRemovesTheHintsAndTheAnswerSoFar) {
     printText(utf8ToSjis(text), End::LineEnd);
   }
   EXPECT_THROW(answer("7\r"), OutOfInput);
-  for (const int row : {15, 17, 19, 22}) EXPECT_EQ(textRow(row).substr(0, 24), Text(24, ' ')) << row;
+  for (const int row : {15, 17, 19, 22})
+    EXPECT_EQ(textRow(row).substr(0, 24), Text::fromBytes(std::string(24, ' '))) << row;
   EXPECT_EQ(answerInk(AnswerPlace::Ones), 0);
   // The answer row is wiped to the black of the board, not painted over.
   EXPECT_EQ(dotsNotBlack(400, 280, 600, ScreenHeight), 0);

@@ -31,8 +31,8 @@ void setUpTest() {
   startBoardActivity();
   setTextColour(7);
   clearScreen();
-  printText("", End::LineEnd);
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
+  printText(Text(), End::LineEnd);
   printText("問題作成中!"_sj, End::LineEnd);
   DiagnosticTest.ScoreAdjust = 0;
   buildProblemPools();

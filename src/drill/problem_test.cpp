@@ -188,7 +188,7 @@ TEST_F(FirstTestProblems, HundredthsOfFiftyOrMoreCountAsTheNextSecond) {
   const auto at00 = problemsAt(0);
   resetProgram();
   host.setClock(LocalTime{2000, 1, 1, 8, 59, 59, 50});
-  ASSERT_EQ(timeText(), "09:00:00");
+  ASSERT_EQ(timeText(), Text("09:00:00"));
   buildProblemPools();
   ASSERT_TRUE(pickProblem());
   EXPECT_EQ(std::make_pair(int{Problem.Minuend}, int{Problem.Subtrahend}), at00.front());

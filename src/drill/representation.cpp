@@ -54,10 +54,10 @@ void chooseMode(Representation& run) {
               "１）誤答データを保存し、再度誤答してものを付け加えます。", "", "",
               "※　 なお、０）の場合、１以外のいずれのｷｰを押しても、このモードが", "", "   選択されます。", "",
               "*****************************************************************", ""});
-  offerKeys({{"0", false, "白紙に戻す"}, {"1", false, "保存して付け加える"}});
+  offerKeys({{Text("0"), false, "白紙に戻す"}, {Text("1"), false, "保存して付け加える"}});
   Text key;
   while ((key = readKey()).empty()) idlePass();
-  run.ReplayMode = key == "1" ? 1 : 0;
+  run.ReplayMode = key == Text("1") ? 1 : 0;
 }
 
 void askForLearner() {
@@ -70,7 +70,7 @@ void askForLearner() {
 }
 
 void reportNothingToPresent() {
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
   printText("誤答データ　なし"_sj, End::LineEnd);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);
@@ -83,7 +83,7 @@ void showCopyProgress(int32_t copied, int32_t total) {
   if (total <= ProgressFrom) return;
   locate(2, 1);
   const auto percent = static_cast<int>(int64_t{copied} * 100 / total);
-  printText("誤答データを用意しています　"_sj + numberText(percent).substr(1) + "%", End::LineEnd);
+  printText("誤答データを用意しています　"_sj + numberText(percent).substr(1) + Text("%"), End::LineEnd);
   presentNow();
 }
 
@@ -183,7 +183,7 @@ void presentRecords(Representation& run) {
   }
   try {
     clearScreen();
-    printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "  の誤答,再出題です。"_sj, End::LineEnd);
+    printText(learnerFieldText() + "  の誤答,再出題です。"_sj, End::LineEnd);
     buildPlaces(run);
     if (const auto failure = logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5))
       showAnswerLogFailure(*failure);

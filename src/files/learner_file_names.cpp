@@ -8,26 +8,23 @@ namespace {
 constexpr size_t OldNameLength = 8;
 constexpr size_t OldExtensionLength = 3;
 
-bool isLeadByteAt(const Text& text, size_t i) {
-  return isSjisLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
-}
-
 }  // namespace
 
-Text formedFileName(const std::string& prefix, const Text& learnerField) {
-  Text name = prefix + learnerField;
+Text formedFileName(AsciiLiteral prefix, const Text& learnerField) {
+  const Text field = Text(prefix) + learnerField;
+  std::string name(field.bytes());
   for (size_t i = 0; i < name.size(); ++i) {
-    if (isLeadByteAt(name, i)) {
+    if (sjisCharacterLength(field, i) == 2) {
       ++i;
     } else if (name[i] >= 'a' && name[i] <= 'z') {
       name[i] = static_cast<char>(name[i] - 'a' + 'A');
     }
   }
   while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-  return name;
+  return Text::fromBytes(name);
 }
 
-Text resolvedFileName(const std::string& prefix, const Text& learnerField) {
+Text resolvedFileName(AsciiLiteral prefix, const Text& learnerField) {
   const Text full = formedFileName(prefix, learnerField);
   if (fileExists(full)) return full;
   const Text folded = oldDiskName(full);
@@ -38,16 +35,16 @@ Text oldDiskName(const Text& name) {
   if (name.size() <= OldNameLength) return name;
   size_t stem = 0;
   while (stem < name.size()) {
-    const size_t width = isLeadByteAt(name, stem) ? 2 : 1;
+    const size_t width = sjisCharacterLength(name, stem);
     if (stem + width > OldNameLength) break;
     stem += width;
   }
-  Text folded = name.substr(0, stem) + ".";
+  Text folded = name.substr(0, stem) + Text(".");
   size_t extension = 0;
   for (size_t i = stem; i < name.size();) {
-    const size_t width = isLeadByteAt(name, i) ? 2 : 1;
+    const size_t width = sjisCharacterLength(name, i);
     if (extension + width > OldExtensionLength) break;
-    folded.append(name, i, width);
+    folded += name.substr(i, width);
     extension += width;
     i += width;
   }

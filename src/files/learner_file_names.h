@@ -4,22 +4,21 @@
 // class server all name them.
 #pragma once
 
-#include <string>
-
 #include "machine/sjis.h"
 
-inline const std::string WrongAnswerFilePrefix = "HDATA";
-inline const std::string WorkFilePrefix = "BAIKAI";
-inline const std::string AnswerLogPrefix = "HLOG";
-inline const std::string AnswerLogSuffix = ".csv";
+// ASCII, so the same bytes in Shift-JIS and in UTF-8.
+inline constexpr machine::AsciiLiteral WrongAnswerFilePrefix{"HDATA"};
+inline constexpr machine::AsciiLiteral WorkFilePrefix{"BAIKAI"};
+inline constexpr machine::AsciiLiteral AnswerLogPrefix{"HLOG"};
+inline constexpr machine::AsciiLiteral AnswerLogSuffix{".csv"};
 
 // The prefix and the field without its trailing blanks and unset bytes,
 // single-byte a to z in upper case (a second byte of a double-byte character is
 // left alone: it may fall in that range).
-machine::Text formedFileName(const std::string& prefix, const machine::Text& learnerField);
+machine::Text formedFileName(machine::AsciiLiteral prefix, const machine::Text& learnerField);
 // The formed name as the file service is given it: the old disk's name only when
 // that file exists and the full one does not.
-machine::Text resolvedFileName(const std::string& prefix, const machine::Text& learnerField);
+machine::Text resolvedFileName(machine::AsciiLiteral prefix, const machine::Text& learnerField);
 // A name as the old disks knew it: a dot after the eighth byte (or before a
 // double-byte character that would cross it), at most three bytes after it.
 machine::Text oldDiskName(const machine::Text& name);

@@ -20,7 +20,7 @@ void writeInt16(RecordBuffer& buffer, size_t at, int16_t value) {
 
 WrongAnswerRecord recordFromBuffer(const RecordBuffer& buffer) {
   WrongAnswerRecord record;
-  record.date.assign(buffer.begin(), buffer.begin() + DateLength);
+  record.date = Text::fromBytes({reinterpret_cast<const char*>(buffer.data()), DateLength});
   record.problem = problemOfRecord(buffer.data());
   return record;
 }
@@ -32,7 +32,7 @@ Subtraction problemOfRecord(const unsigned char* record) {
 void writeDateField(const Text& date, unsigned char* record) {
   // A fixed-length field: cut to ten bytes, blank-padded.
   std::fill(record, record + DateLength, static_cast<unsigned char>(' '));
-  std::copy_n(date.begin(), std::min(date.size(), DateLength), record);
+  std::copy_n(date.bytes().begin(), std::min(date.size(), DateLength), record);
 }
 
 void recordToBuffer(const WrongAnswerRecord& record, RecordBuffer& buffer) {

@@ -14,7 +14,7 @@ Text timeText() {
   seconds %= 24 * 60 * 60;
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return text;
+  return Text::fromBytes(text);
 }
 
 namespace {
@@ -31,7 +31,7 @@ Text dateText() {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", lastDigits(now.year, 10000), lastDigits(now.month, 100),
                 lastDigits(now.day, 100));
-  return text;
+  return Text::fromBytes(text);
 }
 
 }  // namespace machine

@@ -39,8 +39,8 @@ TEST(ClockTest, TimeRoundsHundredthsAndDateStays) {
   startMachine(host);
   for (const auto& c : cases) {
     host.reading = c.reading;
-    EXPECT_EQ(timeText(), c.time) << c.time;
-    EXPECT_EQ(dateText(), c.date) << c.date;
+    EXPECT_EQ(timeText(), Text::fromBytes(c.time)) << c.time;
+    EXPECT_EQ(dateText(), Text::fromBytes(c.date)) << c.date;
   }
 }
 
@@ -48,10 +48,10 @@ TEST(ClockTest, FollowsTheHostsClock) {
   HeadlessHost host;
   startMachine(host);
   host.setClock({2010, 4, 1, 8, 29, 59, 0});
-  EXPECT_EQ(timeText(), "08:29:59");
+  EXPECT_EQ(timeText(), Text("08:29:59"));
   delayMs(500);  // half a second of virtual time rounds up
-  EXPECT_EQ(timeText(), "08:30:00");
-  EXPECT_EQ(dateText(), "2010-04-01");
+  EXPECT_EQ(timeText(), Text("08:30:00"));
+  EXPECT_EQ(dateText(), Text("2010-04-01"));
 }
 
 }  // namespace

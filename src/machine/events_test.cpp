@@ -64,7 +64,7 @@ TEST_F(EventsTest, AnEnabledPressIsServedAtTheNextPollPointOnce) {
   for (int i = 0; i < 10; ++i) pass();
   EXPECT_EQ(Log.keyOne, 1);
   // A trapped press is not also a key of the buffer.
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text());
 }
 
 TEST_F(EventsTest, OnlyTheEnabledKeyIsTrapped) {

@@ -174,7 +174,7 @@ TEST_F(FilesTest, EveryRecordWrittenIsFlushedAndANewFilesFolderToo) {
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(step.name) + (step.exists ? " again" : " new"));
     const DiskFlushes before = diskFlushes();
-    openChannel(2, step.name);
+    openChannel(2, Text::fromBytes(step.name));
     for (int k = 1; k <= step.records; ++k) {
       channelBuffer(2) = record(static_cast<unsigned char>(k));
       writeRecord(2, k);
@@ -252,12 +252,13 @@ TEST_F(FilesTest, ChannelMisuseIsAnError) {
 }
 
 TEST_F(FilesTest, NamesThatCannotBeFileNamesAreRefused) {
-  const Text cases[] = {
-      "",          ".", "..", "A/B", "../HDATA", "A\\B", "HD\tATA", "HDATA\n", Text("HD\0TA", 5), "A\x7F",
+  const std::string_view cases[] = {
+      "",          ".", "..", "A/B", "../HDATA", "A\\B", "HD\tATA", "HDATA\n", std::string_view("HD\0TA", 5), "A\x7F",
       "HDATA\x82",  // a lead byte with no second byte
   };
-  for (const Text& name : cases) {
-    SCOPED_TRACE(name);
+  for (const std::string_view bytes : cases) {
+    SCOPED_TRACE(std::string(bytes));
+    const Text name = Text::fromBytes(bytes);
     EXPECT_EQ(errorOf([&] { openChannel(1, name); }), RuntimeMessage::BadFileName);
     EXPECT_EQ(errorOf([&] { deleteFile(name); }), RuntimeMessage::BadFileName);
     EXPECT_FALSE(fileExists(name));

@@ -179,7 +179,7 @@ TEST(FontTest, EveryJapaneseTextOfTheProgramConvertsAndDraws) {
       ++checked;
       const Text sjis = utf8ToSjis(literal);
       size_t characters = 0;
-      for (size_t i = 0; i < sjis.size(); i += static_cast<size_t>(sjisCellWidth(sjis.substr(i)))) ++characters;
+      for (size_t i = 0; i < sjis.size(); i += sjisCharacterLength(sjis, i)) ++characters;
       // Escapes stay as they are written: ASCII, one character each way.
       EXPECT_EQ(characters, codePoints(literal)) << name << ": a character CP932 cannot hold in \"" << literal << '"';
       EXPECT_EQ(undrawable(sjis), "") << name << ": \"" << literal << '"';

@@ -39,12 +39,12 @@ constexpr int AccessInkReversed = 4;
 
 // The half-width font's line-drawing characters: one cell each, so a frame
 // takes one cell on each side as the form descriptions count it.
-const Text CornerTopLeft = "\x0d";
-const Text CornerTopRight = "\x0c";
-const Text CornerBottomLeft = "\x0e";
-const Text CornerBottomRight = "\x0b";
-const Text LineAcross = "\x12";
-const Text LineDown = "|";
+const Text CornerTopLeft{"\x0d"};
+const Text CornerTopRight{"\x0c"};
+const Text CornerBottomLeft{"\x0e"};
+const Text CornerBottomRight{"\x0b"};
+const Text LineAcross{"\x12"};
+const Text LineDown{"|"};
 
 struct Rect {
   int top = 1, left = 1, bottom = 0, right = 0;
@@ -75,10 +75,6 @@ FormsLayer Layer;
 
 // --- texts and captions -----------------------------------------------------
 
-size_t characterLength(const Text& text, size_t at) {
-  return isSjisLeadByte(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
-}
-
 struct CaptionCharacter {
   Text character;
   bool accessKey = false;
@@ -90,14 +86,14 @@ std::vector<CaptionCharacter> shownCharacters(const Text& text, bool caption) {
   std::vector<CaptionCharacter> out;
   bool marked = false;
   for (size_t at = 0; at < text.size();) {
-    const size_t length = characterLength(text, at);
+    const size_t length = sjisCharacterLength(text, at);
     Text character = text.substr(at, length);
     at += length;
-    if (caption && character == "&" && !marked) {
+    if (caption && character == Text("&") && !marked) {
       marked = true;
       continue;
     }
-    out.push_back({character, marked && character != "&"});
+    out.push_back({character, marked && character != Text("&")});
     marked = false;
   }
   return out;
@@ -113,7 +109,9 @@ int cellsOf(const Text& text, bool caption) { return cellsOf(shownCharacters(tex
 
 char foldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-Text foldCase(const Text& character) { return character.size() == 1 ? Text(1, foldCase(character[0])) : character; }
+Text foldCase(const Text& character) {
+  return character.size() == 1 ? Text::fromBytes(std::string(1, foldCase(character[0]))) : character;
+}
 
 // The access key of a caption, case folded; empty when it has none.
 Text accessKeyOf(const Text& caption) {
@@ -212,7 +210,7 @@ void drawButton(const Rect& clip, const Rect& box, const Text& caption, bool foc
   const Rect face = faceOf(box);
   const int ink = focused ? Paper : Ink;
   const int paper = focused ? Ink : Paper;
-  fill(clip, face, " ", ink, paper);
+  fill(clip, face, Text(" "), ink, paper);
   const int width = face.right - face.left + 1;
   const int column = face.left + std::max(0, (width - cellsOf(caption, true)) / 2);
   drawText(clip.within(face), face.top, column, caption, true, ink, focused ? AccessInkReversed : AccessInk, paper);
@@ -221,25 +219,25 @@ void drawButton(const Rect& clip, const Rect& box, const Text& caption, bool foc
 void drawTextBox(const Rect& clip, const Rect& box, const Text& text, bool focused) {
   if (box.bottom - box.top >= 2) drawFrame(clip, box);
   const Rect face = faceOf(box);
-  fill(clip, face, " ", Ink, Paper);
+  fill(clip, face, Text(" "), Ink, Paper);
   drawText(clip.within(face), face.top, face.left, text, false, Ink, Ink, Paper);
-  if (focused) put(clip.within(face), face.top, face.left + cellsOf(text, false), " ", Paper, Ink);
+  if (focused) put(clip.within(face), face.top, face.left + cellsOf(text, false), Text(" "), Paper, Ink);
 }
 
 void drawForm(const FormState& state) {
   const FormDescription& form = *state.form;
   const Rect outer = outerRect(form);
-  fill(outer, outer, " ", Ink, Paper);
+  fill(outer, outer, Text(" "), Ink, Paper);
   drawFrame(outer, outer);
 
   const Text caption = utf8ToSjis(form.caption);
   const Rect titleArea{outer.top, outer.left + 1, outer.top, outer.right - 1};
   const int titleCells = cellsOf(caption, false) + 2;
   const int titleColumn = outer.left + std::max(1, (form.width - titleCells) / 2);
-  drawText(titleArea, outer.top, titleColumn, " " + caption + " ", false, Ink, Ink, Paper);
+  drawText(titleArea, outer.top, titleColumn, Text(" ") + caption + Text(" "), false, Ink, Ink, Paper);
 
   const Rect inner = innerRect(form);
-  if (hasMenuBar(form)) fill(outer, {outer.top + 1, inner.left, outer.top + 1, inner.right}, " ", Paper, Ink);
+  if (hasMenuBar(form)) fill(outer, {outer.top + 1, inner.left, outer.top + 1, inner.right}, Text(" "), Paper, Ink);
   const Rect menuBar{outer.top + 1, inner.left, outer.top + 1, inner.right};
 
   for (int number = 1; number <= static_cast<int>(form.controls.size()); ++number) {
@@ -259,7 +257,7 @@ void drawForm(const FormState& state) {
 }
 
 void drawBackdrop() {
-  const Text character(1, static_cast<char>(Layer.settings[BackdropCharacterSetting]));
+  const Text character = Text::fromBytes(std::string(1, static_cast<char>(Layer.settings[BackdropCharacterSetting])));
   fill(WholeScreen, WholeScreen, character, Layer.settings[BackdropForegroundSetting],
        Layer.settings[BackdropColourSetting]);
 }
@@ -282,7 +280,7 @@ void offerActiveFormKeys() {
       if (afterKey) label += c.character;
       afterKey = afterKey || c.accessKey;
     }
-    const size_t start = label.find_first_not_of(")/ ");
+    const size_t start = label.bytes().find_first_not_of(")/ ");
     const int tabIndex = state->form->controls[static_cast<size_t>(number - 1)].tabIndex;
     keys.push_back({tabIndex < 0 ? INT_MAX : tabIndex,
                     {key, true, sjisToUtf8(start == Text::npos ? Text{} : label.substr(start))}});
@@ -415,8 +413,8 @@ void typeInto(FormState& state, const Text& key) {
   if (key == KeyText::Backspace) {
     if (text.empty()) return;
     size_t last = 0;
-    for (size_t at = 0; at < text.size(); at += characterLength(text, at)) last = at;
-    text.erase(last);
+    for (size_t at = 0; at < text.size(); at += sjisCharacterLength(text, at)) last = at;
+    text = text.substr(0, last);
   } else {
     if (!printable(key) || cellsOf(text + key, false) > face.right - face.left + 1) return;
     text += key;

@@ -185,7 +185,7 @@ TEST_F(FormsTest, CaptionsShowWithoutTheAmpersandAndTheirAccessKeyStandsOut) {
   const int endRow = MenuInnerTop + 10;
   const std::string endFace = rowText(endRow, MenuInnerLeft + 4, 11);
   EXPECT_EQ(endFace, "  E) 終了  ");
-  EXPECT_EQ(textRow(endRow).find('&'), std::string::npos);
+  EXPECT_EQ(textRow(endRow).find(Text("&")), Text::npos);
   const TextCell& key = textCell(endRow, MenuInnerLeft + 6);
   const TextCell& rest = textCell(endRow, MenuInnerLeft + 7);
   EXPECT_EQ(key.byte, 'E');
@@ -305,14 +305,14 @@ TEST_F(FormsTest, AHiddenFormShownAgainKeepsItsText) {
 
 TEST_F(FormsTest, ATextBoxTakesNoMoreThanItsFieldHolds) {
   showForm(Note);
-  setControlText(Note, 1, "");
+  setControlText(Note, 1, Text());
   for (int i = 0; i < 15; ++i) {
     host.typeKey(HostKey::Character, static_cast<char>('a' + i));
     if (i == 0) host.typeKey(HostKey::Return);
   }
   runUntilIdle(Note);
   // Return in the text box types nothing and clicks nothing.
-  EXPECT_EQ(controlText(Note, 1), "abcdefghijk");
+  EXPECT_EQ(controlText(Note, 1), Text("abcdefghijk"));
   EXPECT_TRUE(Log.clicks.empty());
 }
 
@@ -320,7 +320,7 @@ TEST_F(FormsTest, SetControlTextShowsAtOnceAndABadControlIsAnError) {
   showForm(Note);
   setControlText(Note, 1, " 6秒間隔"_sj);
   EXPECT_EQ(rowText(5, 65, 8), " 6秒間隔");
-  EXPECT_THROW(setControlText(Note, 4, "x"), RuntimeError);
+  EXPECT_THROW(setControlText(Note, 4, Text("x")), RuntimeError);
   EXPECT_THROW(controlText(Note, 0), RuntimeError);
 }
 
@@ -373,7 +373,7 @@ TEST_F(FormsTest, AnActivityGetsTheKeysWhileTheLayerIsHidden) {
   // The first activity took the Return, the second the 'q'; the click made
   // while the layer was hidden chose nothing.
   EXPECT_EQ(Log.clicks, (std::vector<std::string>{"activity", "activity"}));
-  EXPECT_EQ(Log.keyForActivity, "q");
+  EXPECT_EQ(Log.keyForActivity, Text("q"));
   EXPECT_TRUE(formsLayerShown());
   EXPECT_EQ(displayKind(), ScreenKind::Forms);
   EXPECT_EQ(textCell(2, 2).byte, 0x0d);  // the form is drawn anew
@@ -383,7 +383,7 @@ TEST_F(FormsTest, HidingTheLayerClearsTheScreenAndShowingItNeedsTheFormsScreen) 
   showForm(Menu);
   hideFormsLayer();
   EXPECT_FALSE(formsLayerShown());
-  EXPECT_EQ(textRow(MenuInnerTop + 1).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(textRow(MenuInnerTop + 1).bytes().find_first_not_of(' '), std::string::npos);
   // While hidden, a form shown is drawn only when the layer comes back.
   showForm(Note);
   EXPECT_EQ(textCell(3, 62).byte, ' ');
@@ -430,7 +430,7 @@ TEST_F(FormsTest, ScreenSettingsTakeColoursCharactersAndSwitches) {
 
 TEST_F(FormsTest, ResetForgetsEveryForm) {
   showForm(Note);
-  setControlText(Note, 1, "x");
+  setControlText(Note, 1, Text("x"));
   startMachine(host);
   EXPECT_FALSE(formVisible(Note));
   EXPECT_EQ(controlText(Note, 1), "初期値"_sj);

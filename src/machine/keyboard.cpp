@@ -56,7 +56,7 @@ struct Echoed {
 void echo(const Text& key, std::vector<Echoed>& echoed) {
   const int rowBefore = cursorRow();
   const int columnBefore = cursorColumn();
-  const int cells = sjisCellWidth(key);
+  const auto cells = static_cast<int>(sjisCharacterLength(key));
   printText(key, End::Continue);
   const int rowAfter = cursorRow();
   const int columnAfter = cursorColumn();
@@ -78,7 +78,7 @@ void echo(const Text& key, std::vector<Echoed>& echoed) {
 
 void erase(const Echoed& note) {
   locate(note.row, note.column);
-  printText(Text(static_cast<size_t>(note.cells), ' '), End::Continue);
+  printText(Text::fromBytes(std::string(static_cast<size_t>(note.cells), ' ')), End::Continue);
   locate(note.row, note.column);
 }
 
@@ -109,7 +109,7 @@ TypedLine readLine() {
     if (press.text == KeyText::Backspace) {
       if (echoed.empty()) continue;
       erase(echoed.back());
-      line.resize(line.size() - echoed.back().bytes);
+      line = line.substr(0, line.size() - echoed.back().bytes);
       echoed.pop_back();
       continue;
     }
@@ -119,7 +119,7 @@ TypedLine readLine() {
     line += press.text;
     echo(press.text, echoed);
   }
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
   return typed;
 }
 
@@ -131,7 +131,7 @@ bool singleItem(const Text& line, Text& item) {
   size_t i = 0;
   while (i < line.size() && isBlank(line[i])) ++i;
   if (i < line.size() && line[i] == '"') {
-    const size_t close = line.find('"', i + 1);
+    const size_t close = line.find(Text("\""), i + 1);
     if (close == Text::npos) {
       item = line.substr(i + 1);
       return true;
@@ -141,7 +141,7 @@ bool singleItem(const Text& line, Text& item) {
       if (!isBlank(line[j])) return false;
     return true;
   }
-  const size_t comma = line.find(',', i);
+  const size_t comma = line.find(Text(","), i);
   if (comma != Text::npos) return false;
   size_t end = line.size();
   while (end > i && isBlank(line[end - 1])) --end;
@@ -155,7 +155,7 @@ namespace KeyText {
 // No other key starts with a zero byte, so these never pass for a character.
 Text function(int n) {
   if (n < 1 || n > 10) return Text();
-  return Text(1, '\0') + static_cast<char>(0x3a + n);
+  return Text::fromBytes(std::string{'\0', static_cast<char>(0x3a + n)});
 }
 }  // namespace KeyText
 
@@ -203,7 +203,7 @@ Text readKey() {
 
 TypedLine inputLine() {
   for (;;) {
-    printText("? ", End::Continue);
+    printText(Text("? "), End::Continue);
     TypedLine line = readLine();
     Text item;
     if (singleItem(line.item, item)) return {item, line.untypable};

@@ -8,14 +8,14 @@ namespace machine {
 
 // Key texts of the special keys, as the keyboard reports them.
 namespace KeyText {
-inline const Text Return = "\r";
-inline const Text Escape = "\x1b";
-inline const Text Backspace = "\x08";
-inline const Text Tab = "\t";
-inline const Text Up = "\x1e";
-inline const Text Down = "\x1f";
-inline const Text Right = "\x1c";
-inline const Text Left = "\x1d";
+inline const Text Return{"\r"};
+inline const Text Escape{"\x1b"};
+inline const Text Backspace{"\x08"};
+inline const Text Tab{"\t"};
+inline const Text Up{"\x1e"};
+inline const Text Down{"\x1f"};
+inline const Text Right{"\x1c"};
+inline const Text Left{"\x1d"};
 // f·1 to f·10 that no key event traps: a zero byte and the key's code, 0x3B
 // for f·1 up to 0x44 for f·10. Any other number gives the empty text.
 Text function(int n);

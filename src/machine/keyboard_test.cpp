@@ -42,10 +42,10 @@ class KeyboardTest : public ::testing::Test {
 };
 
 TEST_F(KeyboardTest, ReadKeyNeverWaits) {
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text());
   host.typeKey(HostKey::Character, '5');
-  EXPECT_EQ(readKey(), "5");
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text("5"));
+  EXPECT_EQ(readKey(), Text());
 }
 
 TEST_F(KeyboardTest, KeysTypedWhileBusyWaitTheirTurn) {
@@ -56,9 +56,9 @@ TEST_F(KeyboardTest, KeysTypedWhileBusyWaitTheirTurn) {
   host.typeFunction(2);
   for (int i = 0; i < 50; ++i) pass();
   host.typeKey(HostKey::Character, '9');
-  const std::vector<Text> expected = {"1", KeyText::Return, KeyText::Escape, KeyText::function(2), "9"};
+  const std::vector<Text> expected = {Text("1"), KeyText::Return, KeyText::Escape, KeyText::function(2), Text("9")};
   for (const Text& key : expected) EXPECT_EQ(readKey(), key);
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text());
 }
 
 TEST_F(KeyboardTest, SpecialKeysHaveTheirTexts) {
@@ -66,8 +66,9 @@ TEST_F(KeyboardTest, SpecialKeysHaveTheirTexts) {
     HostKey key;
     Text text;
   } cases[] = {
-      {HostKey::Return, "\r"}, {HostKey::Escape, "\x1b"}, {HostKey::Backspace, "\x08"}, {HostKey::Tab, "\t"},
-      {HostKey::Up, "\x1e"},   {HostKey::Down, "\x1f"},   {HostKey::Right, "\x1c"},     {HostKey::Left, "\x1d"},
+      {HostKey::Return, Text("\r")},  {HostKey::Escape, Text("\x1b")}, {HostKey::Backspace, Text("\x08")},
+      {HostKey::Tab, Text("\t")},     {HostKey::Up, Text("\x1e")},     {HostKey::Down, Text("\x1f")},
+      {HostKey::Right, Text("\x1c")}, {HostKey::Left, Text("\x1d")},
   };
   for (const auto& c : cases) {
     host.typeKey(c.key);
@@ -85,25 +86,25 @@ TEST_F(KeyboardTest, FunctionKeysAreAZeroByteAndADistinctCode) {
     seen.push_back(key);
     EXPECT_EQ(textValue(key), 0);
   }
-  EXPECT_EQ(KeyText::function(0), "");
-  EXPECT_EQ(KeyText::function(11), "");
+  EXPECT_EQ(KeyText::function(0), Text());
+  EXPECT_EQ(KeyText::function(11), Text());
   // A key of no number never shows up as a key.
   host.typeFunction(12);
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text());
 }
 
 TEST_F(KeyboardTest, InputMethodTextIsOneKeyPerCharacter) {
   host.typeText("山a");
   EXPECT_EQ(readKey(), "山"_sj);
-  EXPECT_EQ(readKey(), "a");
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text("a"));
+  EXPECT_EQ(readKey(), Text());
 }
 
 TEST_F(KeyboardTest, KeyPressKeepsGraph) {
   host.typeKey(HostKey::Character, 'E', true);
   KeyPress press;
   ASSERT_TRUE(takeKeyPress(press));
-  EXPECT_EQ(press.text, "E");
+  EXPECT_EQ(press.text, Text("E"));
   EXPECT_TRUE(press.graph);
   EXPECT_FALSE(takeKeyPress(press));
 }
@@ -117,26 +118,26 @@ TEST_F(KeyboardTest, AKeypadTapCountsOnlyWhileItsOfferStands) {
     input.offer = offer;
     host.type(input);
   };
-  offerKeys({{"1", true, "menu"}});
+  offerKeys({{Text("1"), true, "menu"}});
   const int menu = host.status().keysOffer;
   tap('1', menu);
   tap('2', menu);
-  EXPECT_EQ(readKey(), "1");
-  offerKeys({{"1", true, "menu"}});  // the same keys again: the same offer
+  EXPECT_EQ(readKey(), Text("1"));
+  offerKeys({{Text("1"), true, "menu"}});  // the same keys again: the same offer
   EXPECT_EQ(host.status().keysOffer, menu);
   tap('3', menu);
   host.typeKey(HostKey::Character, '4');
-  offerKeys({{"0", false, ""}, {"1", false, ""}});
+  offerKeys({{Text("0"), false, ""}, {Text("1"), false, ""}});
   EXPECT_NE(host.status().keysOffer, menu);
   tap('5', host.status().keysOffer);
   tap('6', menu);
   poll();
   EXPECT_TRUE(keyWaiting());
   // 2 and 3 were tapped on the menu's keys, which are gone; 6 came late.
-  const std::vector<Text> expected = {"4", "5"};
+  const std::vector<Text> expected = {Text("4"), Text("5")};
   for (const Text& key : expected) EXPECT_EQ(readKey(), key);
   EXPECT_FALSE(keyWaiting());
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text());
 }
 
 TEST_F(KeyboardTest, StartEmptiesTheBuffer) {
@@ -160,7 +161,7 @@ TEST_F(KeyboardTest, InputLineTakesOneItem) {
     startMachine(host);
     setDisplayMode(2);
     typeLine(c.typed);
-    EXPECT_EQ(inputLine().item, c.item) << c.typed;
+    EXPECT_EQ(inputLine().item, Text::fromBytes(c.item)) << c.typed;
     EXPECT_EQ(cursorRow(), 2) << c.typed;
     EXPECT_EQ(cursorColumn(), 1) << c.typed;
   }
@@ -172,7 +173,7 @@ TEST_F(KeyboardTest, InputLineAsksAgainForMoreThanOneItem) {
     setDisplayMode(2);
     typeLine(typed);
     typeLine("ok\r");
-    EXPECT_EQ(inputLine().item, "ok") << typed;
+    EXPECT_EQ(inputLine().item, Text("ok")) << typed;
     EXPECT_EQ(trimmed(row(2)), "再入力してください") << typed;
     EXPECT_EQ(trimmed(row(3)), "? ok") << typed;
     EXPECT_EQ(cursorRow(), 4);
@@ -200,7 +201,7 @@ TEST_F(KeyboardTest, InputLineIgnoresOtherSpecialKeys) {
   host.typeFunction(3);
   host.typeKey(HostKey::Character, 'x', true);  // GRPH+x selects, it does not type
   typeLine("b\r");
-  EXPECT_EQ(inputLine().item, "ab");
+  EXPECT_EQ(inputLine().item, Text("ab"));
   EXPECT_EQ(trimmed(row(1)), "? ab");
 }
 
@@ -208,16 +209,16 @@ TEST_F(KeyboardTest, InputLineIgnoresOtherSpecialKeys) {
 // it; a typed line does not echo it but tells of it.
 TEST_F(KeyboardTest, AnUntypableCharacterIsToldToTheLineOnly) {
   host.typeText("1é2");
-  EXPECT_EQ(readKey(), "1");
-  EXPECT_EQ(readKey(), "2");
-  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(readKey(), Text("1"));
+  EXPECT_EQ(readKey(), Text("2"));
+  EXPECT_EQ(readKey(), Text());
 
   host.typeText(
       "aé\x01"
       "b");
   typeLine("\r");
   const TypedLine line = inputLine();
-  EXPECT_EQ(line.item, "ab");
+  EXPECT_EQ(line.item, Text("ab"));
   EXPECT_EQ(line.untypable, U'é');
   EXPECT_EQ(trimmed(row(1)), "? ab");
 
@@ -230,7 +231,7 @@ TEST_F(KeyboardTest, InputLineWaitsForKeysTypedLater) {
   host.onRest = [&](bool) {
     if (++rests == 100) typeLine("late\r");
   };
-  EXPECT_EQ(inputLine().item, "late");
+  EXPECT_EQ(inputLine().item, Text("late"));
   EXPECT_GE(rests, 100);
 }
 
@@ -238,7 +239,7 @@ TEST_F(KeyboardTest, BackspaceErasesTheDotsWhenTextIsDrawnIntoTheGraphics) {
   setDisplayMode(1);
   host.typeText("田");
   typeLine("\b\r");
-  EXPECT_EQ(inputLine().item, "");
+  EXPECT_EQ(inputLine().item, Text());
   int lit = 0;
   for (int y = 0; y < 16; ++y)
     for (int x = 16; x < 32; ++x) lit += pixel(x, y) != 0;
@@ -247,21 +248,21 @@ TEST_F(KeyboardTest, BackspaceErasesTheDotsWhenTextIsDrawnIntoTheGraphics) {
 
 TEST_F(KeyboardTest, KeysAfterReturnStayForLater) {
   typeLine("ab\r5\r");
-  EXPECT_EQ(inputLine().item, "ab");
-  EXPECT_EQ(readKey(), "5");
+  EXPECT_EQ(inputLine().item, Text("ab"));
+  EXPECT_EQ(readKey(), Text("5"));
   EXPECT_EQ(readKey(), KeyText::Return);
 }
 
 TEST_F(KeyboardTest, ALineHoldsAtMost255Bytes) {
   typeLine(std::string(300, 'a') + "\r");
-  EXPECT_EQ(inputLine().item, std::string(255, 'a'));
+  EXPECT_EQ(inputLine().item, Text::fromBytes(std::string(255, 'a')));
 }
 
 TEST_F(KeyboardTest, BackspaceErasesAcrossTheRowEnd) {
   locate(3, 75);
   typeLine("abcdefghij");  // "? " at 75 and 76, the line runs on into row 4
   typeLine("\b\b\b\b\b\b\b\r");
-  EXPECT_EQ(inputLine().item, "abc");
+  EXPECT_EQ(inputLine().item, Text("abc"));
   EXPECT_EQ(trimmed(row(3)), std::string(74, ' ') + "? abc");
   EXPECT_EQ(trimmed(row(4)), "");
 }
@@ -271,7 +272,7 @@ TEST_F(KeyboardTest, BackspaceErasesAfterTheScreenScrolled) {
   typeLine("abcdefghijklmno");  // runs past the last row: the screen scrolls
   for (int i = 0; i < 15; ++i) typeLine("\b");
   typeLine("z\r");
-  EXPECT_EQ(inputLine().item, "z");
+  EXPECT_EQ(inputLine().item, Text("z"));
   EXPECT_EQ(trimmed(row(24)), std::string(69, ' ') + "? z");
   EXPECT_EQ(trimmed(row(25)), "");
 }

@@ -50,7 +50,7 @@ void takeHostInput() {
       case HostInput::Kind::Key: {
         Text text;
         switch (input.key) {
-          case HostKey::Character: text = Text(1, input.character); break;
+          case HostKey::Character: text = Text::fromBytes(std::string(1, input.character)); break;
           case HostKey::Return: text = KeyText::Return; break;
           case HostKey::Escape: text = KeyText::Escape; break;
           case HostKey::Backspace: text = KeyText::Backspace; break;
@@ -138,7 +138,7 @@ void reportRuntimeError(const RuntimeError& error) {
   // stdio rather than iostreams: the browser's page would carry all of their locales for this one line.
   std::fprintf(stderr, "%s\n", error.what());
   if (displayKind() == ScreenKind::Forms) setDisplayMode(1);
-  if (cursorColumn() != 1) printText("", End::LineEnd);
+  if (cursorColumn() != 1) printText(Text(), End::LineEnd);
   setTextColour(7);
   printText(utf8ToSjis(error.what()), End::LineEnd);
   presentNow();

@@ -139,17 +139,17 @@ uint64_t magnitudeOf(int64_t value) {
 
 Text numberText(double value) {
   // Not the old run time's numbers, but never worth a crash.
-  if (std::isnan(value)) return " NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : " Inf";
+  if (std::isnan(value)) return Text(" NaN");
+  if (std::isinf(value)) return value < 0 ? Text("-Inf") : Text(" Inf");
   const double magnitude = std::fabs(value);
   const bool whole = magnitude < WholeDigitsLimit && magnitude == std::floor(magnitude);
   std::string digits = whole ? digitsOfWhole(magnitude) : digitsOfSingle(magnitude);
   // -0 prints as 0.
   const bool negative = value < 0 && digits != "0";
-  return (negative ? "-" : " ") + digits;
+  return Text::fromBytes((negative ? "-" : " ") + digits);
 }
 
-Text numberItem(double value) { return numberText(value) + " "; }
+Text numberItem(double value) { return numberText(value) + Text(" "); }
 
 double textValue(const Text& text) {
   size_t i = 0;
@@ -172,7 +172,7 @@ double textValue(const Text& text) {
       i = j;
     }
   }
-  std::string number = text.substr(start, i - start);
+  std::string number(text.bytes().substr(start, i - start));
   for (char& c : number)
     if (c == 'D' || c == 'd') c = 'E';
   return std::strtod(number.c_str(), nullptr);

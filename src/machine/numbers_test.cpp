@@ -40,13 +40,13 @@ TEST(NumbersTest, ItemsHaveSignPositionDigitsAndTrailingBlank) {
       {-1.5e20, "-1.5E+20 "},
       {1e16, " 1E+16 "},
   };
-  for (const PrintCase& c : cases) EXPECT_EQ(numberItem(c.value), c.item) << c.value;
+  for (const PrintCase& c : cases) EXPECT_EQ(numberItem(c.value), Text::fromBytes(c.item)) << c.value;
 }
 
 TEST(NumbersTest, TextIsTheItemWithoutTrailingBlank) {
-  EXPECT_EQ(numberText(7), " 7");
-  EXPECT_EQ(numberText(-12), "-12");
-  EXPECT_EQ(numberText(0.5), " .5");
+  EXPECT_EQ(numberText(7), Text(" 7"));
+  EXPECT_EQ(numberText(-12), Text("-12"));
+  EXPECT_EQ(numberText(0.5), Text(" .5"));
 }
 
 struct ValueCase {
@@ -61,7 +61,8 @@ TEST(NumbersTest, TextValueTakesTheNumericPrefix) {
       {"1e3", 1000}, {"2E-2", 0.02}, {"1D2", 100},   {"1e", 1},    {"1e+", 1},     {"5 6", 5},  {"-", 0},
       {".", 0},      {"- 5", 0},     {"1.2.3", 1.2}, {"12,5", 12},
   };
-  for (const ValueCase& c : cases) EXPECT_DOUBLE_EQ(textValue(c.text), c.value) << '"' << c.text << '"';
+  for (const ValueCase& c : cases)
+    EXPECT_DOUBLE_EQ(textValue(Text::fromBytes(c.text)), c.value) << '"' << c.text << '"';
   // A full-width digit is no number.
   EXPECT_EQ(textValue("５"_sj), 0);
 }

@@ -118,10 +118,10 @@ void lineEnd() {
 void printItem(const Text& text, End end) {
   if (State.cursorColumn > TextColumns) lineEnd();
   for (size_t i = 0; i < text.size();) {
-    int width = sjisCellWidth(std::string_view(text).substr(i));
-    if (width == 2 && i + 1 >= text.size()) width = 1;  // a lead byte cut off at the end
+    // A lead byte cut off at the end takes one cell.
+    const auto width = static_cast<int>(sjisCharacterLength(text, i));
     if (State.cursorColumn + width - 1 > TextColumns) lineEnd();
-    writeCharacter(State.cursorRow, State.cursorColumn, &text[i], width, State.textColour, -1);
+    writeCharacter(State.cursorRow, State.cursorColumn, text.bytes().data() + i, width, State.textColour, -1);
     State.cursorColumn += width;
     i += static_cast<size_t>(width);
   }
@@ -131,28 +131,29 @@ void printItem(const Text& text, End end) {
 // The number in the digit positions of a picture: right-aligned, blanks in
 // front; a number too wide for them prints whole behind a "%".
 Text formatUsing(const Text& picture, double value) {
+  const std::string_view pattern = picture.bytes();
   size_t positions = 0;
-  for (char c : picture) positions += c == '#';
+  for (char c : pattern) positions += c == '#';
   const double whole = std::nearbyint(value);
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%.0f", whole == 0 ? 0.0 : whole);
-  const Text digits = buffer;
-  Text out;
+  const std::string digits = buffer;
+  std::string out;
   if (digits.size() > positions) {
     bool placed = false;
-    for (char c : picture) {
+    for (char c : pattern) {
       if (c != '#') out += c;
       else if (!placed) {
         out += "%" + digits;
         placed = true;
       }
     }
-    return out;
+    return Text::fromBytes(out);
   }
-  const Text filled = Text(positions - digits.size(), ' ') + digits;
+  const std::string filled = std::string(positions - digits.size(), ' ') + digits;
   size_t next = 0;
-  for (char c : picture) out += c == '#' ? filled[next++] : c;
-  return out;
+  for (char c : pattern) out += c == '#' ? filled[next++] : c;
+  return Text::fromBytes(out);
 }
 
 void composePlane(uint32_t* rgba) {
@@ -276,17 +277,17 @@ const TextCell& textCell(int row, int column) { return inRange(row, column) ? ce
 
 void putCell(int row, int column, const Text& character, int colour, int background) {
   const Text shown = character.empty() ? Text(" ") : character;
-  const int width = shown.size() >= 2 ? sjisCellWidth(shown) : 1;
+  const auto width = static_cast<int>(sjisCharacterLength(shown));
   if (!inRange(row, column) || column + width - 1 > TextColumns) return;
-  writeCharacter(row, column, shown.data(), width, colour, background);
+  writeCharacter(row, column, shown.bytes().data(), width, colour, background);
 }
 
 Text textRow(int row) {
-  Text out(TextColumns, ' ');
-  if (row < 1 || row > TextRows) return out;
+  std::string out(TextColumns, ' ');
+  if (row < 1 || row > TextRows) return Text::fromBytes(out);
   for (int column = 1; column <= TextColumns; ++column)
     out[static_cast<size_t>(column - 1)] = static_cast<char>(cellAt(row, column).byte);
-  return out;
+  return Text::fromBytes(out);
 }
 
 // --- frames ------------------------------------------------------------------

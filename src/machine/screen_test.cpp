@@ -89,7 +89,7 @@ TEST_F(ScreenTest, SwitchingModeClearsTextAndGraphicsAndHomesTheCursor) {
 
 TEST_F(ScreenTest, TheSameKindAgainKeepsTheScreen) {
   setDisplayMode(2);
-  printText("ABC", End::Continue);
+  printText(Text("ABC"), End::Continue);
   dot(1, 1, 4);
   setDisplayMode(88);  // mode 2 by its kind
   EXPECT_EQ(row(1), "ABC");
@@ -185,9 +185,9 @@ TEST_F(ScreenTest, LineBreaking) {
 
 TEST_F(ScreenTest, TheBottomRowScrollsUp) {
   setDisplayMode(2);
-  printText("top", End::LineEnd);
+  printText(Text("top"), End::LineEnd);
   locate(25, 1);
-  printText("bottom", End::LineEnd);
+  printText(Text("bottom"), End::LineEnd);
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(row(24), "bottom");
   EXPECT_EQ(row(25), "");
@@ -195,7 +195,7 @@ TEST_F(ScreenTest, TheBottomRowScrollsUp) {
   EXPECT_EQ(cursorColumn(), 1);
 
   locate(25, 79);
-  printText("wxyz", End::Continue);  // wraps off the last row
+  printText(Text("wxyz"), End::Continue);  // wraps off the last row
   EXPECT_EQ(row(23), "bottom");
   EXPECT_EQ(row(24), std::string(78, ' ') + "wx");
   EXPECT_EQ(row(25), "yz");
@@ -204,7 +204,7 @@ TEST_F(ScreenTest, TheBottomRowScrollsUp) {
 TEST_F(ScreenTest, InMode1TheScrollTakesTheGraphicsAlong) {
   setDisplayMode(1);
   locate(25, 1);
-  printText("A", End::LineEnd);
+  printText(Text("A"), End::LineEnd);
   EXPECT_EQ(row(24), "A");
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) ASSERT_EQ(pixel(x, 368 + y), halfInk('A', x, y) ? 7 : 0) << x << ',' << y;
@@ -215,7 +215,7 @@ TEST_F(ScreenTest, OverwritingHalfOfAFullWidthCharacterBlanksTheOtherHalf) {
   setDisplayMode(2);
   printText("漢字"_sj, End::Continue);
   locate(1, 2);
-  printText("A", End::Continue);
+  printText(Text("A"), End::Continue);
   EXPECT_EQ(row(1), " A字");
   putCell(1, 3, "ﾝ"_sj, 7, -1);
   EXPECT_EQ(row(1), " Aﾝ");
@@ -241,7 +241,7 @@ TEST_F(ScreenTest, PrintUsingFillsTheDigitPositions) {
   setDisplayMode(2);
   for (const auto& c : cases) {
     clearScreen();
-    printUsing(c.picture, c.value, End::Continue);
+    printUsing(Text::fromBytes(c.picture), c.value, End::Continue);
     EXPECT_EQ(sjisToUtf8(textRow(1)).substr(0, std::string(c.printed).size()), c.printed)
         << c.picture << ' ' << c.value;
   }
@@ -280,7 +280,7 @@ TEST_F(ScreenTest, Mode2ShowsTheCharacterLayerInFrontOfTheGraphics) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 16; ++x) dot(x, y, 14);
   setTextColour(12);  // the character layer shows it as 4
-  printText("A", End::Continue);
+  printText(Text("A"), End::Continue);
   const std::vector<uint32_t> rgba = frame();
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x)
@@ -296,7 +296,7 @@ TEST_F(ScreenTest, TextColour0InkShowsBlackOnAPanel) {
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x) dot(x, y, 14);
   setTextColour(0);
-  printText("A", End::Continue);
+  printText(Text("A"), End::Continue);
   const std::vector<uint32_t> rgba = frame();
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 8; ++x)
@@ -306,7 +306,7 @@ TEST_F(ScreenTest, TextColour0InkShowsBlackOnAPanel) {
 TEST_F(ScreenTest, TheFormsScreenShowsCellsOnTheirBackgroundAndHidesTheGraphics) {
   setDisplayMode(82);
   dot(20, 4, 15);
-  putCell(1, 3, "A", 3, 2);
+  putCell(1, 3, Text("A"), 3, 2);
   putCell(1, 5, "─"_sj, 7, -1);
   EXPECT_TRUE(textCell(1, 5).leadHalf);
   EXPECT_TRUE(textCell(1, 6).trailHalf);
@@ -324,9 +324,9 @@ TEST_F(ScreenTest, TheFormsScreenShowsCellsOnTheirBackgroundAndHidesTheGraphics)
 
 TEST_F(ScreenTest, PutCellIgnoresPlacesOffTheScreen) {
   setDisplayMode(82);
-  putCell(0, 1, "A", 7, -1);
-  putCell(26, 1, "A", 7, -1);
-  putCell(1, 81, "A", 7, -1);
+  putCell(0, 1, Text("A"), 7, -1);
+  putCell(26, 1, Text("A"), 7, -1);
+  putCell(1, 81, Text("A"), 7, -1);
   putCell(1, 80, "あ"_sj, 7, -1);  // no room for its second half
   EXPECT_EQ(row(1), "");
   EXPECT_EQ(textCell(26, 1).byte, ' ');
@@ -336,7 +336,7 @@ TEST_F(ScreenTest, ScreenChangedUntilTheNextCompose) {
   setDisplayMode(2);
   frame();
   EXPECT_FALSE(screenChanged());
-  printText("1", End::Continue);
+  printText(Text("1"), End::Continue);
   EXPECT_TRUE(screenChanged());
   frame();
   EXPECT_FALSE(screenChanged());
@@ -359,7 +359,7 @@ TEST_F(ScreenTest, ARuntimeErrorShowsItsMessageOnALineOfItsOwn) {
   setDisplayMode(2);
   setTextColour(4);
   locate(5, 10);
-  printText("abc", End::Continue);
+  printText(Text("abc"), End::Continue);
   reportRuntimeError(RuntimeError(RuntimeMessage::FileNotFound));
   EXPECT_EQ(row(5), std::string(9, ' ') + "abc");
   EXPECT_EQ(row(6), RuntimeMessage::FileNotFound);

@@ -80,7 +80,7 @@ void appendUtf8(std::string& out, char32_t c) {
 namespace {
 
 // The CP932 bytes of a character; none when CP932 cannot hold it.
-void appendSjis(Text& out, char32_t c) {
+void appendSjis(std::string& out, char32_t c) {
   const CodePair* pair = lookUp(cp932Table().encode, c);
   if (!pair) return;
   if (pair->to > 0xFF) out += static_cast<char>(pair->to >> 8);
@@ -90,13 +90,13 @@ void appendSjis(Text& out, char32_t c) {
 }  // namespace
 
 Text utf8ToSjis(std::string_view utf8) {
-  Text out;
+  std::string out;
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     char32_t c = 0;
     if (nextCodePoint(utf8, i, c)) appendSjis(out, c);
   }
-  return out;
+  return Text(std::move(out), Text::Taken{});
 }
 
 std::vector<Utf8Character> utf8Characters(std::string_view utf8) {
@@ -104,13 +104,16 @@ std::vector<Utf8Character> utf8Characters(std::string_view utf8) {
   for (size_t i = 0; i < utf8.size();) {
     Utf8Character character;
     if (!nextCodePoint(utf8, i, character.codePoint)) character.codePoint = Replacement;
-    appendSjis(character.sjis, character.codePoint);
+    std::string sjis;
+    appendSjis(sjis, character.codePoint);
+    character.sjis = Text::fromBytes(sjis);
     characters.push_back(character);
   }
   return characters;
 }
 
-std::string sjisToUtf8(std::string_view sjis) {
+std::string sjisToUtf8(const Text& text) {
+  const std::string_view sjis = text.bytes();
   std::string out;
   out.reserve(sjis.size() * 3 / 2);
   for (size_t i = 0; i < sjis.size();) {
@@ -137,8 +140,8 @@ std::string sjisToUtf8(std::string_view sjis) {
 
 bool isSjisLeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
-int sjisCellWidth(std::string_view bytes) {
-  return !bytes.empty() && isSjisLeadByte(static_cast<unsigned char>(bytes[0])) ? 2 : 1;
+size_t sjisCharacterLength(const Text& text, size_t at) {
+  return at + 1 < text.size() && isSjisLeadByte(static_cast<unsigned char>(text[at])) ? 2 : 1;
 }
 
 }  // namespace machine

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <type_traits>
+
 #include "machine/cp932_table_inside.h"
 
 using namespace machine;
@@ -45,16 +49,16 @@ TEST(SjisTest, ConvertsBothWays) {
       {"①", "\x87\x40"},           // a special character of row 13
   };
   for (const Conversion& c : cases) {
-    EXPECT_EQ(utf8ToSjis(c.utf8), c.sjis) << c.utf8;
-    EXPECT_EQ(sjisToUtf8(c.sjis), c.utf8) << c.utf8;
+    EXPECT_EQ(utf8ToSjis(c.utf8), Text::fromBytes(c.sjis)) << c.utf8;
+    EXPECT_EQ(sjisToUtf8(Text::fromBytes(c.sjis)), c.utf8) << c.utf8;
   }
 }
 
 TEST(SjisTest, TakesTheJisFormsOfSignsThatCp932CodesDifferently) {
   // A modern input method may give these; CP932 has them under other code points.
-  EXPECT_EQ(utf8ToSjis("〜"), "\x81\x60");  // wave dash
-  EXPECT_EQ(utf8ToSjis("−"), "\x81\x7C");   // minus sign
-  EXPECT_EQ(sjisToUtf8("\x81\x60"), "～");
+  EXPECT_EQ(utf8ToSjis("〜"), Text::fromBytes("\x81\x60"));  // wave dash
+  EXPECT_EQ(utf8ToSjis("−"), Text::fromBytes("\x81\x7C"));   // minus sign
+  EXPECT_EQ(sjisToUtf8(Text::fromBytes("\x81\x60")), "～");
 }
 
 TEST(SjisTest, LeavesOutWhatCp932CannotHold) {
@@ -68,7 +72,7 @@ TEST(SjisTest, LeavesOutWhatCp932CannotHold) {
       {"\xC0\xAF", ""},        // an overlong form
       {"\xED\xA0\x80x", "x"},  // a surrogate
   };
-  for (const Conversion& c : cases) EXPECT_EQ(utf8ToSjis(c.utf8), c.sjis) << c.sjis;
+  for (const Conversion& c : cases) EXPECT_EQ(utf8ToSjis(c.utf8), Text::fromBytes(c.sjis)) << c.sjis;
 }
 
 TEST(SjisTest, MarksBytesThatStartNoCharacter) {
@@ -83,7 +87,7 @@ TEST(SjisTest, MarksBytesThatStartNoCharacter) {
        "\x85\x40"
        "B"},  // a pair that names no character
   };
-  for (const Conversion& c : cases) EXPECT_EQ(sjisToUtf8(c.sjis), c.utf8);
+  for (const Conversion& c : cases) EXPECT_EQ(sjisToUtf8(Text::fromBytes(c.sjis)), c.utf8);
 }
 
 TEST(SjisTest, LeadBytesAndCellWidths) {
@@ -94,12 +98,46 @@ TEST(SjisTest, LeadBytesAndCellWidths) {
                {0xDF, false}, {0xE0, true},  {0xFC, true}, {0xFD, false}};
   for (const auto& b : bytes) EXPECT_EQ(isSjisLeadByte(b.byte), b.lead) << int(b.byte);
 
-  EXPECT_EQ(sjisCellWidth("A"), 1);
-  EXPECT_EQ(sjisCellWidth("\xB1"), 1);
-  EXPECT_EQ(sjisCellWidth("\x82\xA0"), 2);
-  EXPECT_EQ(sjisCellWidth(""), 1);
+  const struct {
+    const char* sjis;
+    size_t at;
+    size_t length;
+  } characters[] = {
+      {"A", 0, 1},        {"\xB1", 0, 1},                        // half-width katakana
+      {"\x82\xA0", 0, 2}, {"A\x82\xA0", 1, 2}, {"A\x82", 1, 1},  // a lead byte cut off at the end
+      {"", 0, 1},
+  };
+  for (const auto& c : characters)
+    EXPECT_EQ(sjisCharacterLength(Text::fromBytes(c.sjis), c.at), c.length) << c.sjis << " at " << c.at;
 }
 
-TEST(SjisTest, SuffixWritesShiftJis) { EXPECT_EQ("問題作成中!"_sj, "\x96\xE2\x91\xE8\x8D\xEC\x90\xAC\x92\x86!"); }
+TEST(SjisTest, SuffixWritesShiftJis) {
+  EXPECT_EQ("問題作成中!"_sj, Text::fromBytes("\x96\xE2\x91\xE8\x8D\xEC\x90\xAC\x92\x86!"));
+}
+
+// A UTF-8 string and a Shift-JIS text never pass for each other: only the
+// named ways lead from one to the other.
+static_assert(!std::is_convertible_v<std::string, Text>);
+static_assert(!std::is_convertible_v<const char*, Text>);
+static_assert(!std::is_convertible_v<const char (&)[2], Text>);
+static_assert(!std::is_constructible_v<Text, std::string>);
+static_assert(!std::is_constructible_v<Text, const char*>);
+static_assert(!std::is_constructible_v<Text, std::string_view>);
+static_assert(!std::is_convertible_v<Text, std::string>);
+static_assert(!std::is_convertible_v<Text, std::string_view>);
+static_assert(!std::is_constructible_v<std::string, Text>);
+
+TEST(SjisTest, TextKeepsItsBytes) {
+  const Text text = Text("A") + "問題"_sj + Text::fromBytes(std::string("\0B", 2));
+  EXPECT_EQ(text.bytes(), std::string_view("A\x96\xE2\x91\xE8\0B", 7));
+  EXPECT_EQ(text.size(), 7u);
+  EXPECT_EQ(text[5], '\0');
+  EXPECT_EQ(text.substr(1, 4), "問題"_sj);
+  EXPECT_EQ(text.substr(5), Text::fromBytes(std::string("\0B", 2)));
+  EXPECT_EQ(text.find("題"_sj), 3u);
+  EXPECT_EQ(text.find(Text("A"), 1), Text::npos);
+  EXPECT_TRUE(Text().empty());
+  EXPECT_NE(Text("A"), Text("A "));
+}
 
 }  // namespace

@@ -53,9 +53,9 @@ void resetStatus() {
 }
 
 void showLearner(const Text& learnerField, const Text& recordFile) {
-  Text name = learnerField;
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-  Status.learner = sjisToUtf8(name);
+  size_t kept = learnerField.size();
+  while (kept > 0 && (learnerField[kept - 1] == ' ' || learnerField[kept - 1] == '\0')) --kept;
+  Status.learner = sjisToUtf8(learnerField.substr(0, kept));
   Status.recordFile = sjisToUtf8(recordFile);
   send();
 }

@@ -119,7 +119,7 @@ void logKeyJudged(AnswerPlace place, const Text& key, int expected, bool right, 
   if (!right) ++AnswerLog.WrongDigits;
   Fields fields = problemFields(F::Key, place, tileMode);
   const bool digit = key.size() == 1 && key[0] >= '0' && key[0] <= '9';
-  fields[F::Typed] = digit ? key : F::NotADigit;
+  fields[F::Typed] = digit ? sjisToUtf8(key) : F::NotADigit;
   fields[F::Expected] = std::to_string(expected);
   fields[F::Judged] = right ? F::Right : F::Wrong;
   writeLine(fields);

@@ -63,7 +63,7 @@ class AnswerLogEntry : public TestMachine {
     loadDigitGlyphTable();
     Glyphs.GlyphScale = 1.5f;
     host.setClock(LocalTime{2024, 6, 3, 10, 15, 30, 0});
-    Learner.LearnerName = learnerField("taro");
+    Learner.LearnerName = learnerField(Text("taro"));
     Problem.Minuend = 764;
     Problem.Subtrahend = 647;
     splitProblemDigits();

@@ -18,11 +18,11 @@ std::array<char, LearnerNameLength> learnerField(const Text& item) {
   // heading that shows the name.
   size_t kept = 0;
   while (kept < item.size()) {
-    const size_t width = isSjisLeadByte(static_cast<unsigned char>(item[kept])) && kept + 1 < item.size() ? 2 : 1;
+    const size_t width = sjisCharacterLength(item, kept);
     if (kept + width > field.size()) break;
     kept += width;
   }
-  item.copy(field.data(), kept);
+  item.bytes().copy(field.data(), kept);
   return field;
 }
 
@@ -39,14 +39,10 @@ std::optional<char> characterNoFileNameHolds(const std::array<char, LearnerNameL
   return std::nullopt;
 }
 
-namespace {
-Text learnerFieldText() { return Text(Learner.LearnerName.begin(), Learner.LearnerName.end()); }
-}  // namespace
+Text learnerFieldText() { return Text::fromBytes({Learner.LearnerName.data(), Learner.LearnerName.size()}); }
 
 Text wrongAnswerFileName() { return resolvedFileName(WrongAnswerFilePrefix, learnerFieldText()); }
 Text workFileName() { return resolvedFileName(WorkFilePrefix, learnerFieldText()); }
-Text answerLogFileName() { return formedFileName(AnswerLogPrefix, learnerFieldText()) + AnswerLogSuffix; }
+Text answerLogFileName() { return formedFileName(AnswerLogPrefix, learnerFieldText()) + Text(AnswerLogSuffix); }
 
-void showLearnerStatus() {
-  showLearner(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()), wrongAnswerFileName());
-}
+void showLearnerStatus() { showLearner(learnerFieldText(), wrongAnswerFileName()); }

@@ -15,6 +15,9 @@ struct LearnerVariables {
 };
 extern LearnerVariables Learner;
 
+// The 12 bytes of the learner field as they stand.
+machine::Text learnerFieldText();
+
 // The learner's files as the file service is given them (files/learner_file_names.h):
 // the wrong-answer file and the work file by their old disk's names where only
 // those exist; the answer log beside them.

@@ -50,12 +50,12 @@ TEST(OldDiskName, FoldsLongNamesToEightAndThree) {
     Text name, folded;
   };
   const Case cases[] = {
-      {"HDATA", "HDATA"},
-      {"HDATA12", "HDATA12"},
-      {"HDATATAR", "HDATATAR"},
-      {"HDATATARO", "HDATATAR.O"},
-      {"HDATAABCDEFGHIJKL", "HDATAABC.DEF"},
-      {"BAIKAITARO", "BAIKAITA.RO"},
+      {Text("HDATA"), Text("HDATA")},
+      {Text("HDATA12"), Text("HDATA12")},
+      {Text("HDATATAR"), Text("HDATATAR")},
+      {Text("HDATATARO"), Text("HDATATAR.O")},
+      {Text("HDATAABCDEFGHIJKL"), Text("HDATAABC.DEF")},
+      {Text("BAIKAITARO"), Text("BAIKAITA.RO")},
       // A double-byte character that would cross the eighth byte goes after the dot.
       {"HDATA太郎"_sj, "HDATA太.郎"_sj},
       {"HDATAAB太郎"_sj, "HDATAAB.太"_sj},
@@ -91,14 +91,14 @@ TEST_F(WrongAnswerFile, NamesAreTheWholeTrimmedFieldInUpperCase) {
     Text wrongAnswerFile, workFile;
   };
   const Case cases[] = {
-      {"", "HDATA", "BAIKAI"},
-      {"12", "HDATA12", "BAIKAI12"},
-      {"taro", "HDATATARO", "BAIKAITARO"},
+      {Text(), Text("HDATA"), Text("BAIKAI")},
+      {Text("12"), Text("HDATA12"), Text("BAIKAI12")},
+      {Text("taro"), Text("HDATATARO"), Text("BAIKAITARO")},
       // The first and last letters too: "zen" and "ZEN" are one pupil; the signs beside them stay.
-      {"zen", "HDATAZEN", "BAIKAIZEN"},
-      {"ZEN", "HDATAZEN", "BAIKAIZEN"},
-      {"`az{", "HDATA`AZ{", "BAIKAI`AZ{"},
-      {"Taro Yamada", "HDATATARO YAMADA", "BAIKAITARO YAMADA"},
+      {Text("zen"), Text("HDATAZEN"), Text("BAIKAIZEN")},
+      {Text("ZEN"), Text("HDATAZEN"), Text("BAIKAIZEN")},
+      {Text("`az{"), Text("HDATA`AZ{"), Text("BAIKAI`AZ{")},
+      {Text("Taro Yamada"), Text("HDATATARO YAMADA"), Text("BAIKAITARO YAMADA")},
       {"ﾀﾛｳ"_sj, "HDATAﾀﾛｳ"_sj, "BAIKAIﾀﾛｳ"_sj},
       // The second byte of ツ is "c": it is not a letter and stays.
       {"ツ"_sj, "HDATA"_sj + "ツ"_sj, "BAIKAI"_sj + "ツ"_sj},
@@ -111,24 +111,24 @@ TEST_F(WrongAnswerFile, NamesAreTheWholeTrimmedFieldInUpperCase) {
     EXPECT_EQ(workFileName(), c.workFile) << sjisToUtf8(c.item);
   }
   Learner = {};  // never set: all zero
-  EXPECT_EQ(wrongAnswerFileName(), "HDATA");
-  EXPECT_EQ(workFileName(), "BAIKAI");
+  EXPECT_EQ(wrongAnswerFileName(), Text("HDATA"));
+  EXPECT_EQ(workFileName(), Text("BAIKAI"));
 }
 
 TEST_F(WrongAnswerFile, AnOldDisksFileIsUsedOnlyWhenTheFullNameHasNone) {
-  setLearner("taro");
+  setLearner(Text("taro"));
   writeFile("HDATATAR.O", recordBytes("1995-04-01", 500, 123));
-  EXPECT_EQ(wrongAnswerFileName(), "HDATATAR.O");
+  EXPECT_EQ(wrongAnswerFileName(), Text("HDATATAR.O"));
   ASSERT_NO_THROW(appendWrongAnswer());
   EXPECT_EQ(fileBytes("HDATATAR.O").size(), 28u);
   EXPECT_FALSE(std::filesystem::exists("HDATATARO"));
 
   writeFile("HDATATARO", {});
-  EXPECT_EQ(wrongAnswerFileName(), "HDATATARO");
+  EXPECT_EQ(wrongAnswerFileName(), Text("HDATATARO"));
 }
 
 TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
-  setLearner("12");
+  setLearner(Text("12"));
   ASSERT_NO_THROW(appendWrongAnswer());
   Problem.Minuend = -2;  // written as it stands, whatever it holds
   Problem.Subtrahend = 999;
@@ -144,7 +144,7 @@ TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
 // Each wrong answer is on the disk when the append returns, the first one with
 // the folder entry of the file it made.
 TEST_F(WrongAnswerFile, EveryAppendReachesTheDiskBeforeItReturns) {
-  setLearner("12");
+  setLearner(Text("12"));
   for (const int appended : {1, 2, 3}) {
     ASSERT_NO_THROW(appendWrongAnswer());
     EXPECT_EQ(diskFlushes().files, appended);

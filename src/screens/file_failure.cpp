@@ -10,10 +10,10 @@ using namespace machine;
 void showFailure(const Text& what, const std::string& reason, const Text& advice) {
   clearScreen();
   setTextColour(7);
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
   printText(what, End::LineEnd);
   printText(utf8ToSjis(reason), End::LineEnd);
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
   printText(advice, End::LineEnd);
   locate(24, 50);
   printText("進行　→ﾘﾀｰﾝ･ｷｰ"_sj, End::Continue);

@@ -11,13 +11,13 @@
 using namespace machine;
 
 void enterLearnerName() {
-  printText("", End::LineEnd);
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
+  printText(Text(), End::LineEnd);
   printText("説明"_sj, End::LineEnd);
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
   printText("学習者の名前か出席番号を入力してください。"_sj, End::LineEnd);
-  printText("", End::LineEnd);
-  printText("", End::LineEnd);
+  printText(Text(), End::LineEnd);
+  printText(Text(), End::LineEnd);
   enterLearner();
 }
 
@@ -32,7 +32,7 @@ void refuseName(const Text& character, const Text& rule) {
 Text codePointName(char32_t codePoint) {
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
-  return name;
+  return Text::fromBytes(name);
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ void enterLearner() {
       return;
     }
     const auto byte = static_cast<unsigned char>(*sign);
-    refuseName(byte < 0x20 || byte == 0x7F ? codePointName(byte) : "「"_sj + *sign + "」"_sj,
+    refuseName(byte < 0x20 || byte == 0x7F ? codePointName(byte) : "「"_sj + Text::fromBytes({&*sign, 1}) + "」"_sj,
                "（\" + , : ; < = > [ ] | * ? / \\ は使えません）"_sj);
   }
 }

@@ -31,7 +31,7 @@ TEST_F(LearnerEntry, NameEntryExplainsThenStoresTheLine) {
   EXPECT_EQ(fieldText(Learner.LearnerName), "12          ");
   EXPECT_EQ(sjisToUtf8(textRow(3)).substr(0, 6), "説明");
   EXPECT_EQ(sjisToUtf8(textRow(5)).rfind("学習者の名前か出席番号を入力してください。", 0), 0u);
-  EXPECT_EQ(textRow(8).substr(0, 2), "? ");
+  EXPECT_EQ(textRow(8).substr(0, 2), Text("? "));
 }
 
 TEST_F(LearnerEntry, ReturnAloneReplacesTheLearnerByBlanks) {

@@ -21,13 +21,13 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 bool isFormedField(const Text& item) {
   if (item.size() > LearnerNameLength) return false;
   const auto field = learnerField(item);
-  if (Text(field.data(), item.size()) != item) return false;  // cut before a character
+  if (Text::fromBytes({field.data(), item.size()}) != item) return false;  // cut before a character
   for (size_t i = item.size(); i < field.size(); ++i)
     if (field[i] != ' ') return false;
   if (characterNoFileNameHolds(field)) return false;
-  if (!item.empty() && item.back() == ' ') return false;
+  if (!item.empty() && item[item.size() - 1] == ' ') return false;
   for (size_t i = 0; i < item.size(); ++i) {
-    if (isSjisLeadByte(static_cast<unsigned char>(item[i])) && i + 1 < item.size()) {
+    if (sjisCharacterLength(item, i) == 2) {
       ++i;
     } else if (item[i] >= 'a' && item[i] <= 'z') {
       return false;
@@ -63,13 +63,13 @@ std::optional<LearnerFileName> learnerFileName(std::string_view utf8) {
   LearnerFileName name;
   name.sjis = sjis;
   name.utf8 = std::string(utf8);
-  if (startsWith(sjis, WrongAnswerFilePrefix)) {
+  if (startsWith(sjis.bytes(), WrongAnswerFilePrefix)) {
     name.kind = LearnerFileKind::WrongAnswers;
     const Text item = sjis.substr(WrongAnswerFilePrefix.size());
     if (isFormedField(item) || isFoldedWrongAnswerName(sjis)) return name;
     return std::nullopt;
   }
-  if (startsWith(sjis, AnswerLogPrefix) && endsWith(sjis, AnswerLogSuffix) &&
+  if (startsWith(sjis.bytes(), AnswerLogPrefix) && endsWith(sjis.bytes(), AnswerLogSuffix) &&
       sjis.size() >= AnswerLogPrefix.size() + AnswerLogSuffix.size()) {
     name.kind = LearnerFileKind::AnswerLog;
     const Text item =

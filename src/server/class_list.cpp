@@ -181,7 +181,7 @@ CheckedNames checkNames(const std::vector<std::string>& lines) {
 std::string registerText(std::string_view bytes) {
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (isValidUtf8(bytes)) return std::string(bytes);
-  return sjisToUtf8(bytes);
+  return sjisToUtf8(Text::fromBytes(bytes));
 }
 
 RegisterNames registerNames(std::string_view bytes) {

@@ -59,7 +59,7 @@ bool readPage(int& page, int& pages, std::vector<WrongAnswerRecord>& records) {
 Text numberPicture(int number) {
   if (number < 1000) return "###･･"_sj;
   if (number < 10000) return "####･"_sj;
-  return "#####";
+  return Text("#####");
 }
 
 // An entry ends at column 80: what lies beyond (the blank after the
@@ -70,20 +70,20 @@ void printEntry(int number, const WrongAnswerRecord& record, int indexOnPage) {
   locate(3 + indexOnPage - column * EntriesPerColumn, ColumnStarts[column]);
   printUsing(numberPicture(number), number, End::Continue);
   printText(record.date, End::Continue);
-  const Text problem = numberItem(record.problem.minuend) + "-" + numberItem(record.problem.subtrahend);
+  const Text problem = numberItem(record.problem.minuend) + Text("-") + numberItem(record.problem.subtrahend);
   printText(problem.substr(0, static_cast<size_t>(std::max(0, TextColumns + 1 - cursorColumn()))), End::Continue);
 }
 
 void printPageLine(int page, int pages) {
   locate(24, 1);
-  printText(numberText(page + 1).substr(1) + "/" + numberText(pages).substr(1) + "ページ　"_sj, End::Continue);
+  printText(numberText(page + 1).substr(1) + Text("/") + numberText(pages).substr(1) + "ページ　"_sj, End::Continue);
   printText(page + 1 < pages ? "次のページ→ｽﾍﾟｰｽ･ｷｰ"_sj : "最初のページ→ｽﾍﾟｰｽ･ｷｰ"_sj, End::Continue);
 }
 
 void showPage(const std::vector<WrongAnswerRecord>& records, int page, int pages) {
   clearScreen();
-  printText(Text(Learner.LearnerName.begin(), Learner.LearnerName.end()) + "の　誤答ﾃﾞｰﾀです。"_sj, End::LineEnd);
-  printText("", End::LineEnd);
+  printText(learnerFieldText() + "の　誤答ﾃﾞｰﾀです。"_sj, End::LineEnd);
+  printText(Text(), End::LineEnd);
   if (records.empty()) printText("誤答はありません  "_sj, End::LineEnd);
   for (size_t i = 0; i < records.size(); ++i)
     printEntry(page * EntriesPerPage + static_cast<int>(i) + 1, records[i], static_cast<int>(i) + 1);
@@ -105,12 +105,12 @@ void showWrongAnswers() {
   if (!readPage(page, pages, records)) return;
   showPage(records, page, pages);
   std::vector<OfferedKey> keys{{KeyText::Return, false, "戻る"}};
-  if (pages > 1) keys.push_back({" ", false, "次のページ"});
+  if (pages > 1) keys.push_back({Text(" "), false, "次のページ"});
   offerKeys(keys);
   for (;;) {
     const Text key = readKey();
     if (key == KeyText::Return) return;
-    if (key == " " && pages > 1) {
+    if (key == Text(" ") && pages > 1) {
       ++page;
       if (!readPage(page, pages, records)) return;
       showPage(records, page, pages);

@@ -59,7 +59,7 @@ std::string entryText(int k) {
          std::to_string(recordMinuend(k)) + " - " + std::to_string(recordSubtrahend(k)) + " ";
 }
 
-// Rows 4 to 23 of a page as they should read: entries by column, each cut at column 80.
+// Rows 4 to 23 of a page as they should read, in Shift-JIS: entries by column, each cut at column 80.
 std::vector<std::string> expectedEntryRows(int count, int page) {
   std::vector<std::string> rows(20, std::string(80, ' '));
   const int columns[] = {1, 28, 56};
@@ -84,7 +84,8 @@ void expectPage(int count, int page, int pages) {
   EXPECT_EQ(trimmed(rowUtf8(2)), "");
   EXPECT_EQ(trimmed(rowUtf8(3)), count == 0 ? "誤答はありません" : "");
   const auto rows = expectedEntryRows(count, page);
-  for (int row = 4; row <= 23; ++row) EXPECT_EQ(textRow(row), rows[static_cast<size_t>(row - 4)]) << "row " << row;
+  for (int row = 4; row <= 23; ++row)
+    EXPECT_EQ(textRow(row), Text::fromBytes(rows[static_cast<size_t>(row - 4)])) << "row " << row;
   EXPECT_EQ(columnOf(24, "進行　→ﾘﾀｰﾝ･ｷｰ"), 50);
   const std::string pageLine = pages == 1 ? ""
                                           : std::to_string(page + 1) + "/" + std::to_string(pages) + "ページ　" +
@@ -205,7 +206,7 @@ TEST(Viewer, AHugeFileIsShownAPageAtATime) {
   const int records = (700 << 20) / 14;
   const int pages = (records + 59) / 60;
   const ScriptResult result = scenario.run(Script().idle().key("GRPH+2").idle().key("RET").idle().check([&] {
-    EXPECT_EQ(textRow(4).substr(0, 27), entryText(1) + " ");
+    EXPECT_EQ(textRow(4).substr(0, 27), Text::fromBytes(entryText(1) + " "));
     EXPECT_EQ(trimmed(sjisToUtf8(textRow(24).substr(0, 49))),
               "1/" + std::to_string(pages) + "ページ　次のページ→ｽﾍﾟｰｽ･ｷｰ");
   }));

@@ -43,11 +43,9 @@ bool nameBefore(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j;
 }
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
+bool startsWith(std::string_view text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
+bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
@@ -79,7 +77,7 @@ namespace {
 std::map<std::string, std::string>::iterator wrongAnswerFileOf(ClassFolderFiles& files, const std::string& learner) {
   auto full = files.wrongAnswers.find(learner);
   if (full != files.wrongAnswers.end()) return full;
-  const std::string folded = sjisToUtf8(oldDiskName(utf8ToSjis(WrongAnswerFilePrefix + learner)));
+  const std::string folded = sjisToUtf8(oldDiskName(Text(WrongAnswerFilePrefix) + utf8ToSjis(learner)));
   if (!startsWith(folded, WrongAnswerFilePrefix)) return files.wrongAnswers.end();
   return files.wrongAnswers.find(folded.substr(WrongAnswerFilePrefix.size()));
 }

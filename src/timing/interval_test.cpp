@@ -126,7 +126,7 @@ TEST_F(IntervalTest, KeysChangeTheOffsetWithinItsFloorAndPrintTheInterval) {
 // The two blanks after the message are printed too, over what stood there.
 TEST_F(IntervalTest, StatusLineCoversTheProblemNumber) {
   locate(1, 1);
-  printText("12345678901234567890", End::LineEnd);
+  printText(Text("12345678901234567890"), End::LineEnd);
   onSlowDownKey();
   EXPECT_EQ(firstRow(), " 6 秒間隔に修正  890");
 }

@@ -182,7 +182,7 @@ void standInProgram() {
   playMusic("MBT120L8CDEF");
   for (;;) {
     KeyPress press;
-    if (takeKeyPress(press) && press.graph && press.text == "E") endProgram();
+    if (takeKeyPress(press) && press.graph && press.text == Text("E")) endProgram();
     idlePass();
   }
 }
@@ -240,11 +240,11 @@ TEST(Script, ClockBeforeAnyStepIsTheClockAtStartUp) {
                                              .clock(LocalTime{2024, 5, 6, 7, 8, 9, 0})
                                              .idle()
                                              .check([] {
-                                               EXPECT_EQ(dateText(), "2024-05-06");
-                                               EXPECT_EQ(timeText(), "07:08:09");
+                                               EXPECT_EQ(dateText(), Text("2024-05-06"));
+                                               EXPECT_EQ(timeText(), Text("07:08:09"));
                                              })
                                              .wait(61)
-                                             .check([] { EXPECT_EQ(timeText(), "07:09:10"); }),
+                                             .check([] { EXPECT_EQ(timeText(), Text("07:09:10")); }),
                                          host);
   EXPECT_EQ(result.status, 0) << result.message;
 }

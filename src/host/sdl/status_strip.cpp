@@ -69,7 +69,7 @@ int drawText(SDL_Surface* target, const Text& sjis, int x, int y, int zoom, uint
 std::vector<Text> wrapped(const Text& sjis, size_t cells) {
   std::vector<Text> lines(1);
   for (size_t i = 0; i < sjis.size();) {
-    const size_t width = isSjisLeadByte(static_cast<unsigned char>(sjis[i])) && i + 1 < sjis.size() ? 2 : 1;
+    const size_t width = sjisCharacterLength(sjis, i);
     if (lines.back().size() + width > cells) lines.emplace_back();
     lines.back() += sjis.substr(i, width);
     i += width;
