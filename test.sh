@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Velkora with its tests and runs every test; with the debug build (the
-# default) also the browser page in Debian's chromium. VELKORA_NODE names the
-# node that runs the browser tests (node on PATH by default).
+# default) and the sanitizer build also the browser page in Debian's chromium.
+# VELKORA_NODE names the node that runs the browser tests (node on PATH by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 preset="${1:-debug}"
@@ -10,7 +10,13 @@ node="${VELKORA_NODE:-node}"
 # Every package of every stage is asked for at once, before anything is built.
 packages=(cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome libgtest-dev libbenchmark-dev
   pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev)
-if [ "$preset" = debug ]; then
+case "$preset" in
+  debug) browser_tests=yes ;;
+  # The sanitizer build is clang's, for its fuzzers.
+  sanitize) browser_tests=yes; packages+=(clang) ;;
+  *) browser_tests=no ;;
+esac
+if [ "$browser_tests" = yes ]; then
   packages+=(emscripten chromium nodejs)
   # Some builds of nodejs bring npm along; Debian's has it apart.
   command -v npm >/dev/null || packages+=(npm)
@@ -23,7 +29,7 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
 
-if [ "$preset" = debug ]; then
+if [ "$browser_tests" = yes ]; then
   ./web.sh
   npm ci --no-audit --no-fund --loglevel=error
   VELKORA_BINARY="build/$preset/velkora" "$node" --test --test-concurrency=1 src/host/web/ src/server/
