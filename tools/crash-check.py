@@ -83,10 +83,17 @@ def run(binary, folder, script, kill_after=None):
         return True
 
 
-def timed(binary, folder, script):
-    start = time.monotonic()
-    run(binary, folder, script)
-    return time.monotonic() - start
+def timed(binary, folder, script, prepare, runs=3):
+    """The shortest of a few whole runs, each after prepare(): the first start on
+    a cold disk cache, or a busy moment, can take several times as long, and a
+    kill drawn beyond the end of the runs that follow would kill nothing."""
+    seconds = []
+    for _ in range(runs):
+        prepare()
+        start = time.monotonic()
+        run(binary, folder, script)
+        seconds.append(time.monotonic() - start)
+    return min(seconds)
 
 
 # The next start: the viewer opens the unnamed learner's files, as any user does.
@@ -196,14 +203,20 @@ def main():
     runs = 0
     try:
         requests = 300
-        test_seconds = timed(binary, folder, test_script(requests))
         old = old_records(100000)
         answered = 150
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        with open(os.path.join(folder, "HDATA"), "wb") as file:
-            file.write(b"".join(old))
-        representation_seconds = timed(binary, folder, representation_script(answered))
+
+        def emptied():
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))
+
+        def with_old_records():
+            emptied()
+            with open(os.path.join(folder, "HDATA"), "wb") as file:
+                file.write(b"".join(old))
+
+        test_seconds = timed(binary, folder, test_script(requests), emptied)
+        representation_seconds = timed(binary, folder, representation_script(answered), with_old_records)
         # A few whole runs, then kills: of the re-presentation's, a third in its
         # first tenth, where the copy runs, a third in its last, where the
         # completed records leave the file.
