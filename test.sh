@@ -12,8 +12,9 @@ packages=(cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome libgtes
   pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev)
 case "$preset" in
   debug) browser_tests=yes ;;
-  # The sanitizer build is clang's, for its fuzzers.
-  sanitize) browser_tests=yes; packages+=(clang) ;;
+  # The sanitizer build is clang's, for its fuzzers; their run-time libraries come apart
+  # from clang where apt leaves out recommended packages.
+  sanitize) browser_tests=yes; packages+=(clang libclang-rt-14-dev) ;;
   *) browser_tests=no ;;
 esac
 if [ "$browser_tests" = yes ]; then

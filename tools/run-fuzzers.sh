@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-40}"
-tools/ensure-packages.sh clang cmake make python3 libpng-dev libsdl2-dev xfonts-shinonome \
+tools/ensure-packages.sh clang libclang-rt-14-dev cmake make python3 libpng-dev libsdl2-dev xfonts-shinonome \
   pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize --target fuzzers -j "$(nproc)"
