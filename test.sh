@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds Velkora with its tests and runs every test; with the debug build (the
-# default) and the sanitizer build also the browser page in Debian's chromium.
-# VELKORA_NODE names the node that runs the browser tests (node on PATH by default).
+# Builds Velkora with its tests and runs every test. The default is the sanitizer
+# build (clang with AddressSanitizer and UndefinedBehaviorSanitizer, which also
+# holds the fuzzers), the one CI runs; `./test.sh debug` takes gcc's debug build.
+# Both also test the browser page in Debian's chromium. VELKORA_NODE names the
+# node that runs the browser tests (node on PATH by default).
 set -euo pipefail
 cd "$(dirname "$0")"
-preset="${1:-debug}"
+preset="${1:-sanitize}"
 node="${VELKORA_NODE:-node}"
 
 # Every package of every stage is asked for at once, before anything is built.
