@@ -24,11 +24,14 @@ Text formedFileName(AsciiLiteral prefix, const Text& learnerField) {
   return Text::fromBytes(name);
 }
 
+Text resolvedFileName(const Text& formed) {
+  if (fileExists(formed)) return formed;
+  const Text folded = oldDiskName(formed);
+  return folded != formed && fileExists(folded) ? folded : formed;
+}
+
 Text resolvedFileName(AsciiLiteral prefix, const Text& learnerField) {
-  const Text full = formedFileName(prefix, learnerField);
-  if (fileExists(full)) return full;
-  const Text folded = oldDiskName(full);
-  return folded != full && fileExists(folded) ? folded : full;
+  return resolvedFileName(formedFileName(prefix, learnerField));
 }
 
 Text oldDiskName(const Text& name) {

@@ -18,6 +18,7 @@ inline constexpr machine::AsciiLiteral AnswerLogSuffix{".csv"};
 machine::Text formedFileName(machine::AsciiLiteral prefix, const machine::Text& learnerField);
 // The formed name as the file service is given it: the old disk's name only when
 // that file exists and the full one does not.
+machine::Text resolvedFileName(const machine::Text& formed);
 machine::Text resolvedFileName(machine::AsciiLiteral prefix, const machine::Text& learnerField);
 // A name as the old disks knew it: a dot after the eighth byte (or before a
 // double-byte character that would cross it), at most three bytes after it.

@@ -76,9 +76,7 @@ std::string readFrom(int folderFd, const std::string& utf8, off_t offset, size_t
 // The file the drill writes for this name: the old disks' folded name where
 // only that file exists.
 Text resolvedTarget(const LearnerFileName& name) {
-  if (name.kind != LearnerFileKind::WrongAnswers || fileExists(name.sjis)) return name.sjis;
-  const Text folded = oldDiskName(name.sjis);
-  return folded != name.sjis && fileExists(folded) ? folded : name.sjis;
+  return name.kind == LearnerFileKind::WrongAnswers ? resolvedFileName(name.sjis) : name.sjis;
 }
 
 bool holdsRecordsAt(const std::vector<unsigned char>& records, const std::string& data) {
