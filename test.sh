@@ -20,7 +20,8 @@ case "$preset" in
   *) browser_tests=no ;;
 esac
 if [ "$browser_tests" = yes ]; then
-  packages+=(emscripten chromium nodejs)
+  # zbar reads the class's QR code back as a camera would.
+  packages+=(emscripten chromium nodejs zbar-tools)
   # Some builds of nodejs bring npm along; Debian's has it apart.
   command -v npm >/dev/null || packages+=(npm)
 fi

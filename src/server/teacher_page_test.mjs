@@ -1,7 +1,7 @@
 // The teacher's pages and the class list in Debian's chromium against a real
 // `velkora serve` on 127.0.0.1: the password set as the IT person sets it, the
 // sign-in, the class list typed and read from a Shift-JIS register, a file put
-// in and the class's ZIP taken out (unzip checks it), the QR code, a form
+// in and the class's ZIP taken out (unzip checks it), the QR code (zbar reads it), a form
 // posted from another site refused; on the pupils' page the names offered at
 // the name entry and a name not on the list asked about.
 // Run: node --test src/server/ (after ./web.sh and a native build).
@@ -144,8 +144,13 @@ test('a file goes in and the class comes out as a ZIP that unzip accepts', async
   assert.match(tested, /No errors detected/);
 
   await page.click('text=QRコード');
-  const width = await page.$eval('img.qr', (image) => image.complete && image.naturalWidth);
-  assert.ok(width > 0, 'the QR code is drawn');
+  await page.waitForFunction(() => document.querySelector('img.qr')?.complete);
+  // The code as a tablet's camera sees it: drawn by chromium, read by zbar.
+  const picture = join(Data, 'qr.png');
+  await page.locator('img.qr').screenshot({path: picture});
+  const read = spawnSync('zbarimg', ['--raw', '-q', picture], {encoding: 'utf8'});
+  assert.equal(read.status, 0, `zbarimg read no code: ${read.stderr}`);
+  assert.equal(read.stdout.trim(), `${base}/4b/`);
   await page.close();
 });
 
