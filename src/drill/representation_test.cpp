@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "machine/screen.h"
+#include "test_support/file_bytes.h"
 #include "test_support/next_wrong_answer.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
@@ -55,11 +56,6 @@ std::string oldRecordsBut(const Problems& file, std::pair<int, int> completed) {
 }
 
 void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
-
-std::string readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 std::string trimmed(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -14,6 +14,7 @@
 #include "drill/answer_entry.h"
 #include "machine/screen.h"
 #include "records/learner.h"
+#include "test_support/file_bytes.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
@@ -21,11 +22,6 @@
 using namespace machine;
 
 namespace {
-
-std::string readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 using Row = std::vector<std::string>;
 

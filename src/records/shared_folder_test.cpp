@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "host/headless/scratch_directory.h"
+#include "test_support/file_bytes.h"
 
 namespace {
-
-std::string readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // A diagnostic test in which the pupil asks for the tile diagram `requests`
 // times (each request a record, whatever the problem), then leaves.

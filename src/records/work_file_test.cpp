@@ -17,6 +17,7 @@
 #include "records/learner.h"
 #include "records/wrong_answer_file.h"
 #include "shell/viewer.h"
+#include "test_support/file_bytes.h"
 #include "test_support/test_machine.h"
 #include "vocabulary/problem.h"
 
@@ -43,11 +44,6 @@ const std::string BCopy = record("2023-11-01", 520, 136);
 const std::string CCopy = record("2023-11-01", 903, 458);
 
 void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
-
-std::string readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 using WorkFile = TestMachine;
 

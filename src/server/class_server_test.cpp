@@ -14,6 +14,7 @@
 
 #include "host/headless/scratch_directory.h"
 #include "records/answer_log.h"
+#include "test_support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -43,11 +44,6 @@ std::string syncBody(const std::vector<Write>& writes, const std::string& device
     body += std::to_string(write.sequence) + " " + write.kind + " " + std::to_string(write.name.size()) + " " +
             std::to_string(write.data.size()) + "\n" + write.name + write.data;
   return body;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
 }
 
 // Every file below the folder with its bytes.

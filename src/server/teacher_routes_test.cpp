@@ -12,6 +12,7 @@
 
 #include "host/headless/scratch_directory.h"
 #include "server/teacher_access.h"
+#include "test_support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -25,16 +26,11 @@ std::string header(const HttpResponse& response, const std::string& name) {
   return "";
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // Every file of the folder with its contents, to show that nothing was written.
 std::map<std::string, std::string> folderContents(const fs::path& folder) {
   std::map<std::string, std::string> contents;
   for (const auto& entry : fs::directory_iterator(folder))
-    contents[entry.path().filename().string()] = fileText(entry.path());
+    contents[entry.path().filename().string()] = readFile(entry.path());
   return contents;
 }
 
@@ -145,7 +141,7 @@ TEST_F(TeacherRoutes, TheHashIsKeptForTheServerAloneAndHoldsNoPassword) {
   struct stat status {};
   ASSERT_EQ(::stat(passwordFile("4b").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
-  const std::string kept = fileText(passwordFile("4b"));
+  const std::string kept = readFile(passwordFile("4b"));
   EXPECT_EQ(kept.rfind("$argon2id$", 0), 0u) << kept;
   EXPECT_EQ(kept.find(Password), std::string::npos);
 }
@@ -232,7 +228,7 @@ TEST_F(TeacherRoutes, ForgedOrCrossSitePostsAreRefusedWithNothingWritten) {
   EXPECT_EQ(folderContents("4b"), before);
   // The same upload, genuine, goes through.
   EXPECT_EQ(teacherRoute(classB, upload(teacher, "HDATA7", std::string(14, '1'))).status, 200);
-  EXPECT_EQ(fileText("4b/HDATA7"), std::string(14, '1'));
+  EXPECT_EQ(readFile("4b/HDATA7"), std::string(14, '1'));
 }
 
 TEST_F(TeacherRoutes, ACrossSiteSignInIsRefused) {
@@ -279,12 +275,12 @@ TEST_F(TeacherRoutes, UploadsTakeLearnerFilesOnlyWithinTheirBound) {
 
   const Case taken[] = {{"HDATA", 200}, {"HDATAやまだ", 200}, {"HLOGTARO.csv", 200}, {"HDATATAR.O", 200}};
   for (const Case& c : taken) EXPECT_EQ(teacherRoute(classB, upload(teacher, c.name, "x")).status, c.status) << c.name;
-  EXPECT_EQ(fileText("4b/HDATAやまだ"), "x");
+  EXPECT_EQ(readFile("4b/HDATAやまだ"), "x");
 
   HttpRequest replace = upload(teacher, "HDATA12", std::string(28, '3'));
   replace.query["replace"] = "1";
   EXPECT_EQ(teacherRoute(classB, replace).status, 200);
-  EXPECT_EQ(fileText("4b/HDATA12"), std::string(28, '3'));
+  EXPECT_EQ(readFile("4b/HDATA12"), std::string(28, '3'));
 }
 
 TEST_F(TeacherRoutes, AnUploadNeverWritesThroughALink) {
@@ -294,7 +290,7 @@ TEST_F(TeacherRoutes, AnUploadNeverWritesThroughALink) {
   HttpRequest replace = upload(teacher, "HDATA8", "new");
   replace.query["replace"] = "1";
   EXPECT_NE(teacherRoute(classB, replace).status, 200);
-  EXPECT_EQ(fileText("outside"), "kept");
+  EXPECT_EQ(readFile("outside"), "kept");
 }
 
 TEST_F(TeacherRoutes, FailedSignInsAreSlowedFromOneAddressAndForTheClass) {
@@ -433,7 +429,7 @@ TEST_F(TeacherRoutes, TheClassListIsSavedCheckedAndGivenToThePupilsPage) {
   const HttpResponse saved = teacherRoute(classB, save);
   EXPECT_EQ(saved.status, 200);
   EXPECT_NE(saved.body.find("たなか:はなこ"), std::string::npos);  // told as refused
-  EXPECT_EQ(fileText("4b/class-list.txt"), "やまだ\nすずき\n12\n");
+  EXPECT_EQ(readFile("4b/class-list.txt"), "やまだ\nすずき\n12\n");
 
   const HttpResponse list = classListRoute(classB, request("GET", "/api/class-list"));
   EXPECT_EQ(list.status, 200);

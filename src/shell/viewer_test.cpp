@@ -12,6 +12,7 @@
 
 #include "machine/screen.h"
 #include "records/learner.h"
+#include "test_support/file_bytes.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 
@@ -43,11 +44,6 @@ std::string fileBytes(int count, int strayBytes) {
 }
 
 void writeFile(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
-
-std::string readFile(const std::string& name) {
-  std::ifstream file(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // Entry k as the list prints it (every character single-byte), the blank
 // after the subtrahend included.

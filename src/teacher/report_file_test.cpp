@@ -13,14 +13,10 @@
 #include <thread>
 
 #include "host/headless/scratch_directory.h"
+#include "test_support/file_bytes.h"
 #include "test_support/velkora_command.h"
 
 namespace {
-
-std::string fileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 void makeClass(const std::string& folder) {
   std::filesystem::create_directory(folder);
@@ -34,7 +30,7 @@ TEST(ReportCommand, WritesThePageOfTheClassFolder) {
   const CommandRun run = runVelkora("report --data class --out page.html");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("page.html"), std::string::npos);
-  const std::string page = fileText("page.html");
+  const std::string page = readFile("page.html");
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
   EXPECT_NE(page.find("764−647"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists("page.html.part"));
@@ -102,11 +98,11 @@ TEST(ReportCommand, NothingPlantedBesideTheReportIsWrittenThrough) {
     c.plant(marks, page);
     const std::filesystem::file_type planted = std::filesystem::symlink_status(page).type();
     const CommandRun run = runVelkora("report");
-    EXPECT_EQ(fileText(marks), "the teacher's marks") << c.what;
+    EXPECT_EQ(readFile(marks), "the teacher's marks") << c.what;
     if (c.written) {
       EXPECT_EQ(run.status, 0) << c.what << ": " << run.output;
       EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(page))) << c.what;
-      EXPECT_EQ(fileText(page).rfind("<!DOCTYPE html>", 0), 0u) << c.what;
+      EXPECT_EQ(readFile(page).rfind("<!DOCTYPE html>", 0), 0u) << c.what;
     } else {
       EXPECT_EQ(run.status, 1) << c.what << ": " << run.output;
       EXPECT_NE(run.output.find(page), std::string::npos) << c.what << ": " << run.output;
@@ -126,7 +122,7 @@ TEST(ReportCommand, APipeOrADeviceNamedIsWrittenToDirectly) {
   makeClass("class");
   ASSERT_EQ(::mkfifo("pipe", 0666), 0);
   std::string received;
-  std::thread reader([&] { received = fileText("pipe"); });
+  std::thread reader([&] { received = readFile("pipe"); });
   const CommandRun run = runVelkora("report --data class --out pipe");
   reader.join();
   EXPECT_EQ(run.status, 0) << run.output;
@@ -152,7 +148,7 @@ TEST(ReportCommand, APipeOrADeviceNamedIsWrittenToDirectly) {
   const CommandRun link = runVelkora("report --data class --out link.html");
   EXPECT_EQ(link.status, 1);
   EXPECT_NE(link.output.find("'link.html' is a symbolic link"), std::string::npos) << link.output;
-  EXPECT_EQ(fileText("marks.txt"), "the teacher's marks");
+  EXPECT_EQ(readFile("marks.txt"), "the teacher's marks");
 }
 
 TEST(ReportCommand, AFullStandardOutputIsToldAsSuch) {
@@ -194,8 +190,8 @@ TEST(ReportCommand, ReadsTheClassFolderOfTheSettingAndOpensThePage) {
   std::string output;
   while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
   EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << output;
-  EXPECT_NE(fileText(defaultReportName(false)).find("764−647"), std::string::npos);
-  EXPECT_EQ(fileText("opened"), defaultReportName(false) + "\n");
+  EXPECT_NE(readFile(defaultReportName(false)).find("764−647"), std::string::npos);
+  EXPECT_EQ(readFile("opened"), defaultReportName(false) + "\n");
 }
 
 }  // namespace
