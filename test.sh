@@ -20,8 +20,9 @@ case "$preset" in
   *) browser_tests=no ;;
 esac
 if [ "$browser_tests" = yes ]; then
-  # zbar reads the class's QR code back as a camera would.
-  packages+=(emscripten chromium nodejs zbar-tools)
+  # zbar reads the class's QR code back as a camera would; zip, unzip and 7-Zip
+  # make and check the archives that the page and the server exchange.
+  packages+=(emscripten chromium nodejs zbar-tools zip unzip p7zip-full)
   # Some builds of nodejs bring npm along; Debian's has it apart.
   command -v npm >/dev/null || packages+=(npm)
 fi
