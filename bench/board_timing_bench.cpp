@@ -2,13 +2,13 @@
 // and the question interval's busy loop on virtual time.
 #include <benchmark/benchmark.h>
 
-#include "board/glyphs.h"
-#include "board/problem_board.h"
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
-#include "timing/interval.h"
-#include "vocabulary/problem.h"
+#include "program/board/glyphs.h"
+#include "program/board/problem_board.h"
+#include "program/timing/interval.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

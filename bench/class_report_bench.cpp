@@ -11,7 +11,7 @@
 
 #include "files/answer_log_format.h"
 #include "host/headless/scratch_directory.h"
-#include "records/answer_log.h"
+#include "program/records/answer_log.h"
 #include "teacher/class_report.h"
 #include "teacher/report_html.h"
 #include "teacher/report_json.h"

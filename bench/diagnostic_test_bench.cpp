@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "drill/diagnostic.h"
 #include "host/headless/headless_host.h"
 #include "host/headless/scratch_directory.h"
+#include "program/drill/diagnostic.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/scenario.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/scenario.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

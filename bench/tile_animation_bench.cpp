@@ -4,13 +4,13 @@
 // against the "virtual_seconds" it animates for, shows how far that holds.
 #include <benchmark/benchmark.h>
 
-#include "board/borrowing.h"
-#include "board/take_away.h"
-#include "board/tile_diagram.h"
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
-#include "vocabulary/problem.h"
+#include "program/board/borrowing.h"
+#include "program/board/take_away.h"
+#include "program/board/tile_diagram.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

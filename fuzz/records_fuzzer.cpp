@@ -6,11 +6,11 @@
 #include <fstream>
 #include <string>
 
-#include "drill/representation.h"
 #include "fuzz/fuzz_machine.h"
 #include "machine/services_reset_inside.h"
-#include "shell/program.h"
-#include "shell/viewer.h"
+#include "program/drill/representation.h"
+#include "program/shell/program.h"
+#include "program/shell/viewer.h"
 
 using namespace machine;
 

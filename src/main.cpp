@@ -15,9 +15,9 @@
 #include "host/headless/script.h"
 #include "host/sdl/sdl_host.h"
 #include "machine/machine.h"
+#include "program/shell/program.h"
 #include "server/password_command.h"
 #include "server/serve_command.h"
-#include "shell/program.h"
 #include "teacher/report_file.h"
 
 using namespace machine;

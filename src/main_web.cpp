@@ -1,6 +1,6 @@
 // Velkora in the browser: the page's host runs the program.
 #include "host/web/web_host.h"
-#include "shell/program.h"
+#include "program/shell/program.h"
 
 using namespace machine;
 

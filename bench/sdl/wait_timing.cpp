@@ -8,7 +8,7 @@
 
 #include "host/sdl/sdl_host.h"
 #include "machine/machine.h"
-#include "timing/interval.h"
+#include "program/timing/interval.h"
 
 namespace {
 

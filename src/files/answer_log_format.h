@@ -1,5 +1,5 @@
 // The answer log's lines: one CSV line per event of a test or a re-presentation,
-// in the columns below. The writer (records/answer_log.h) and the teacher's reader
+// in the columns below. The writer (program/records/answer_log.h) and the teacher's reader
 // (src/teacher) both go by these names; a reader finds the columns by the
 // header line, so columns may be added at the end.
 #pragma once

@@ -8,7 +8,7 @@
 
 #include "machine/files.h"
 #include "machine/sjis.h"
-#include "vocabulary/subtraction.h"
+#include "program/vocabulary/subtraction.h"
 
 constexpr size_t DateLength = 10;
 

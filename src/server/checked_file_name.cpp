@@ -1,7 +1,7 @@
 #include "server/checked_file_name.h"
 
 #include "files/learner_file_names.h"
-#include "records/learner.h"
+#include "program/records/learner.h"
 
 using namespace machine;
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "machine/sjis.h"
-#include "records/learner.h"
+#include "program/records/learner.h"
 #include "server/folder_file.h"
 
 using namespace machine;

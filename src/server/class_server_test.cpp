@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/headless/scratch_directory.h"
-#include "records/answer_log.h"
+#include "program/records/answer_log.h"
 #include "test_support/file_bytes.h"
 
 namespace fs = std::filesystem;

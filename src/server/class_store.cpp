@@ -13,8 +13,8 @@
 #include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/run_time.h"
-#include "records/answer_log.h"
-#include "records/channels.h"
+#include "program/records/answer_log.h"
+#include "program/records/channels.h"
 
 using namespace machine;
 

@@ -1,7 +1,7 @@
 #include "server/pupil_writes.h"
 
 #include "machine/files.h"
-#include "records/answer_log.h"
+#include "program/records/answer_log.h"
 
 using namespace machine;
 

@@ -9,7 +9,7 @@
 #include "host/headless/script.h"
 #include "machine/screen.h"
 #include "machine/sjis.h"
-#include "shell/program.h"
+#include "program/shell/program.h"
 
 // Runs the whole drill from start-up under `script` on `host`.
 inline ScriptResult runDrill(const Script& script, HeadlessHost& host) {

@@ -11,9 +11,9 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "machine/screen.h"
+#include "program/vocabulary/problem.h"
 #include "teacher/catalogue.h"
 #include "test_support/scenario.h"
-#include "vocabulary/problem.h"
 
 struct SimulatedPupil {
   std::string learner;                    // typed at the menu's name entry; empty for none

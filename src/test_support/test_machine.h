@@ -12,7 +12,7 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/machine.h"
 #include "machine/services_reset_inside.h"
-#include "shell/program.h"
+#include "program/shell/program.h"
 
 // Thrown from the host when the program waits for a key that nobody will type.
 struct OutOfInput {};

@@ -1,4 +1,4 @@
-#include "board/glyphs.h"
+#include "program/board/glyphs.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "board/glyphs.h"
+#include "program/board/glyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,7 @@ TEST_F(GlyphTest, DigitsOutsideZeroToNineDrawNothing) {
 // VELKORA_UPDATE_IMAGES=1 makes the test write the picture instead.
 TEST_F(GlyphTest, TenDigitsMatchTheStoredPicture) {
   for (int digit = 0; digit < 10; ++digit) drawDigitGlyph(digit, static_cast<float>(8 + 62 * digit), 160);
-  const std::string expectedPath = std::string(VELKORA_SOURCE_DIR) + "/src/board/testdata/digit_glyphs.png";
+  const std::string expectedPath = std::string(VELKORA_SOURCE_DIR) + "/src/program/board/testdata/digit_glyphs.png";
   if (const char* update = std::getenv("VELKORA_UPDATE_IMAGES"); update && std::string(update) == "1") {
     ASSERT_TRUE(writeScreenPng(expectedPath));
     GTEST_SKIP() << "wrote " << expectedPath;

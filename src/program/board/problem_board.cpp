@@ -1,10 +1,10 @@
-#include "board/problem_board.h"
+#include "program/board/problem_board.h"
 
-#include "board/glyphs.h"
 #include "machine/screen.h"
 #include "machine/sjis.h"
 #include "machine/sound.h"
-#include "vocabulary/problem.h"
+#include "program/board/glyphs.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

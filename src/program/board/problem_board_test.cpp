@@ -1,4 +1,4 @@
-#include "board/problem_board.h"
+#include "program/board/problem_board.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "board/glyphs.h"
 #include "host/headless/headless_host.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "machine/sound.h"
-#include "vocabulary/problem.h"
+#include "program/board/glyphs.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

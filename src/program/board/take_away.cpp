@@ -1,11 +1,11 @@
-#include "board/take_away.h"
+#include "program/board/take_away.h"
 
-#include "board/problem_board.h"
-#include "board/tile_diagram.h"
-#include "board/tile_shapes.h"
 #include "machine/sound.h"
-#include "vocabulary/pace.h"
-#include "vocabulary/problem.h"
+#include "program/board/problem_board.h"
+#include "program/board/tile_diagram.h"
+#include "program/board/tile_shapes.h"
+#include "program/vocabulary/pace.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

@@ -4,7 +4,7 @@
 // answer entry is then checked to run the animation of each column case, and
 // one problem is played through the whole program, from a wrong-answer file.
 //
-// The stored pictures live in src/board/testdata/tiles/. After a deliberate
+// The stored pictures live in src/program/board/testdata/tiles/. After a deliberate
 // change to the tile drawing, remake them all with
 //
 //     VELKORA_UPDATE_IMAGES=1 build/debug/velkora_tests --gtest_filter='Problems/TileAnimation.*'
@@ -22,21 +22,21 @@
 #include <string>
 #include <vector>
 
-#include "board/borrowing.h"
-#include "board/glyphs.h"
-#include "board/problem_board.h"
-#include "board/take_away.h"
-#include "board/tile_diagram.h"
-#include "drill/answer_entry.h"
 #include "host/headless/headless_host.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "program/board/borrowing.h"
+#include "program/board/glyphs.h"
+#include "program/board/problem_board.h"
+#include "program/board/take_away.h"
+#include "program/board/tile_diagram.h"
+#include "program/drill/answer_entry.h"
+#include "program/vocabulary/pace.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 #include "test_support/test_machine.h"
-#include "vocabulary/pace.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 
@@ -50,7 +50,7 @@ bool updatingImages() {
 }
 
 std::string storedImagePath(const std::string& name) {
-  return std::string(VELKORA_SOURCE_DIR) + "/src/board/testdata/tiles/" + name + ".png";
+  return std::string(VELKORA_SOURCE_DIR) + "/src/program/board/testdata/tiles/" + name + ".png";
 }
 
 // A part of the screen a comparison looks at.

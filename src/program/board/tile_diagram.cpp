@@ -1,12 +1,12 @@
-#include "board/tile_diagram.h"
+#include "program/board/tile_diagram.h"
 
 #include <utility>
 
-#include "board/tile_shapes.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
-#include "vocabulary/pace.h"
-#include "vocabulary/problem.h"
+#include "program/board/tile_shapes.h"
+#include "program/vocabulary/pace.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

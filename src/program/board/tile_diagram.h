@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "board/tile_shapes.h"
 #include "machine/sjis.h"
+#include "program/board/tile_shapes.h"
 
 void drawTileTable();
 void printPlaceHeadings();

@@ -1,6 +1,6 @@
 // The tile diagram drawn for a minuend: the squares with their colours, the
 // five-blocks, the subtrahend row under the table and the hundreds counter.
-#include "board/tile_diagram.h"
+#include "program/board/tile_diagram.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "machine/screen.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/test_machine.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

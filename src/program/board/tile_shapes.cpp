@@ -1,4 +1,4 @@
-#include "board/tile_shapes.h"
+#include "program/board/tile_shapes.h"
 
 #include "machine/screen.h"
 

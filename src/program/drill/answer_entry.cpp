@@ -1,23 +1,23 @@
-#include "drill/answer_entry.h"
+#include "program/drill/answer_entry.h"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 
-#include "board/borrowing.h"
-#include "board/take_away.h"
-#include "board/tile_diagram.h"
-#include "drill/test_score.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
 #include "machine/sound.h"
 #include "machine/status.h"
-#include "records/answer_log.h"
-#include "records/wrong_answer_file.h"
-#include "screens/file_failure.h"
-#include "vocabulary/problem.h"
+#include "program/board/borrowing.h"
+#include "program/board/take_away.h"
+#include "program/board/tile_diagram.h"
+#include "program/drill/test_score.h"
+#include "program/records/answer_log.h"
+#include "program/records/wrong_answer_file.h"
+#include "program/screens/file_failure.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "board/problem_board.h"
 #include "machine/status.h"
+#include "program/board/problem_board.h"
 
 // Failed: a learner's file could not be written; its message has been shown.
 enum class AnswerResult { Completed, Left, Failed };

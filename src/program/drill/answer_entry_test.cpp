@@ -1,4 +1,4 @@
-#include "drill/answer_entry.h"
+#include "program/drill/answer_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "board/glyphs.h"
-#include "board/tile_diagram.h"
-#include "drill/diagnostic.h"
 #include "machine/keyboard.h"
 #include "machine/screen.h"
+#include "program/board/glyphs.h"
+#include "program/board/tile_diagram.h"
+#include "program/drill/diagnostic.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/sound_log.h"
 #include "test_support/test_machine.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

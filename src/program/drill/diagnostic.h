@@ -3,7 +3,7 @@
 // of wrong answers (representation.h).
 #pragma once
 
-#include "drill/test_score.h"
+#include "program/drill/test_score.h"
 
 void runDiagnosticTest();
 // The start both tests share: the glyphs, the graphics screen, the tile

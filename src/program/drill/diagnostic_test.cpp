@@ -1,5 +1,5 @@
 // Whole diagnostic tests played from the menu on the headless host.
-#include "drill/diagnostic.h"
+#include "program/drill/diagnostic.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
-#include "records/learner.h"
+#include "program/records/learner.h"
+#include "program/timing/interval.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
-#include "timing/interval.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

@@ -1,9 +1,9 @@
-#include "drill/problem_pools.h"
+#include "program/drill/problem_pools.h"
 
 #include "machine/clock.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
-#include "vocabulary/problem.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

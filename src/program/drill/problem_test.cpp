@@ -1,13 +1,13 @@
-#include "vocabulary/problem.h"
+#include "program/vocabulary/problem.h"
 
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "drill/answer_entry.h"
-#include "drill/problem_pools.h"
 #include "machine/clock.h"
+#include "program/drill/answer_entry.h"
+#include "program/drill/problem_pools.h"
 #include "test_support/test_machine.h"
 
 using namespace machine;

@@ -1,12 +1,8 @@
-#include "drill/representation.h"
+#include "program/drill/representation.h"
 
 #include <utility>
 #include <vector>
 
-#include "board/glyphs.h"
-#include "board/problem_board.h"
-#include "drill/answer_entry.h"
-#include "drill/diagnostic.h"
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/keyboard.h"
@@ -14,15 +10,19 @@
 #include "machine/numbers.h"
 #include "machine/screen.h"
 #include "machine/status.h"
-#include "records/answer_log.h"
-#include "records/channels.h"
-#include "records/learner.h"
-#include "records/work_file.h"
-#include "rewards/fireworks.h"
-#include "screens/file_failure.h"
-#include "screens/learner_entry.h"
-#include "timing/interval.h"
-#include "vocabulary/problem.h"
+#include "program/board/glyphs.h"
+#include "program/board/problem_board.h"
+#include "program/drill/answer_entry.h"
+#include "program/drill/diagnostic.h"
+#include "program/records/answer_log.h"
+#include "program/records/channels.h"
+#include "program/records/learner.h"
+#include "program/records/work_file.h"
+#include "program/rewards/fireworks.h"
+#include "program/screens/file_failure.h"
+#include "program/screens/learner_entry.h"
+#include "program/timing/interval.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

@@ -1,5 +1,5 @@
 // The re-presentation of wrong answers chosen from the menu and played through.
-#include "drill/representation.h"
+#include "program/drill/representation.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "machine/screen.h"
+#include "program/timing/interval.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/file_bytes.h"
 #include "test_support/next_wrong_answer.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
-#include "timing/interval.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

@@ -1,3 +1,3 @@
-#include "drill/test_score.h"
+#include "program/drill/test_score.h"
 
 DiagnosticTestVariables DiagnosticTest;

@@ -1,4 +1,4 @@
-#include "records/answer_log.h"
+#include "program/records/answer_log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "machine/files.h"
 #include "machine/machine.h"
 #include "machine/status.h"
-#include "records/learner.h"
-#include "vocabulary/problem.h"
+#include "program/records/learner.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

@@ -1,4 +1,4 @@
-#include "records/answer_log.h"
+#include "program/records/answer_log.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "board/glyphs.h"
-#include "drill/answer_entry.h"
 #include "machine/screen.h"
-#include "records/learner.h"
+#include "program/board/glyphs.h"
+#include "program/drill/answer_entry.h"
+#include "program/records/learner.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/file_bytes.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

@@ -1,4 +1,4 @@
-#include "records/channels.h"
+#include "program/records/channels.h"
 
 #include "machine/files.h"
 

@@ -1,4 +1,4 @@
-#include "records/learner.h"
+#include "program/records/learner.h"
 
 #include <cstring>
 #include <optional>

@@ -1,6 +1,6 @@
 // The learner field: a name or an attendance number that names the learner's
 // files, and its checks (the class server uses them too); the screens that ask
-// for it are in screens/learner_entry.h.
+// for it are in program/screens/learner_entry.h.
 #pragma once
 
 #include <array>

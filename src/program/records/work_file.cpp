@@ -1,4 +1,4 @@
-#include "records/work_file.h"
+#include "program/records/work_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,8 +7,8 @@
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/run_time.h"
-#include "records/channels.h"
-#include "records/learner.h"
+#include "program/records/channels.h"
+#include "program/records/learner.h"
 
 using namespace machine;
 

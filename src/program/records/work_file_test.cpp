@@ -1,6 +1,6 @@
 // The records' way through the work file, and what a work file left behind
 // by a re-presentation that never ended gives back.
-#include "records/work_file.h"
+#include "program/records/work_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "machine/files.h"
-#include "records/channels.h"
-#include "records/learner.h"
-#include "records/wrong_answer_file.h"
-#include "shell/viewer.h"
+#include "program/records/channels.h"
+#include "program/records/learner.h"
+#include "program/records/wrong_answer_file.h"
+#include "program/shell/viewer.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/file_bytes.h"
 #include "test_support/test_machine.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

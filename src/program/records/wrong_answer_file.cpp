@@ -1,6 +1,6 @@
-#include "records/wrong_answer_file.h"
-#include "records/channels.h"
-#include "records/learner.h"
+#include "program/records/wrong_answer_file.h"
+#include "program/records/channels.h"
+#include "program/records/learner.h"
 
 #include <string>
 
@@ -8,8 +8,8 @@
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/machine.h"
-#include "records/work_file.h"
-#include "vocabulary/problem.h"
+#include "program/records/work_file.h"
+#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

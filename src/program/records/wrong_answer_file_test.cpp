@@ -1,4 +1,4 @@
-#include "records/wrong_answer_file.h"
+#include "program/records/wrong_answer_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,10 +13,10 @@
 #include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/screen.h"
-#include "records/learner.h"
-#include "screens/file_failure.h"
+#include "program/records/learner.h"
+#include "program/screens/file_failure.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/test_machine.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

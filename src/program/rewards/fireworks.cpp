@@ -1,10 +1,10 @@
-#include "rewards/fireworks.h"
+#include "program/rewards/fireworks.h"
 
 #include <cmath>
 
 #include "machine/numbers.h"
 #include "machine/screen.h"
-#include "vocabulary/pace.h"
+#include "program/vocabulary/pace.h"
 
 using namespace machine;
 

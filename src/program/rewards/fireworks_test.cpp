@@ -1,6 +1,6 @@
 // The fireworks watched from outside: the colours that their bursts take pass
 // by pass, where the figure reaches, what is left at the end, and their pace.
-#include "rewards/fireworks.h"
+#include "program/rewards/fireworks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 #include <functional>
 #include <vector>
 
-#include "drill/diagnostic.h"
 #include "host/headless/scratch_directory.h"
 #include "machine/screen.h"
+#include "program/drill/diagnostic.h"
+#include "program/vocabulary/problem.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"
-#include "vocabulary/problem.h"
 
 using namespace machine;
 

@@ -1,4 +1,4 @@
-#include "rewards/tunes.h"
+#include "program/rewards/tunes.h"
 
 #include "machine/sound.h"
 

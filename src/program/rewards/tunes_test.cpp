@@ -2,7 +2,7 @@
 // machine and their notes compared with the written melody; then two tunes are
 // taken from the sound log of a whole run, with the music settings carried from
 // one string to the next.
-#include "rewards/tunes.h"
+#include "program/rewards/tunes.h"
 
 #include <gtest/gtest.h>
 

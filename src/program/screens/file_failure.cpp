@@ -1,9 +1,9 @@
-#include "screens/file_failure.h"
+#include "program/screens/file_failure.h"
 
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 #include "machine/status.h"
-#include "records/learner.h"
+#include "program/records/learner.h"
 
 using namespace machine;
 

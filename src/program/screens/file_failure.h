@@ -7,8 +7,8 @@
 #include <string>
 
 #include "machine/machine.h"
-#include "records/answer_log.h"
-#include "records/channels.h"
+#include "program/records/answer_log.h"
+#include "program/records/channels.h"
 
 struct FileFailure {
   std::string message;  // the run time's message, UTF-8

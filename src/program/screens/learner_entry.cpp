@@ -1,4 +1,4 @@
-#include "screens/learner_entry.h"
+#include "program/screens/learner_entry.h"
 
 #include <cstdio>
 #include <optional>
@@ -6,7 +6,7 @@
 #include "machine/keyboard.h"
 #include "machine/screen.h"
 #include "machine/status.h"
-#include "records/learner.h"
+#include "program/records/learner.h"
 
 using namespace machine;
 

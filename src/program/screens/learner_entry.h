@@ -1,5 +1,5 @@
 // The screens that ask for the learner: a name or an attendance number that
-// names the learner's files (records/learner.h).
+// names the learner's files (program/records/learner.h).
 #pragma once
 
 // The activity behind the menu title NONAME.

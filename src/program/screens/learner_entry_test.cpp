@@ -1,11 +1,11 @@
-#include "screens/learner_entry.h"
+#include "program/screens/learner_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "machine/screen.h"
-#include "records/learner.h"
+#include "program/records/learner.h"
 #include "test_support/test_machine.h"
 
 using namespace machine;

@@ -1,15 +1,15 @@
-#include "shell/main_menu.h"
+#include "program/shell/main_menu.h"
 
-#include "board/problem_board.h"
-#include "drill/diagnostic.h"
-#include "drill/representation.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "machine/sound.h"
-#include "rewards/tunes.h"
-#include "screens/learner_entry.h"
-#include "shell/speed_form.h"
-#include "shell/viewer.h"
+#include "program/board/problem_board.h"
+#include "program/drill/diagnostic.h"
+#include "program/drill/representation.h"
+#include "program/rewards/tunes.h"
+#include "program/screens/learner_entry.h"
+#include "program/shell/speed_form.h"
+#include "program/shell/viewer.h"
 
 using namespace machine;
 

@@ -1,15 +1,15 @@
-#include "shell/program.h"
+#include "program/shell/program.h"
 
-#include "board/glyphs.h"
-#include "board/tile_diagram.h"
-#include "drill/diagnostic.h"
-#include "drill/problem_pools.h"
 #include "machine/forms.h"
-#include "records/answer_log.h"
-#include "records/learner.h"
-#include "shell/main_menu.h"
-#include "timing/interval.h"
-#include "vocabulary/problem.h"
+#include "program/board/glyphs.h"
+#include "program/board/tile_diagram.h"
+#include "program/drill/diagnostic.h"
+#include "program/drill/problem_pools.h"
+#include "program/records/answer_log.h"
+#include "program/records/learner.h"
+#include "program/shell/main_menu.h"
+#include "program/timing/interval.h"
+#include "program/vocabulary/problem.h"
 
 void resetProgram() {
   Timing = {};

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "machine/forms.h"
-#include "records/learner.h"
-#include "shell/speed_form.h"
+#include "program/records/learner.h"
+#include "program/shell/speed_form.h"
+#include "program/timing/interval.h"
 #include "test_support/scenario.h"
-#include "timing/interval.h"
 
 using namespace machine;
 

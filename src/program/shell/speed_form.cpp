@@ -1,7 +1,7 @@
-#include "shell/speed_form.h"
+#include "program/shell/speed_form.h"
 
 #include "machine/numbers.h"
-#include "timing/interval.h"
+#include "program/timing/interval.h"
 
 using namespace machine;
 

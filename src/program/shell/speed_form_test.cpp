@@ -5,10 +5,10 @@
 #include <string>
 
 #include "machine/forms.h"
-#include "shell/main_menu.h"
-#include "shell/speed_form.h"
+#include "program/shell/main_menu.h"
+#include "program/shell/speed_form.h"
+#include "program/timing/interval.h"
 #include "test_support/scenario.h"
-#include "timing/interval.h"
 
 using namespace machine;
 

@@ -1,9 +1,8 @@
-#include "shell/viewer.h"
+#include "program/shell/viewer.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "board/problem_board.h"
 #include "files/wrong_answer_record.h"
 #include "machine/files.h"
 #include "machine/keyboard.h"
@@ -11,12 +10,13 @@
 #include "machine/numbers.h"
 #include "machine/screen.h"
 #include "machine/status.h"
-#include "records/channels.h"
-#include "records/learner.h"
-#include "records/work_file.h"
-#include "rewards/tunes.h"
-#include "screens/file_failure.h"
-#include "screens/learner_entry.h"
+#include "program/board/problem_board.h"
+#include "program/records/channels.h"
+#include "program/records/learner.h"
+#include "program/records/work_file.h"
+#include "program/rewards/tunes.h"
+#include "program/screens/file_failure.h"
+#include "program/screens/learner_entry.h"
 
 using namespace machine;
 

@@ -1,5 +1,5 @@
 // The wrong-answer viewer chosen from the menu, with files of every size.
-#include "shell/viewer.h"
+#include "program/shell/viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "machine/screen.h"
-#include "records/learner.h"
+#include "program/records/learner.h"
 #include "test_support/file_bytes.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"

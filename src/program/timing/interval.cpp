@@ -1,4 +1,4 @@
-#include "timing/interval.h"
+#include "program/timing/interval.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "vocabulary/pace.h"
+#include "program/vocabulary/pace.h"
 
 #include "machine/machine.h"
 

@@ -1,4 +1,4 @@
-#include "vocabulary/problem.h"
+#include "program/vocabulary/problem.h"
 
 #include "machine/numbers.h"
 

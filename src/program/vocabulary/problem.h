@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vocabulary/subtraction.h"
+#include "program/vocabulary/subtraction.h"
 
 struct ProblemVariables {
   int16_t Minuend = 0;
