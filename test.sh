@@ -9,28 +9,21 @@ cd "$(dirname "$0")"
 preset="${1:-sanitize}"
 node="${VELKORA_NODE:-node}"
 
-# Every package of every stage is asked for at once, before anything is built.
-packages=(cmake g++ make python3 libsdl2-dev libpng-dev xfonts-shinonome libgtest-dev libbenchmark-dev
-  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev)
+# Every package of every stage is asked for at once, before anything is built
+# (tools/packages.txt names them).
+stages=(@drill @server @tests)
 case "$preset" in
   debug) browser_tests=yes ;;
-  # The sanitizer build is clang's, for its fuzzers; their run-time libraries come apart
-  # from clang where apt leaves out recommended packages.
-  sanitize) browser_tests=yes; packages+=(clang libclang-rt-14-dev) ;;
+  # The sanitizer build is clang's, for its fuzzers.
+  sanitize) browser_tests=yes; stages+=(@sanitize) ;;
   *) browser_tests=no ;;
 esac
-if [ "$browser_tests" = yes ]; then
-  # zbar reads the class's QR code back as a camera would; zip, unzip and 7-Zip
-  # make and check the archives that the page and the server exchange.
-  packages+=(emscripten chromium nodejs zbar-tools zip unzip p7zip-full)
-  # Some builds of nodejs bring npm along; Debian's has it apart.
-  command -v npm >/dev/null || packages+=(npm)
-fi
-tools/ensure-packages.sh "${packages[@]}"
+[ "$browser_tests" = yes ] && stages+=(@web @browser)
+tools/ensure-packages.sh "${stages[@]}"
 
 # Includes point down only: no loop among the folders of src/ or within one.
 tools/check-includes.py
-cmake --preset "$preset" >/dev/null
+tools/configure.sh "$preset"
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
 

@@ -5,11 +5,11 @@
 # folder on this computer at http://127.0.0.1:8080/.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/ensure-packages.sh cmake make python3 emscripten xfonts-shinonome
+tools/ensure-packages.sh @web
 # Debian's emscripten runs its JavaScript tools with the node found on PATH,
 # which may not look in Debian's own folder of node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-cmake --preset web >/dev/null
+tools/configure.sh web
 cmake --build --preset web -j "$(nproc)"
 echo "The page: build/web/site/ (serve the folder) and build/web/velkora.html (one file)."
 if [ "${1:-}" = serve ]; then

@@ -6,9 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-40}"
-tools/ensure-packages.sh clang libclang-rt-14-dev cmake make python3 libpng-dev libsdl2-dev xfonts-shinonome \
-  pkg-config libmicrohttpd-dev zlib1g-dev libsodium-dev libqrencode-dev
-cmake --preset sanitize >/dev/null
+tools/ensure-packages.sh @sanitize @drill @server
+tools/configure.sh sanitize
 cmake --build --preset sanitize --target fuzzers -j "$(nproc)"
 
 # The fuzzers work in a folder of their own, so every path given them is absolute.

@@ -22,10 +22,7 @@ screenshots="${2:-}"
 
 node="${VELKORA_NODE:-node}"
 
-packages=(chromium nodejs fonts-ipafont-gothic poppler-utils)
-# Some builds of nodejs bring npm along; Debian's has it apart.
-command -v npm >/dev/null || packages+=(npm)
-tools/ensure-packages.sh "${packages[@]}"
+tools/ensure-packages.sh chromium nodejs fonts-ipafont-gothic poppler-utils
 npm ci --no-audit --no-fund --loglevel=error
 
 # Each test waits on the disk for its records: the pupils play in memory where
