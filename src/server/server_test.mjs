@@ -14,7 +14,7 @@ import {after, before, test} from 'node:test';
 import {chromium} from 'playwright-core';
 
 import {
-  clockLine, nativeProgram, runHeadless, setPageClock, SourceDir, typeWithInputMethod, waitForPicture,
+  chromiumEnvironment, clockLine, nativeProgram, runHeadless, setPageClock, SourceDir, typeWithInputMethod, waitForPicture,
   wrongAnswerRecord,
 } from '../test_support/browser.mjs';
 
@@ -63,7 +63,7 @@ before(async () => {
   mkdirSync(join(data, '4c'));
   server = await startServer();
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
-  browser = await chromium.launch({executablePath, headless: true,
+  browser = await chromium.launch({executablePath, env: chromiumEnvironment(), headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update']});
 });
 after(async () => {

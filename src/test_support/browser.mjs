@@ -38,12 +38,22 @@ export function serveFolder(folder) {
   });
 }
 
+// Chromium writes a download's name in the locale's coding: without a UTF-8
+// locale (LANG unset, as under a bare su or cron) 「HDATA山田」 would be saved as
+// "download". The browser gets a UTF-8 locale whatever the caller's.
+export function chromiumEnvironment() {
+  const locale = process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '';
+  if (/utf-?8/i.test(locale)) return process.env;
+  return {...process.env, LC_ALL: 'C.UTF-8'};
+}
+
 // Debian's chromium on PATH, headless, quiet, with a profile of its own.
 export async function launchChromium() {
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
   const profile = mkdtempSync(join(tmpdir(), 'velkora-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath,
+    env: chromiumEnvironment(),
     headless: true,
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
