@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Measures what a school meets on a stock Debian 12: a minimal root made with
-# debootstrap in build/fresh/NAME, this tree copied in, and the README's
-# commands run there, as root (./package.sh --install, then ./test.sh) or as a
-# user without sudo (./test.sh prints the one line of packages, root runs that
-# line, then ./test.sh again). Prints each command's time and the number of
-# packages installed before and after. Run as root; CPUS limits the cores used
-# (taskset list, default 0-5).
+# debootstrap in build/fresh/NAME, this tree copied in, and the README's two
+# commands run there with no locale set, as a fresh root has none: as root
+# (./run.sh, then ./test.sh) or as a user without sudo (each command prints the
+# one su -c line of packages, root runs that line, then the command again).
+# ./run.sh is asked for --version, as the root has no display for its window.
+# Prints each command's time and the number of packages installed before and
+# after; fails unless every command ends with status 0. Run as root; CPUS limits
+# the cores used (taskset list, default 0-5).
 #
 #   bench/fresh_debian.sh root|user [NAME]
 set -euo pipefail
@@ -54,23 +56,39 @@ run() {
   local as="$1" line="$2" began=$(date +%s) status=0
   if [ "$as" = root ]; then
     taskset -c "$cpus" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "${trusted[@]}" \
-      LANG=C.UTF-8 /bin/bash -c "cd $home/velkora && $line" || status=$?
+      /bin/bash -c "cd $home/velkora && $line" || status=$?
   else
     taskset -c "$cpus" chroot --userspec=pupil:pupil "$root" /usr/bin/env -i HOME="$home" "${trusted[@]}" \
-      PATH=/usr/bin:/bin LANG=C.UTF-8 /bin/bash -c "cd $home/velkora && $line" || status=$?
+      PATH=/usr/bin:/bin /bin/bash -c "cd $home/velkora && $line" || status=$?
   fi
   echo "$as: $line: status $status, $(($(date +%s) - began)) s, $(packages) packages installed"
-  return 0
+  [ "$status" -eq 0 ] || failed+=("$as: $line")
+}
+failed=()
+# A user runs a README command, which stops with the one line for root to run;
+# root runs that line as printed, and the user runs the command again.
+as_user() {
+  local log="${1%% *}.log" printed
+  # This first try is meant to stop: its status is not counted.
+  local counted=("${failed[@]}")
+  run user "./$1 2>&1 | tee ../$log"
+  failed=("${counted[@]}")
+  printed="$(grep -A1 'Install them with' "$root$home/$log" | tail -1 | sed 's/^  //')"
+  echo "the line printed: $printed"
+  [ -n "$printed" ] && run root "$printed"
+  run user "./$1"
 }
 
 echo "fresh root: $(packages) packages installed"
 if [ "$who" = root ]; then
-  run root "./package.sh --install"
+  run root "./run.sh --version"
   run root "./test.sh"
 else
-  run user "./test.sh 2>&1 | tee ../first-try.log"
-  line="$(grep -A1 'Install them with' "$root$home/first-try.log" | tail -1 | sed 's/^  //')"
-  echo "the line printed: $line"
-  run root "$line"
-  run user "./test.sh"
+  as_user "run.sh --version"
+  as_user "test.sh"
 fi
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'fresh_debian: failed: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "fresh_debian: every command ended with status 0"
