@@ -1,6 +1,7 @@
 // Velkora: chooses the host from the command line and starts the program.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +17,8 @@
 #include "host/sdl/sdl_host.h"
 #include "machine/machine.h"
 #include "program/shell/program.h"
-#include "server/password_command.h"
-#include "server/serve_command.h"
 #include "teacher/report_file.h"
+#include "version.h"
 
 using namespace machine;
 
@@ -34,12 +34,9 @@ void printUsage(std::ostream& out) {
          "                                        to FILE (velkora-report.html or .json in the\n"
          "                                        current folder; '-' for standard output);\n"
          "                                        --open shows it in the desktop's browser\n"
-         "       velkora serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]\n"
-         "                                        serve the drill's page to a class's tablets: a\n"
-         "                                        class for each subfolder of DIR, at /<folder>/\n"
-         "       velkora password CLASS [--data DIR]\n"
-         "                                        set the teacher password of the class whose\n"
-         "                                        folder is DIR/CLASS on the class server\n"
+         "       velkora serve ... | velkora password ...\n"
+         "                                        the class server's commands, where its package\n"
+         "                                        velkora-server is installed (velkora-server --help)\n"
          "       velkora --help | --version\n"
          "\n"
          "The pupils' files are kept in the class folder: DIR when given; else, from the\n"
@@ -122,6 +119,25 @@ int runWindow(const std::optional<std::string>& dataOption, bool fromLauncher) {
   return 1;
 }
 
+// The class server is a program of its own, in a package of its own, so that a
+// pupil's PC carries none of its libraries; where it is installed, `velkora
+// serve` and `velkora password` still reach it.
+int runClassServer(const std::vector<std::string>& args, const std::optional<std::string>& dataOption) {
+  std::error_code noLink;
+  const std::filesystem::path beside =
+      std::filesystem::read_symlink("/proc/self/exe", noLink).parent_path() / "velkora-server";
+  const std::string program = !noLink && ::access(beside.c_str(), X_OK) == 0 ? beside.string() : "velkora-server";
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  if (dataOption) words.insert(words.end(), {"--data", *dataOption});
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(program.c_str(), argv.data());
+  std::cerr << "velkora: " << args[0] << ": the class server is not installed here (Debian package velkora-server)\n";
+  return 2;
+}
+
 // Shows a file in the desktop's browser; the name goes to xdg-open as it is, through no shell.
 bool openInBrowser(const std::string& file) {
   std::string name = file;
@@ -196,15 +212,14 @@ int main(int argc, char** argv) {
   }
   if (args.empty()) return runWindow(dataOption, false);
   if (args.size() == 1 && args[0] == "--launcher") return runWindow(dataOption, true);
-  if (!args.empty() && args[0] == "report") return runReport(args, dataOption);
-  if (!args.empty() && args[0] == "serve") return runServe(args, dataOption);
-  if (!args.empty() && args[0] == "password") return runPasswordCommand(args, dataOption);
+  if (args[0] == "report") return runReport(args, dataOption);
+  if (args[0] == "serve" || args[0] == "password") return runClassServer(args, dataOption);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     printUsage(std::cout);
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "velkora 2.0\n";
+    std::cout << "velkora " VELKORA_VERSION "\n";
     return 0;
   }
   if (args.size() == 3) {

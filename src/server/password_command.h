@@ -1,4 +1,4 @@
-// velkora password CLASS [--data DIR]: sets the teacher password of the class
+// velkora-server password CLASS [--data DIR]: sets the teacher password of the class
 // whose folder is DIR/CLASS, as the school's IT person does once for each
 // class. The password is asked twice on the terminal without echo, or read as
 // one line from standard input.

@@ -73,7 +73,7 @@ void raiseOpenFileLimit() {
 
 int usage(const std::string& problem) {
   std::cerr << "velkora: serve: " << problem << "\n"
-            << "Usage: velkora serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--page DIR]\n";
+            << "Usage: velkora-server serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--page DIR]\n";
   return 2;
 }
 
@@ -127,7 +127,7 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
                 << served.id << "/" << std::endl;
     // Classes made later are served as soon as their folders are there.
     if (classes.empty())
-      std::cout << "velkora: no class in " << data.string() << " yet: 'velkora password 4b --data " << data.string()
+      std::cout << "velkora: no class in " << data.string() << " yet: 'velkora-server password 4b --data " << data.string()
                 << "' makes the class 4b, served at once at " << base << "/4b/" << std::endl;
     int signal = 0;
     sigwait(&ending, &signal);

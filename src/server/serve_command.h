@@ -1,4 +1,4 @@
-// velkora serve: the class server started from the command line.
+// velkora-server serve: the class server started from the command line.
 #pragma once
 
 #include <optional>

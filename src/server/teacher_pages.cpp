@@ -94,7 +94,7 @@ std::string noPasswordPage(const std::string& classId) {
   return plainPage(classId + " 先生用のページ",
                    "<p>このクラスの先生用パスワードは、まだ決められていません。</p>\n"
                    "<p>サーバーの管理者に、サーバーで次のコマンドを実行してもらってください"
-                   "（パスワードを2回たずねられます）。</p>\n<pre>sudo velkora password " +
+                   "（パスワードを2回たずねられます）。</p>\n<pre>sudo velkora-server password " +
                        htmlEscaped(classId) + " --data /var/lib/velkora</pre>\n");
 }
 

@@ -387,7 +387,7 @@ TEST_F(TeacherRoutes, WithoutAPasswordThePageTellsHowToSetOneAndNoSignInWorks) {
   const ServedClass classA{"5a", "5a"};
   const HttpResponse page = teacherRoute(classA, request("GET", "/teacher/"));
   EXPECT_EQ(page.status, 200);
-  EXPECT_NE(page.body.find("velkora password 5a"), std::string::npos);
+  EXPECT_NE(page.body.find("velkora-server password 5a"), std::string::npos);
   EXPECT_EQ(signIn(classA, "").status, 403);
   EXPECT_EQ(signIn(classA, Password).status, 403);
 }
