@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "machine/run_time.h"
+#include "server/folder_access.h"
 #include "server/teacher_routes.h"
 
 using namespace machine;
@@ -117,10 +118,15 @@ std::shared_ptr<ClassStore> ClassServer::storeOf(const FoundClass& found) const 
   const int fd = found.own
                      ? ::dup(dataFd_)
                      : ::openat(dataFd_, found.served.id.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  // What keeps the server from a class goes to its log, for the IT person.
+  if (fd < 0) {
+    reportClassFolderProblem(found.served);
+    return nullptr;
+  }
   try {
     store = std::make_shared<ClassStore>(fd);
   } catch (const std::system_error&) {
+    reportClassFolderProblem(found.served);
     return nullptr;
   }
   return store;
@@ -188,6 +194,7 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
     if (!sync) return textResponse(400, "Refused: not what the drill writes");
     const SyncOutcome outcome = store.apply(*sync);
+    if (outcome.failed) reportClassFolderProblem(found.served);
     HttpResponse response =
         textResponse(outcome.failed ? 503 : 200, "applied " + std::to_string(outcome.applied) +
                                                      (outcome.failed ? "\n" + outcome.message : std::string()));

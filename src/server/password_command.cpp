@@ -8,11 +8,15 @@
 #include <iostream>
 
 #include "server/class_server.h"
+#include "server/folder_access.h"
 #include "server/teacher_access.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The system user the package's service runs as.
+constexpr const char* ServiceUser = "velkora";
 
 std::string readLine(bool echo) {
   termios saved{};
@@ -32,65 +36,78 @@ std::string readLine(bool echo) {
   return line;
 }
 
-// Run as root for a server that runs as its own user: what is made here
-// belongs to whoever owns the data folder.
-void giveToOwnerOf(const fs::path& owner, const fs::path& path) {
+// Run as root, what is made here belongs to the user that serves the data
+// folder: its owner, or the service's own user where root owns it.
+std::optional<Account> servingAccount(const fs::path& data) {
   struct stat status {};
-  if (::geteuid() == 0 && ::stat(owner.c_str(), &status) == 0)
-    (void)!::lchown(path.c_str(), status.st_uid, status.st_gid);
+  if (::geteuid() != 0 || ::stat(data.c_str(), &status) != 0) return std::nullopt;
+  if (status.st_uid != 0) return accountOf(status.st_uid);
+  return accountNamed(ServiceUser);
+}
+
+void giveTo(const std::optional<Account>& account, const fs::path& path) {
+  if (account) (void)!::lchown(path.c_str(), account->uid, account->gid);
 }
 
 }  // namespace
 
 int runPasswordCommand(const std::vector<std::string>& args, const std::optional<std::string>& dataOption) {
   if (args.size() != 2 || !isClassId(args[1])) {
-    std::cerr << "Usage: velkora password CLASS [--data DIR]\n"
-                 "  CLASS: the class's name in its address: a to z, 0 to 9, - and _ (e.g. 4b)\n";
+    std::cerr << "使い方: velkora-server password クラス [--data フォルダー]\n"
+                 "  クラス: 児童が開くアドレスに入るクラスの名前。a〜z、0〜9、- と _ で（例: 4b）\n";
     return 2;
   }
   const fs::path data = dataOption ? fs::path(*dataOption) : fs::current_path();
   std::error_code error;
   if (!fs::is_directory(data, error)) {
-    std::cerr << "velkora: the data folder '" << data.string() << "' does not exist\n";
+    std::cerr << "velkora-server: フォルダー " << data.string() << " がありません。\n";
     return 1;
   }
   const bool terminal = ::isatty(STDIN_FILENO);
-  if (terminal) std::cerr << "New teacher password for " << args[1] << ": ";
+  if (terminal) std::cerr << "新しい先生用パスワード (" << args[1] << "): ";
   const std::string password = readLine(false);
   if (terminal) {
-    std::cerr << "Again: ";
+    std::cerr << "もう一度: ";
     if (readLine(false) != password) {
-      std::cerr << "velkora: the two passwords differ; nothing was changed\n";
+      std::cerr << "velkora-server: 2つのパスワードがちがいます。何も変えていません。\n";
       return 1;
     }
   }
   if (const std::string problem = passwordProblem(password); !problem.empty()) {
-    std::cerr << "velkora: " << problem << " (at least " << ShortestPassword << " characters, no control "
-              << "characters); nothing was changed\n";
+    std::cerr << "velkora-server: " << problem << "何も変えていません。\n";
     return 1;
   }
   const fs::path folder = data / args[1];
+  const std::optional<Account> serving = servingAccount(data);
   if (fs::symlink_status(folder, error).type() == fs::file_type::not_found) {
     if (!fs::create_directory(folder, error)) {
-      std::cerr << "velkora: cannot make '" << folder.string() << "': " << error.message() << "\n";
+      std::cerr << "velkora-server: " << folder.string() << " を作れません: " << error.message() << "\n";
       return 1;
     }
     // The pupils' files are kept for the folder's group too, as a shared class folder has them.
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid, error);
-    giveToOwnerOf(data, folder);
-    std::cerr << "velkora: made the class folder " << folder.string() << "\n";
+    giveTo(serving, folder);
+    std::cerr << "velkora-server: クラスのフォルダー " << folder.string() << " を作りました。\n";
   } else if (!fs::is_directory(fs::symlink_status(folder, error))) {
-    std::cerr << "velkora: '" << folder.string() << "' is not a folder\n";
+    std::cerr << "velkora-server: " << folder.string() << " はフォルダーではありません。\n";
     return 1;
   }
 
   std::string failure;
   if (!setTeacherPassword(folder, password, failure)) {
-    std::cerr << "velkora: " << failure << "\n";
+    std::cerr << "velkora-server: " << failure << "\n";
     return 1;
   }
-  giveToOwnerOf(folder, passwordFile(folder));
-  std::cerr << "velkora: the teacher password of " << args[1] << " is set; teachers sign in at /" << args[1]
-            << "/teacher/\n";
+  giveTo(serving, passwordFile(folder));
+  std::cerr << "velkora-server: クラス " << args[1] << " の先生用パスワードを決めました。先生は /" << args[1]
+            << "/teacher/ でサインインします。\n";
+  // An existing folder the server cannot use: the password is kept, and the
+  // IT person is told what to run before a teacher meets the failure.
+  if (serving) {
+    if (const std::string problem = classFolderProblem(fs::absolute(folder, error), *serving); !problem.empty()) {
+      std::cerr << "velkora-server: ただし、" << problem << "\n";
+      return 1;
+    }
+  }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "server/folder_access.h"
 #include "server/http_server.h"
 #include "server/teacher_routes.h"
 
@@ -73,7 +74,8 @@ void raiseOpenFileLimit() {
 
 int usage(const std::string& problem) {
   std::cerr << "velkora: serve: " << problem << "\n"
-            << "Usage: velkora-server serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--page DIR]\n";
+            << "Usage: velkora-server serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--page "
+               "DIR]\n";
   return 2;
 }
 
@@ -122,13 +124,16 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());
     setPupilsAddressBase(base);  // for the QR code on the teacher's page
     const std::vector<ServedClass> classes = routes.classes();
-    for (const ServedClass& served : classes)
+    // A class this user cannot use is said at once, with what to run, not first to a teacher.
+    for (const ServedClass& served : classes) {
       std::cout << "velkora: class " << served.id << " (" << served.folder.string() << "): pupils open " << base << "/"
                 << served.id << "/" << std::endl;
+      reportClassFolderProblem(served);
+    }
     // Classes made later are served as soon as their folders are there.
     if (classes.empty())
-      std::cout << "velkora: no class in " << data.string() << " yet: 'velkora-server password 4b --data " << data.string()
-                << "' makes the class 4b, served at once at " << base << "/4b/" << std::endl;
+      std::cout << "velkora: no class in " << data.string() << " yet: 'velkora-server password 4b --data "
+                << data.string() << "' makes the class 4b, served at once at " << base << "/4b/" << std::endl;
     int signal = 0;
     sigwait(&ending, &signal);
     std::cout << "velkora: the server stops" << std::endl;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/folder_file.h"
+#include "teacher/report_text.h"
 
 namespace fs = std::filesystem;
 
@@ -83,6 +84,9 @@ bool passwordIsSet(const fs::path& classFolder) {
 }
 
 std::string passwordProblem(const std::string& password) {
+  // Bytes of another coding (a terminal set to EUC-JP, say) would be a password no page can type.
+  if (validUtf8(password) != password)
+    return "パスワードの文字が UTF-8 ではないので読めません。端末の文字コードを UTF-8 にして、入れなおしてください。";
   if (utf8Characters(password) < ShortestPassword)
     return "パスワードは " + std::to_string(ShortestPassword) + " 文字以上にしてください。";
   if (password.size() > LongestPassword) return "パスワードが長すぎます。";

@@ -9,6 +9,7 @@
 #include "server/class_activity.h"
 #include "server/class_files.h"
 #include "server/class_list.h"
+#include "server/folder_access.h"
 #include "server/folder_file.h"
 #include "server/qr_code.h"
 #include "server/teacher_access.h"
@@ -216,6 +217,8 @@ HttpResponse signIn(Visit& visit) {
   if (!fromOwnSite(visit.request, true))
     return html(403,
                 messagePage(visit.prefix, "受けつけませんでした", "ほかのサイトからのサインインは受けつけません。"));
+  if (!reportClassFolderProblem(visit.served).empty())
+    return html(503, signInPage(visit.prefix, visit.served.id, TeacherFolderNote));
   if (!passwordIsSet(visit.served.folder)) return html(403, noPasswordPage(visit.served.id));
   TeacherAccess& access = teacherAccess();
   const int64_t waitMs = access.waitBeforeSignIn(visit.served, visit.request.peer);
@@ -391,6 +394,9 @@ HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request)
   if (visit.signedIn) return signedInRoute(visit);
   if (!get) return refused(visit);
   if (request.path != "/teacher" && request.path != "/teacher/") return redirect(visit.prefix + "/teacher/");
+  // A class the server cannot use says so before a teacher types a password in vain.
+  if (!reportClassFolderProblem(served).empty())
+    return html(503, signInPage(visit.prefix, served.id, TeacherFolderNote));
   if (!passwordIsSet(served.folder)) return html(200, noPasswordPage(served.id));
   return html(200, signInPage(visit.prefix, served.id, ""));
 }
