@@ -23,6 +23,7 @@
 #include "machine/sjis.h"
 #include "machine/sound.h"
 #include "test_support/velkora_command.h"
+#include "version.h"
 
 using namespace machine;
 
@@ -331,9 +332,13 @@ TEST(VelkoraCommand, AnswersHelpVersionAndUnknownOptions) {
   const CommandRun help = runVelkora("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--headless --script FILE"), std::string::npos);
+  // The version of this build, the same for the class server's program beside it.
   const CommandRun version = runVelkora("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_NE(version.output.find("2.0"), std::string::npos);
+  EXPECT_EQ(version.output, "velkora " VELKORA_VERSION "\n");
+  const CommandRun server = runVelkora("password");  // run by velkora-server
+  EXPECT_EQ(server.status, 2);
+  EXPECT_NE(server.output.find("velkora-server password"), std::string::npos) << server.output;
   const CommandRun unknown = runVelkora("--fast");
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.output.find("Usage"), std::string::npos);
