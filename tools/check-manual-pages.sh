@@ -16,12 +16,13 @@ cp "$build/velkora.1.gz" "$build/velkora-server.1.gz" "$pages/man1/"
 cp "$build/velkora.ja.1.gz" "$pages/ja/man1/velkora.1.gz"
 
 status=0
-# PAGE LANGUAGE TEXT...: the page as man shows it holds every TEXT.
+# PAGE LANGUAGE TEXT...: the page as man shows it holds every TEXT. col, too,
+# reads UTF-8 only under a UTF-8 locale (else it writes \xe3... for each byte).
 check() {
   local page="$1" language="$2" shown
   shift 2
   shown="$(env -i PATH=/usr/bin:/bin LC_ALL=C.UTF-8 MANPATH="$pages" MANWIDTH=80 \
-    man ${language:+-L "$language"} "$page" 2>"$pages/errors" | col -b)"
+    man ${language:+-L "$language"} "$page" 2>"$pages/errors" | LC_ALL=C.UTF-8 col -b)"
   if grep -q "special character" "$pages/errors"; then
     echo "check-manual-pages: $page ${language}: man could not show some characters:" >&2
     head -3 "$pages/errors" >&2
