@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -15,7 +16,6 @@ constexpr size_t ConnectionMemory = 8 * 1024;  // a request's head; bodies are k
 struct Exchange {
   HttpRequest request;
   size_t limit = 0;
-  bool tooLarge = false;
 };
 
 std::string lowerCase(const char* text) {
@@ -34,16 +34,40 @@ MHD_Result takeArgument(void* cls, MHD_ValueKind, const char* key, const char* v
   return MHD_YES;
 }
 
-std::string peerOf(MHD_Connection* connection) {
-  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-  if (!info || !info->client_addr) return {};
+std::string addressText(const sockaddr* address) {
   char text[INET6_ADDRSTRLEN] = {};
-  const sockaddr* address = info->client_addr;
-  if (address->sa_family == AF_INET)
+  if (address && address->sa_family == AF_INET)
     inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-  else if (address->sa_family == AF_INET6)
+  else if (address && address->sa_family == AF_INET6)
     inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
   return text;
+}
+
+std::string peerOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  return info ? addressText(info->client_addr) : std::string();
+}
+
+bool isAddress(const std::string& text) {
+  in_addr four{};
+  in6_addr six{};
+  return inet_pton(AF_INET, text.c_str(), &four) == 1 || inet_pton(AF_INET6, text.c_str(), &six) == 1;
+}
+
+// The client a trusted proxy names: the last address of X-Forwarded-For, the
+// one the proxy itself added (those before it are the client's own words).
+std::string forwardedClient(const HttpRequest& request, const std::string& proxy) {
+  const std::string forwarded = headerValue(request, "x-forwarded-for");
+  const size_t comma = forwarded.rfind(',');
+  std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+  const size_t first = last.find_first_not_of(" \t");
+  last = first == std::string::npos ? "" : last.substr(first, last.find_last_not_of(" \t") - first + 1);
+  return isAddress(last) ? last : proxy;
+}
+
+ConnectionGuard::Connection* guarded(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ConnectionGuard::Connection*>(info->socket_context) : nullptr;
 }
 
 MHD_Result send(MHD_Connection* connection, const HttpResponse& answer) {
@@ -56,12 +80,22 @@ MHD_Result send(MHD_Connection* connection, const HttpResponse& answer) {
   return result;
 }
 
-HttpResponse tooLarge() {
+void noteTooLarge(const std::string& peer, const std::string& size) {
+  std::cerr << "velkora: serve: a body of " << size << " bytes from " << peer << " refused: over its route's limit"
+            << std::endl;
+}
+
+// A body declared over its route's limit is answered before a byte of it is read.
+MHD_Result refuseTooLarge(MHD_Connection* connection, const std::string& peer, unsigned long long declared) {
+  noteTooLarge(peer, std::to_string(declared));
   HttpResponse response;
   response.status = 413;
-  response.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Connection", "close"}};
-  response.body = "Request body too large\n";
-  return response;
+  response.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                      {"Cache-Control", "no-store"},
+                      {"X-Content-Type-Options", "nosniff"},
+                      {"Connection", "close"}};
+  response.body = "送られたデータが大きすぎます。\n";
+  return send(connection, response);
 }
 
 MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
@@ -78,34 +112,53 @@ MHD_Result onRequest(void* cls, MHD_Connection* connection, const char* url, con
     request.peer = peerOf(connection);
     MHD_get_connection_values(connection, MHD_HEADER_KIND, takeHeader, &request);
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, takeArgument, &request);
+    if (served->guard->trusted(request.peer)) request.peer = forwardedClient(request, request.peer);
     exchange->limit = ClassServer::bodyLimit(request.path);
+    if (ConnectionGuard::Connection* guard = guarded(connection)) served->guard->headComplete(guard, exchange->limit);
     const auto length = request.headers.find("content-length");
     if (length != request.headers.end()) {
       char* end = nullptr;
       const unsigned long long declared = std::strtoull(length->second.c_str(), &end, 10);
       // Refused before a byte of it is read.
-      if (declared > exchange->limit) return send(connection, tooLarge());
+      if (declared > exchange->limit) return refuseTooLarge(connection, request.peer, declared);
     }
     return MHD_YES;
   }
   if (*uploadSize != 0) {
-    if (!exchange->tooLarge && exchange->request.body.size() + *uploadSize <= exchange->limit) {
-      exchange->request.body.append(upload, *uploadSize);
-    } else {
-      exchange->tooLarge = true;
-      exchange->request.body.clear();
-      exchange->request.body.shrink_to_fit();
+    // A body without a declared length (chunked) is cut where it passes the
+    // limit: the library answers nothing in the middle of a body, so the
+    // connection is closed.
+    if (*uploadSize > exchange->limit - exchange->request.body.size()) {
+      noteTooLarge(exchange->request.peer, "more than " + std::to_string(exchange->limit));
+      return MHD_NO;
     }
+    exchange->request.body.append(upload, *uploadSize);
     *uploadSize = 0;
     return MHD_YES;
   }
-  if (exchange->tooLarge) return send(connection, tooLarge());
+  if (ConnectionGuard::Connection* guard = guarded(connection)) served->guard->requestComplete(guard);
   return send(connection, served->routes->handle(exchange->request));
 }
 
-void onCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
+void onCompleted(void* cls, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
   delete static_cast<Exchange*>(*state);
   *state = nullptr;
+  if (ConnectionGuard::Connection* guard = guarded(connection)) static_cast<ConnectionGuard*>(cls)->answered(guard);
+}
+
+MHD_Result onAccept(void* cls, const sockaddr* address, socklen_t) {
+  return static_cast<ConnectionGuard*>(cls)->admit(addressText(address)) ? MHD_YES : MHD_NO;
+}
+
+void onConnection(void* cls, MHD_Connection* connection, void** socketContext, MHD_ConnectionNotificationCode code) {
+  auto* guard = static_cast<ConnectionGuard*>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (fd) *socketContext = guard->opened(fd->connect_fd, peerOf(connection));
+  } else if (*socketContext) {
+    guard->closed(static_cast<ConnectionGuard::Connection*>(*socketContext));
+    *socketContext = nullptr;
+  }
 }
 
 // Refused connections and torn ones are the network's everyday business: not
@@ -134,11 +187,12 @@ bool parseListenAddress(const std::string& text, ListenSettings& settings) {
   return true;
 }
 
-HttpServer::HttpServer(const ClassServer& routes, const ListenSettings& settings) : settings_(settings) {
+HttpServer::HttpServer(const ClassServer& routes, const ListenSettings& settings)
+    : guard_(settings.guard), settings_(settings) {
   secure_ = !settings_.tlsCertificate.empty();
   if (secure_ && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
     throw std::runtime_error("this libmicrohttpd has no TLS");
-  context_ = {&routes, secure_};
+  context_ = {&routes, &guard_, secure_};
 
   sockaddr_storage storage{};
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
@@ -160,25 +214,28 @@ HttpServer::HttpServer(const ClassServer& routes, const ListenSettings& settings
   MHD_OptionItem options[] = {
       {MHD_OPTION_SOCK_ADDR, 0, &storage},
       {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(settings_.threads), nullptr},
-      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.connectionLimit), nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.guard.connectionLimit), nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(ConnectionMemory), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(IdleSeconds), nullptr},
       {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},
-      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(onCompleted), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(onCompleted), &guard_},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(onConnection), &guard_},
       {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(onLog), nullptr},
       {secure_ ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, const_cast<char*>(settings_.tlsCertificate.c_str())},
       {secure_ ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, const_cast<char*>(settings_.tlsKey.c_str())},
       {MHD_OPTION_END, 0, nullptr},
   };
-  daemon_ = MHD_start_daemon(flags, settings_.port, nullptr, nullptr, onRequest, &context_, MHD_OPTION_ARRAY, options,
+  daemon_ = MHD_start_daemon(flags, settings_.port, onAccept, &guard_, onRequest, &context_, MHD_OPTION_ARRAY, options,
                              MHD_OPTION_END);
   if (!daemon_) {
     throw std::runtime_error("cannot listen on " + settings_.address + ":" + std::to_string(settings_.port));
   }
   const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
   port_ = info ? info->port : settings_.port;
+  guard_.startSweeping();
 }
 
 HttpServer::~HttpServer() {
+  guard_.stopSweeping();
   if (daemon_) MHD_stop_daemon(daemon_);
 }

@@ -1,6 +1,7 @@
 // The class server on the network: libmicrohttpd does the HTTP (epoll, a
 // thread pool, a limit on connections, on each one's memory and on its idle
-// time, TLS through GnuTLS); every request is handed whole to the routes.
+// time, TLS through GnuTLS), the connection guard bounds what each client may
+// hold; every request is handed whole to the routes.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "server/class_server.h"
+#include "server/connection_guard.h"
 
 struct ListenSettings {
   std::string address = "0.0.0.0";  // IPv4, or IPv6 in [ ]
@@ -15,13 +17,14 @@ struct ListenSettings {
   std::string tlsCertificate;       // PEM texts; both empty for plain HTTP
   std::string tlsKey;
   unsigned threads = 8;
-  unsigned connectionLimit = 4000;  // more at once are refused at the door
+  GuardSettings guard;  // more connections at once than it allows are refused at the door
 };
 
 class HttpServer {
  public:
   // Starts serving; throws std::runtime_error when it cannot.
   HttpServer(const ClassServer& routes, const ListenSettings& settings);
+  // Stops taking requests, and ends the connections, before the guard goes.
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
@@ -32,10 +35,12 @@ class HttpServer {
   // What each request is served with.
   struct Context {
     const ClassServer* routes = nullptr;
+    ConnectionGuard* guard = nullptr;
     bool secure = false;
   };
 
  private:
+  ConnectionGuard guard_;
   Context context_;
   struct MHD_Daemon* daemon_ = nullptr;
   ListenSettings settings_;

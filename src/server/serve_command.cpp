@@ -72,10 +72,24 @@ void raiseOpenFileLimit() {
   }
 }
 
+// 0 to 1,000,000, in decimal digits.
+bool parseCount(const std::string& text, unsigned& count) {
+  if (text.empty() || text.size() > 7) return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 1000000) return false;
+  count = value;
+  return true;
+}
+
 int usage(const std::string& problem) {
   std::cerr << "velkora: serve: " << problem << "\n"
             << "Usage: velkora-server serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--page "
-               "DIR]\n";
+               "DIR]\n"
+            << "                            [--connections-per-address N] [--trusted-proxy ADDR]...\n";
   return 2;
 }
 
@@ -95,6 +109,18 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
       key = args[++i];
     } else if (args[i] == "--page" && hasValue) {
       page = args[++i];
+    } else if (args[i] == "--connections-per-address" && hasValue) {
+      if (!parseCount(args[++i], settings.guard.perAddress)) return usage("not a number of connections: " + args[i]);
+    } else if (args[i] == "--trusted-proxy" && hasValue) {
+      // As the server writes a client's address, to be compared with it.
+      const std::string proxy = args[++i];
+      in_addr four{};
+      in6_addr six{};
+      char text[INET6_ADDRSTRLEN] = {};
+      if (inet_pton(AF_INET, proxy.c_str(), &four) == 1) inet_ntop(AF_INET, &four, text, sizeof text);
+      else if (inet_pton(AF_INET6, proxy.c_str(), &six) == 1) inet_ntop(AF_INET6, &six, text, sizeof text);
+      else return usage("not an address: " + proxy);
+      settings.guard.trustedProxies.push_back(text);
     } else {
       return usage("unknown option '" + args[i] + "'");
     }
