@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <vector>
 
 #include "server/folder_file.h"
@@ -15,25 +16,66 @@ namespace {
 
 constexpr const char* PasswordFileName = ".teacher-password";
 constexpr size_t LongestHashFile = 512;
-// Argon2id at about 19 MiB and two passes: slow for a guesser, and one sign-in
-// at a time keeps the server's memory small.
+// Argon2id at about 19 MiB and two passes: slow for a guesser; two hashings
+// at a time keep the server's memory small.
 constexpr unsigned long long HashPasses = 2;
 constexpr size_t HashMemory = size_t{19} << 20;
-std::mutex HashingMutex;
+constexpr int Hashers = 2;
+// Guests beyond this many waiting for the hashing are turned away: the queue,
+// not a wait of the whole class, bounds what guessers on many addresses cost.
+constexpr int MostGuestsWaiting = 16;
 
 // A session lasts a school day, and ends after two hours unused.
 constexpr int64_t SessionLifetimeMs = int64_t{10} * 3600 * 1000;
 constexpr int64_t SessionIdleMs = int64_t{2} * 3600 * 1000;
 constexpr size_t MostSessions = 1000;
-// Failed sign-ins: a few are free, then each one doubles the wait, up to a
-// longest wait; after an hour without a failure they are forgotten.
-constexpr int FreeFailuresPerPeer = 4;
-constexpr int64_t LongestPeerWaitMs = 5 * 60 * 1000;
-// For a whole class fewer: a guesser with many addresses must not keep the teacher out.
-constexpr int FreeFailuresPerClass = 20;
-constexpr int64_t LongestClassWaitMs = 60 * 1000;
+// Failures are forgotten after an hour without one.
 constexpr int64_t FailuresKeptMs = 3600 * 1000;
 constexpr size_t MostPeersKept = 10000;
+constexpr size_t DeviceIdBytes = 16;
+
+// The hashings at once, and who waits for one: a known browser, or a session's
+// teacher, before any guest.
+class HashingQueue {
+ public:
+  bool enter(bool teacher) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!teacher && guestsWaiting_ >= MostGuestsWaiting) return false;
+    int& waiting = teacher ? teachersWaiting_ : guestsWaiting_;
+    ++waiting;
+    turn_.wait(lock, [&] { return running_ < Hashers && (teacher || teachersWaiting_ == 0); });
+    --waiting;
+    ++running_;
+    return true;
+  }
+  void leave() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      --running_;
+    }
+    turn_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_;
+  int running_ = 0, teachersWaiting_ = 0, guestsWaiting_ = 0;
+};
+
+HashingQueue& hashing() {
+  static HashingQueue queue;
+  return queue;
+}
+
+struct HashTurn {
+  explicit HashTurn(bool teacher) : entered(hashing().enter(teacher)) {}
+  ~HashTurn() {
+    if (entered) hashing().leave();
+  }
+  HashTurn(const HashTurn&) = delete;
+  HashTurn& operator=(const HashTurn&) = delete;
+  const bool entered;
+};
 
 bool sodiumReady() {
   static const bool ready = sodium_init() >= 0;
@@ -90,6 +132,8 @@ std::string passwordProblem(const std::string& password) {
   if (utf8Characters(password) < ShortestPassword)
     return "パスワードは " + std::to_string(ShortestPassword) + " 文字以上にしてください。";
   if (password.size() > LongestPassword) return "パスワードが長すぎます。";
+  // Bytes that are no UTF-8 no browser can type back in.
+  if (validUtf8(password) != password) return "パスワードに使えない文字があります。";
   for (const char byte : password)
     if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) return "パスワードに制御文字は使えません。";
   return "";
@@ -102,7 +146,7 @@ bool setTeacherPassword(const fs::path& classFolder, const std::string& password
   }
   char hash[crypto_pwhash_STRBYTES];
   {
-    const std::lock_guard<std::mutex> hashing(HashingMutex);
+    const HashTurn turn(true);
     if (crypto_pwhash_str_alg(hash, password.data(), password.size(), HashPasses, HashMemory,
                               crypto_pwhash_ALG_ARGON2ID13) != 0) {
       error = "not enough memory to hash the password";
@@ -112,14 +156,75 @@ bool setTeacherPassword(const fs::path& classFolder, const std::string& password
   return replaceFile(classFolder, PasswordFileName, std::string(hash) + "\n", 0600, error);
 }
 
-bool checkTeacherPassword(const fs::path& classFolder, const std::string& password) {
-  if (!sodiumReady() || password.size() > LongestPassword) return false;
+namespace {
+
+std::optional<std::string> storedHash(const fs::path& classFolder) {
   std::optional<std::string> hash = readRegularFile(passwordFile(classFolder), LongestHashFile);
-  if (!hash) return false;
+  if (!hash) return std::nullopt;
   while (!hash->empty() && (hash->back() == '\n' || hash->back() == '\r')) hash->pop_back();
-  if (hash->size() >= crypto_pwhash_STRBYTES) return false;
-  const std::lock_guard<std::mutex> hashing(HashingMutex);
-  return crypto_pwhash_str_verify(hash->c_str(), password.data(), password.size()) == 0;
+  if (hash->size() >= crypto_pwhash_STRBYTES) return std::nullopt;
+  return hash;
+}
+
+SignInCheck checked(const fs::path& classFolder, const std::string& password, bool teacher) {
+  if (!sodiumReady() || password.size() > LongestPassword) return SignInCheck::Wrong;
+  const std::optional<std::string> hash = storedHash(classFolder);
+  if (!hash) return SignInCheck::Wrong;
+  const HashTurn turn(teacher);
+  if (!turn.entered) return SignInCheck::Busy;
+  return crypto_pwhash_str_verify(hash->c_str(), password.data(), password.size()) == 0 ? SignInCheck::Right
+                                                                                        : SignInCheck::Wrong;
+}
+
+// The key that signs the class's device cookies, made from its password's hash.
+bool deviceKey(const ServedClass& served, unsigned char (&key)[crypto_auth_KEYBYTES]) {
+  if (!sodiumReady()) return false;
+  const std::optional<std::string> hash = storedHash(served.folder);
+  if (!hash) return false;
+  const std::string material = "velkora-device\n" + classKey(served) + "\n" + *hash;
+  crypto_generichash(key, sizeof key, reinterpret_cast<const unsigned char*>(material.data()), material.size(), nullptr,
+                     0);
+  return true;
+}
+
+}  // namespace
+
+bool checkTeacherPassword(const fs::path& classFolder, const std::string& password) {
+  return checked(classFolder, password, true) == SignInCheck::Right;
+}
+
+SignInCheck checkSignInPassword(const fs::path& classFolder, const std::string& password, bool known) {
+  return checked(classFolder, password, known);
+}
+
+int64_t signInWait(int failures) {
+  if (failures < FreeFailures) return 0;
+  const int doublings = failures - FreeFailures;
+  return doublings >= 30 ? LongestWaitMs : std::min<int64_t>(LongestWaitMs, int64_t{1000} << doublings);
+}
+
+std::string deviceCookie(const ServedClass& served, const std::string& device) {
+  unsigned char key[crypto_auth_KEYBYTES];
+  if (!deviceKey(served, key)) return "";
+  const std::string id = device.empty() ? randomHex(DeviceIdBytes) : device;
+  unsigned char mac[crypto_auth_BYTES];
+  crypto_auth(mac, reinterpret_cast<const unsigned char*>(id.data()), id.size(), key);
+  std::string hex(sizeof mac * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), mac, sizeof mac);
+  hex.pop_back();
+  return id + "." + hex;
+}
+
+std::string knownDevice(const ServedClass& served, const std::string& cookie) {
+  const size_t dot = cookie.find('.');
+  if (dot != DeviceIdBytes * 2 || cookie.size() != dot + 1 + crypto_auth_BYTES * 2) return "";
+  unsigned char mac[crypto_auth_BYTES];
+  if (sodium_hex2bin(mac, sizeof mac, cookie.data() + dot + 1, crypto_auth_BYTES * 2, nullptr, nullptr, nullptr) != 0)
+    return "";
+  unsigned char key[crypto_auth_KEYBYTES];
+  if (!deviceKey(served, key)) return "";
+  const std::string id = cookie.substr(0, dot);
+  return crypto_auth_verify(mac, reinterpret_cast<const unsigned char*>(id.data()), id.size(), key) == 0 ? id : "";
 }
 
 TeacherAccess::TeacherAccess()
@@ -129,44 +234,48 @@ TeacherAccess::TeacherAccess()
             .count();
       }) {}
 
-int64_t TeacherAccess::waitAfter(const Failures& failures, int free, int64_t longest, int64_t now) {
-  if (failures.count < free) return 0;
-  const int doublings = failures.count - free;
-  const int64_t wait = doublings >= 30 ? longest : std::min<int64_t>(longest, int64_t{1000} << doublings);
-  return std::max<int64_t>(0, failures.last + wait - now);
+void TeacherAccess::forgetOldFailures(int64_t now) {
+  for (auto it = failures_.begin(); it != failures_.end();)
+    it = it->second.pending == 0 && now - it->second.last > FailuresKeptMs ? failures_.erase(it) : std::next(it);
+  // A flood of addresses: those with no attempt under way start over.
+  if (failures_.size() >= MostPeersKept)
+    for (auto it = failures_.begin(); it != failures_.end();)
+      it = it->second.pending == 0 ? failures_.erase(it) : std::next(it);
 }
 
-void TeacherAccess::forgetOldFailures(std::map<std::string, Failures>& failures, int64_t now) {
-  for (auto it = failures.begin(); it != failures.end();)
-    it = now - it->second.last > FailuresKeptMs ? failures.erase(it) : std::next(it);
-}
-
-int64_t TeacherAccess::waitBeforeSignIn(const ServedClass& served, const std::string& peer) {
+TeacherAccess::Attempt TeacherAccess::beginSignIn(const ServedClass& served, const std::string& peer,
+                                                  const std::string& device) {
+  Attempt attempt;
+  attempt.device = device;
+  attempt.key = (device.empty() ? "address\n" + peer : "device\n" + device) + '\n' + classKey(served);
   const std::lock_guard<std::mutex> lock(mutex_);
   const int64_t now = clock_();
-  forgetOldFailures(peerFailures_, now);
-  forgetOldFailures(classFailures_, now);
-  int64_t wait = 0;
-  if (const auto it = peerFailures_.find(peer + '\n' + classKey(served)); it != peerFailures_.end())
-    wait = waitAfter(it->second, FreeFailuresPerPeer, LongestPeerWaitMs, now);
-  if (const auto it = classFailures_.find(classKey(served)); it != classFailures_.end())
-    wait = std::max(wait, waitAfter(it->second, FreeFailuresPerClass, LongestClassWaitMs, now));
-  return wait;
-}
-
-void TeacherAccess::signInFailed(const ServedClass& served, const std::string& peer) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  const int64_t now = clock_();
-  if (peerFailures_.size() >= MostPeersKept) peerFailures_.clear();  // a flood of addresses: start over
-  for (Failures* failures : {&peerFailures_[peer + '\n' + classKey(served)], &classFailures_[classKey(served)]}) {
-    ++failures->count;
-    failures->last = now;
+  forgetOldFailures(now);
+  Failures& failures = failures_[attempt.key];
+  // Attempts under way count as failures until they end: sent at once, only
+  // as many are checked as one after the other would be.
+  const int counted = failures.count + failures.pending;
+  if (counted < FreeFailures || (failures.pending == 0 && now >= failures.last + signInWait(failures.count))) {
+    ++failures.pending;
+    return attempt;
   }
+  attempt.waitMs = std::max<int64_t>(1000, failures.last + signInWait(counted) - now);
+  return attempt;
 }
 
-void TeacherAccess::signInSucceeded(const ServedClass& served, const std::string& peer) {
+void TeacherAccess::finishSignIn(const Attempt& attempt, SignInCheck check) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  peerFailures_.erase(peer + '\n' + classKey(served));
+  const auto found = failures_.find(attempt.key);
+  if (found == failures_.end()) return;
+  Failures& failures = found->second;
+  if (failures.pending > 0) --failures.pending;
+  if (check == SignInCheck::Wrong) {
+    ++failures.count;
+    failures.last = clock_();
+  } else if (check == SignInCheck::Right) {
+    failures.count = 0;
+  }
+  if (failures.count == 0 && failures.pending == 0) failures_.erase(found);
 }
 
 std::string TeacherAccess::openSession(const ServedClass& served) {
@@ -227,8 +336,7 @@ void TeacherAccess::setClock(Clock clock) {
 void TeacherAccess::reset() {
   const std::lock_guard<std::mutex> lock(mutex_);
   sessions_.clear();
-  peerFailures_.clear();
-  classFailures_.clear();
+  failures_.clear();
 }
 
 TeacherAccess& teacherAccess() {

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr const char* CookieName = "velkora-teacher";
+// A browser's standing for the sign-in, kept 400 days (the longest a browser keeps a cookie).
+constexpr const char* DeviceCookieName = "velkora-device";
 constexpr size_t LongestFormBody = 256 * 1024;
 constexpr size_t LongestRegister = 1 << 20;
 constexpr size_t LongestLearnerFile = TeacherBodyLimit;
@@ -221,21 +223,35 @@ HttpResponse signIn(Visit& visit) {
     return html(503, signInPage(visit.prefix, visit.served.id, TeacherFolderNote));
   if (!passwordIsSet(visit.served.folder)) return html(403, noPasswordPage(visit.served.id));
   TeacherAccess& access = teacherAccess();
-  const int64_t waitMs = access.waitBeforeSignIn(visit.served, visit.request.peer);
-  if (waitMs > 0) {
-    const int seconds = static_cast<int>((waitMs + 999) / 1000);
+  std::string device;
+  for (const std::string& cookie : cookies(visit.request, DeviceCookieName))
+    if (device.empty()) device = knownDevice(visit.served, cookie);
+  const TeacherAccess::Attempt attempt = access.beginSignIn(visit.served, visit.request.peer, device);
+  if (attempt.waitMs > 0) {
+    const int seconds = static_cast<int>((attempt.waitMs + 999) / 1000);
     HttpResponse response = html(429, waitPage(visit.prefix, seconds));
     response.headers.emplace_back("Retry-After", std::to_string(seconds));
     return response;
   }
-  const std::string password = formFields(visit.request.body)["password"];
-  if (!checkTeacherPassword(visit.served.folder, password)) {
-    access.signInFailed(visit.served, visit.request.peer);
-    return html(403, signInPage(visit.prefix, visit.served.id, "パスワードがちがいます。"));
+  const SignInCheck check =
+      checkSignInPassword(visit.served.folder, formFields(visit.request.body)["password"], !device.empty());
+  access.finishSignIn(attempt, check);
+  if (check == SignInCheck::Busy) {
+    HttpResponse response =
+        html(503, messagePage(visit.prefix, "混みあっています",
+                              "サインインが混みあっています。少し待ってから、もう一度サインインしてください。"));
+    response.headers.emplace_back("Retry-After", "2");
+    return response;
   }
-  access.signInSucceeded(visit.served, visit.request.peer);
+  if (check == SignInCheck::Wrong)
+    return html(403, signInPage(visit.prefix, visit.served.id, "パスワードがちがいます。"));
   HttpResponse response = redirect(visit.prefix + "/teacher/");
   response.headers.emplace_back("Set-Cookie", sessionCookie(visit, access.openSession(visit.served), false));
+  // This browser is known from now on: guessers' failures never slow its sign-in.
+  if (const std::string known = deviceCookie(visit.served, device); !known.empty())
+    response.headers.emplace_back("Set-Cookie", std::string(DeviceCookieName) + "=" + known + "; Path=" + visit.prefix +
+                                                    "/teacher; HttpOnly; SameSite=Strict; Max-Age=34560000" +
+                                                    (visit.request.secure ? "; Secure" : ""));
   return response;
 }
 

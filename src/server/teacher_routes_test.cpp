@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "host/headless/scratch_directory.h"
 #include "server/teacher_access.h"
@@ -46,6 +47,14 @@ std::string formBody(const std::map<std::string, std::string>& fields) {
     }
   }
   return body;
+}
+
+// The value a response sets for the cookie `name`; empty when it sets none.
+std::string cookieNamed(const HttpResponse& response, const std::string& name) {
+  for (const auto& [key, value] : response.headers)
+    if (key == "Set-Cookie" && value.rfind(name + "=", 0) == 0)
+      return value.substr(name.size() + 1, value.find(';') - name.size() - 1);
+  return "";
 }
 
 class TeacherRoutes : public ::testing::Test {
@@ -293,29 +302,79 @@ TEST_F(TeacherRoutes, AnUploadNeverWritesThroughALink) {
   EXPECT_EQ(readFile("outside"), "kept");
 }
 
-TEST_F(TeacherRoutes, FailedSignInsAreSlowedFromOneAddressAndForTheClass) {
+TEST_F(TeacherRoutes, FailedSignInsFromOneAddressDoubleItsWait) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn(classB, "guess").status, 403) << i;
   // Four are free; then each failure doubles the wait, and a try within it is not even checked.
-  EXPECT_EQ(header(signIn(classB, Password), "Retry-After"), "1");
-  now += 1000;
-  EXPECT_EQ(signIn(classB, "guess").status, 403);
-  const HttpResponse waiting = signIn(classB, Password);
-  EXPECT_EQ(waiting.status, 429);
-  EXPECT_EQ(header(waiting, "Set-Cookie"), "");
-  EXPECT_EQ(header(waiting, "Retry-After"), "2");
+  for (const int seconds : {1, 2, 4, 8, 16, 32}) {
+    const HttpResponse waiting = signIn(classB, Password);
+    EXPECT_EQ(waiting.status, 429) << seconds;
+    EXPECT_EQ(header(waiting, "Set-Cookie"), "") << seconds;
+    EXPECT_EQ(header(waiting, "Retry-After"), std::to_string(seconds));
+    now += seconds * 1000 - 1;
+    EXPECT_EQ(signIn(classB, Password).status, 429) << seconds;
+    now += 1;
+    EXPECT_EQ(signIn(classB, "guess").status, 403) << seconds;
+  }
+  for (int i = 0; i < 3; ++i) {
+    now += 300 * 1000;
+    EXPECT_EQ(signIn(classB, "guess").status, 403) << i;
+  }
+  EXPECT_EQ(header(signIn(classB, Password), "Retry-After"), "300");  // five minutes at the longest
   // Another address is not held up by this one's failures, nor another class.
   EXPECT_EQ(signIn(classB, Password, "192.0.2.8").status, 303);
   EXPECT_EQ(signIn(classC, "another-password").status, 303);
-  now += 2000;
+  now += 300 * 1000;
   EXPECT_EQ(signIn(classB, Password).status, 303);
+  // A right password forgets the failures.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn(classB, "guess").status, 403) << i;
+}
 
-  // Many addresses guessing at one class slow every sign-in of it, for a minute at most.
-  teacherAccess().reset();
-  for (int i = 0; i < 21; ++i) signIn(classB, "guess", "198.51.100." + std::to_string(i));
-  EXPECT_EQ(signIn(classB, Password, "203.0.113.1").status, 429);
-  EXPECT_EQ(signIn(classC, "another-password", "203.0.113.1").status, 303);
-  now += 60 * 1000;
-  EXPECT_EQ(signIn(classB, Password, "203.0.113.1").status, 303);
+TEST_F(TeacherRoutes, WrongPasswordsSentAtOnceAreCheckedOnlyAsOftenAsOneAfterTheOther) {
+  std::vector<std::thread> guessers;
+  std::atomic<int> checked{0}, waiting{0};
+  for (int i = 0; i < 16; ++i)
+    guessers.emplace_back([&] {
+      const int status = signIn(classB, "guess").status;
+      (status == 403 ? checked : waiting) += status == 403 || status == 429 ? 1 : 0;
+    });
+  for (std::thread& guesser : guessers) guesser.join();
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(waiting, 12);
+}
+
+TEST_F(TeacherRoutes, GuessersOnManyAddressesNeverKeepTheTeachersBrowserOut) {
+  // The teacher signed in on this browser before, from the school's one address.
+  const std::string device = cookieNamed(signIn(classB, Password, "198.51.100.1"), "velkora-device");
+  ASSERT_FALSE(device.empty());
+  // Fifty addresses guess, each as often as its wait allows.
+  for (int round = 0; round < 6; ++round) {
+    if (round > 0) now += 60 * 1000;
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(signIn(classB, "guess", "198.51.100." + std::to_string(i)).status, 403);
+  }
+  const auto teacher = [&](const std::string& cookie, const std::string& password) {
+    HttpRequest r = request("POST", "/teacher/sign-in");
+    r.peer = "198.51.100.1";
+    r.headers["content-type"] = "application/x-www-form-urlencoded";
+    r.headers["cookie"] = "velkora-device=" + cookie;
+    r.body = formBody({{"password", password}});
+    return teacherRoute(classB, r);
+  };
+  EXPECT_EQ(signIn(classB, Password, "198.51.100.1").status, 429);  // the address itself waits
+  EXPECT_EQ(teacher(device, Password).status, 303);                 // the teacher's browser does not
+  EXPECT_EQ(signIn(classB, Password, "203.0.113.9").status, 303);   // nor a new address
+  // The browser's standing is its own: its own failures slow it, a forged or
+  // another class's cookie is a guest's, and a new password ends it.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(teacher(device, "typo").status, 403) << i;
+  EXPECT_EQ(teacher(device, Password).status, 429);
+  now += 1000;
+  EXPECT_EQ(teacher(device, Password).status, 303);
+  std::string forged = device;
+  forged.back() = forged.back() == '0' ? '1' : '0';
+  const std::string otherClass = cookieNamed(signIn(classC, "another-password", "203.0.113.9"), "velkora-device");
+  for (const std::string& cookie : {forged, otherClass}) EXPECT_EQ(teacher(cookie, Password).status, 429) << cookie;
+  std::string error;
+  ASSERT_TRUE(setTeacherPassword("4b", "momiji-2025", error)) << error;
+  EXPECT_EQ(teacher(device, "momiji-2025").status, 429);
 }
 
 TEST_F(TeacherRoutes, ASessionEndsWhenSignedOutAndAfterTheSchoolDay) {
