@@ -143,10 +143,10 @@ size_t ClassServer::bodyLimit(const std::string& path) {
 HttpResponse ClassServer::handle(const HttpRequest& request) const {
   std::string id, rest;
   const std::optional<FoundClass> found = splitClass(request.path, id, rest) ? find(id) : std::nullopt;
-  if (!found) return textResponse(404, "Not found");
+  if (!found) return textResponse(404, "そのページはありません。");
 
   if (rest.empty()) {
-    HttpResponse response = textResponse(301, "Moved");
+    HttpResponse response = textResponse(301, "/" + id + "/ へ移りました。");
     response.headers.emplace_back("Location", "/" + id + "/");
     return response;
   }
@@ -158,7 +158,7 @@ HttpResponse ClassServer::handle(const HttpRequest& request) const {
   const bool reading = request.method == "GET" || request.method == "HEAD";
   HttpResponse response;
   if (page_ && reading && rest[0] == '/' && page_->answer(rest.substr(1), request, response)) return response;
-  return textResponse(404, "Not found");
+  return textResponse(404, "そのページはありません。");
 }
 
 HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& request) const {

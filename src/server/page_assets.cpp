@@ -1,5 +1,6 @@
 #include "server/page_assets.h"
 
+#include <sodium.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -42,6 +43,29 @@ std::string entityTag(const std::string& bytes, const char* encoding) {
   return tag;
 }
 
+// What the page may load and run: its own files and its inline scripts, the
+// WebAssembly it compiles, its own server's API; styles inline; no frame,
+// no form, no other site.
+std::string pagePolicy(const std::string& html) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium");
+  std::string scripts = "'self' 'wasm-unsafe-eval'";
+  for (size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at + 1)) {
+    const size_t open = html.find('>', at);
+    const size_t close = html.find("</script>", open);
+    if (open == std::string::npos || close == std::string::npos) break;
+    if (html.substr(at, open - at).find(" src=") != std::string::npos) continue;
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(html.data() + open + 1), close - open - 1);
+    std::string base64(sodium_base64_ENCODED_LEN(sizeof hash, sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(base64.data(), base64.size(), hash, sizeof hash, sodium_base64_VARIANT_ORIGINAL);
+    base64.resize(base64.find('\0'));
+    scripts += " 'sha256-" + base64 + "'";
+  }
+  return "default-src 'none'; script-src " + scripts +
+         "; style-src 'unsafe-inline'; img-src 'self' data: blob:; connect-src 'self'; form-action 'none'; "
+         "frame-ancestors 'none'; base-uri 'none'";
+}
+
 bool acceptsGzip(const HttpRequest& request) {
   const auto found = request.headers.find("accept-encoding");
   return found != request.headers.end() && found->second.find("gzip") != std::string::npos;
@@ -67,6 +91,7 @@ PageAssets::PageAssets(const std::filesystem::path& siteFolder) {
       const size_t head = asset.plain.find("<head>");
       if (head == std::string::npos) throw std::runtime_error("the page has no <head>");
       asset.plain.insert(head + 6, ClassServerMarker);
+      policy_ = pagePolicy(asset.plain);
     }
     asset.gzip = gzipped(asset.plain);
     asset.tag = entityTag(asset.plain, "");
@@ -83,6 +108,11 @@ bool PageAssets::answer(const std::string& name, const HttpRequest& request, Htt
                       {"Cache-Control", "no-cache"},
                       {"Vary", "Accept-Encoding"},
                       {"X-Content-Type-Options", "nosniff"}};
+  if (name.empty()) {
+    response.headers.emplace_back("Content-Security-Policy", policy_);
+    response.headers.emplace_back("X-Frame-Options", "DENY");
+    response.headers.emplace_back("Referrer-Policy", "same-origin");
+  }
   // Each encoding is a representation of its own, with a tag of its own.
   const bool gzip = acceptsGzip(request);
   const std::string tag = gzip ? asset.gzipTag : asset.tag;

@@ -1,6 +1,9 @@
 // The drill's page as the server sends it: the files ./web.sh builds into its
 // site folder, read once at start, each kept plain and gzip-compressed, with an
 // entity tag so that a tablet that has them asks only whether they changed.
+// The page itself comes with a content security policy that lets it run its
+// own scripts alone (the inline ones by their hashes, taken at start) and
+// never be framed by another site.
 #pragma once
 
 #include <filesystem>
@@ -32,6 +35,7 @@ class PageAssets {
     std::string gzipTag;
   };
   std::map<std::string, Asset> assets_;
+  std::string policy_;
 };
 
 // The marker the server puts into the page's head.

@@ -67,4 +67,28 @@ TEST(PageAssets, ThePageIsSentCompressedMarkedAndOnlyOnce) {
   EXPECT_FALSE(page.answer("../index.html", request, none));
 }
 
+TEST(PageAssets, ThePageMayRunItsOwnScriptsAloneAndIsNeverFramed) {
+  const ScratchDirectory site;
+  std::ofstream(std::filesystem::path(site.path()) / "index.html")
+      << "<html><head><script data-early-wasm=\"index.wasm\">\n  var early = 1;\n</script>"
+         "<script async src=\"index.js\"></script></head></html>";
+  std::ofstream(std::filesystem::path(site.path()) / "index.js") << "var Module = {};";
+  std::ofstream(std::filesystem::path(site.path()) / "index.wasm") << std::string(1000, '\0');
+  const PageAssets page(site.path());
+  HttpRequest request;
+  request.method = "GET";
+  HttpResponse html, script;
+  ASSERT_TRUE(page.answer("", request, html));
+  ASSERT_TRUE(page.answer("index.js", request, script));
+  // The inline script by the hash of its text; the one from a file by 'self'.
+  EXPECT_EQ(header(html, "Content-Security-Policy"),
+            "default-src 'none'; script-src 'self' 'wasm-unsafe-eval' "
+            "'sha256-+H8OnMGm7+Q16dHJXjNc6xbE0p/i7xZllCwr4ZS4Avk='; style-src 'unsafe-inline'; "
+            "img-src 'self' data: blob:; connect-src 'self'; form-action 'none'; frame-ancestors 'none'; "
+            "base-uri 'none'");
+  EXPECT_EQ(header(html, "X-Frame-Options"), "DENY");
+  EXPECT_EQ(header(html, "Referrer-Policy"), "same-origin");
+  EXPECT_EQ(header(script, "X-Content-Type-Options"), "nosniff");
+}
+
 }  // namespace
