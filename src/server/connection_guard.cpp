@@ -65,6 +65,8 @@ bool ConnectionGuard::admit(const std::string& address) {
         idlest = connection.get();
     if (idlest) end(*idlest, "ended to make room: the server is nearly full");
   }
+  // Counted from the door, so that connections accepted at once on several threads are bounded exactly.
+  ++perAddress_[address];
   return true;
 }
 
@@ -76,7 +78,6 @@ ConnectionGuard::Connection* ConnectionGuard::opened(int fd, const std::string& 
   const int64_t now = clock_();
   connection->idleSince = now;
   connection->deadline = now + HeadMs;
-  ++perAddress_[address];
   Connection* handle = connection.get();
   open_.emplace(handle, std::move(connection));
   return handle;

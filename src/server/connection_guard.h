@@ -47,7 +47,8 @@ class ConnectionGuard {
   void startSweeping();
   void stopSweeping();
 
-  // At the door: whether a connection from `address` may come in.
+  // At the door: whether a connection from `address` may come in; one that
+  // may is counted for its address until closed().
   bool admit(const std::string& address);
   bool trusted(const std::string& address) const;
 
@@ -61,7 +62,7 @@ class ConnectionGuard {
     int64_t idleSince = 0;
     bool ended = false;
   };
-  // The connection on socket `fd` has come in; the handle is its until closed().
+  // The connection on socket `fd`, admitted, has come in; the handle is its until closed().
   Connection* opened(int fd, const std::string& address);
   void closed(Connection* connection);
   // Its request's head is complete and a body of at most `bodyLimit` may follow.
