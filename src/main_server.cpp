@@ -14,6 +14,7 @@ namespace {
 
 void printUsage(std::ostream& out) {
   out << "Usage: velkora-server serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]\n"
+         "                            [--connections-per-address N] [--trusted-proxy ADDR]...\n"
          "                                        serve the drill's page to a class's tablets: a\n"
          "                                        class for each subfolder of DIR, at /<folder>/\n"
          "       velkora-server password CLASS [--data DIR]\n"
