@@ -127,7 +127,9 @@ export function runHeadless(script, files = {}) {
 // How many dots of the canvas differ from the PNG picture.
 export function differingDots(page, png) {
   return page.evaluate(async (base64) => {
-    const bitmap = await createImageBitmap(await (await fetch(`data:image/png;base64,${base64}`)).blob());
+    // Decoded in place: the class server's page may fetch from its own server alone.
+    const png = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([png], {type: 'image/png'}));
     const expected = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
     expected.drawImage(bitmap, 0, 0);
     const want = expected.getImageData(0, 0, bitmap.width, bitmap.height).data;
