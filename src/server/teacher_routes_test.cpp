@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -375,6 +376,29 @@ TEST_F(TeacherRoutes, GuessersOnManyAddressesNeverKeepTheTeachersBrowserOut) {
   std::string error;
   ASSERT_TRUE(setTeacherPassword("4b", "momiji-2025", error)) << error;
   EXPECT_EQ(teacher(device, "momiji-2025").status, 429);
+}
+
+TEST_F(TeacherRoutes, AFloodOfGuestsWaitsForTheHashingOrIsTurnedAwayButTheKnownBrowserNever) {
+  const std::string device = cookieNamed(signIn(classB, Password, "198.51.100.1"), "velkora-device");
+  ASSERT_FALSE(device.empty());
+  std::vector<std::thread> guests;
+  std::atomic<int> checked{0}, turnedAway{0}, other{0};
+  std::atomic<bool> go{false};
+  for (int i = 0; i < 48; ++i)
+    guests.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      const int status = signIn(classB, "guess", "203.0.113." + std::to_string(i)).status;
+      ++(status == 403 ? checked : status == 503 ? turnedAway : other);
+    });
+  HttpRequest teacher = request("POST", "/teacher/sign-in");
+  teacher.headers["content-type"] = "application/x-www-form-urlencoded";
+  teacher.headers["cookie"] = "velkora-device=" + device;
+  teacher.body = formBody({{"password", Password}});
+  go = true;
+  EXPECT_EQ(teacherRoute(classB, teacher).status, 303);
+  for (std::thread& guest : guests) guest.join();
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(checked + turnedAway, 48);
 }
 
 TEST_F(TeacherRoutes, ASessionEndsWhenSignedOutAndAfterTheSchoolDay) {
