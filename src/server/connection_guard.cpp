@@ -56,12 +56,15 @@ bool ConnectionGuard::admit(const std::string& address) {
       return false;
     }
   }
-  // Nearly full: the connection waiting longest for a request makes room.
+  // Nearly full: the connection waiting longest for a request makes room, one
+  // that never sent a whole request before one that has been answered.
   if (open_.size() + Headroom >= settings_.connectionLimit) {
     Connection* idlest = nullptr;
+    const auto before = [](const Connection& a, const Connection& b) {
+      return a.keptAlive != b.keptAlive ? !a.keptAlive : a.idleSince < b.idleSince;
+    };
     for (const auto& [key, connection] : open_)
-      if (connection->owes == Owes::Head && !connection->ended &&
-          (!idlest || connection->idleSince < idlest->idleSince))
+      if (connection->owes == Owes::Head && !connection->ended && (!idlest || before(*connection, *idlest)))
         idlest = connection.get();
     if (idlest) end(*idlest, "ended to make room: the server is nearly full");
   }

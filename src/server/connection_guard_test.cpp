@@ -110,25 +110,40 @@ TEST_F(ConnectionGuarding, AnAddressHoldsItsBoundAndNoMoreUnlessItIsATrustedProx
   EXPECT_NE(open(bounded, second), nullptr);
 }
 
-TEST_F(ConnectionGuarding, ANearlyFullServerEndsTheConnectionIdleLongestForANewOne) {
-  ConnectionGuard full(GuardSettings{ConnectionGuard::Headroom + 3, 0, {}});
+TEST_F(ConnectionGuarding, ANearlyFullServerEndsAnIdleConnectionForANewOne) {
+  ConnectionGuard full(GuardSettings{ConnectionGuard::Headroom + 4, 0, {}});
   full.setClock([this] { return now; });
-  Pair busy, idleLong, idleShort;
+  const auto answeredNow = [&](ConnectionGuard::Connection* c) {
+    full.headComplete(c, 0);
+    full.requestComplete(c);
+    full.answered(c);
+  };
+  Pair busy, idleLong, idleShort, fresh;
   ConnectionGuard::Connection* working = open(full, busy);
   full.headComplete(working, 0);
   full.requestComplete(working);
   for (Pair* pair : {&idleLong, &idleShort}) {
-    ConnectionGuard::Connection* c = open(full, *pair);
-    full.headComplete(c, 0);
-    full.requestComplete(c);
     now += 1000;
-    full.answered(c);
+    answeredNow(open(full, *pair));
   }
-  // Three open of Headroom + 3: the next one ends the connection waiting longest for a request.
+  now += 1000;
+  ConnectionGuard::Connection* first = open(full, fresh);
+  // Four open of Headroom + 4: the next one ends a connection that never sent
+  // a whole request before any that was answered, though that waited longer.
   Pair newcomer;
-  EXPECT_NE(open(full, newcomer), nullptr);
+  ConnectionGuard::Connection* second = open(full, newcomer);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(fresh.ended());
+  EXPECT_FALSE(idleLong.ended());
+  full.closed(first);
+  // With none such left, the one answered longest ago; never one the server works on.
+  now += 1000;
+  answeredNow(second);
+  Pair last;
+  EXPECT_NE(open(full, last), nullptr);
   EXPECT_TRUE(idleLong.ended());
   EXPECT_FALSE(idleShort.ended());
+  EXPECT_FALSE(newcomer.ended());
   EXPECT_FALSE(busy.ended());
 }
 
