@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "machine/plain_text.h"
 #include "server/folder_access.h"
 #include "server/http_server.h"
 #include "server/teacher_routes.h"
@@ -72,16 +73,11 @@ void raiseOpenFileLimit() {
   }
 }
 
-// 0 to 1,000,000, in decimal digits.
+// 0 to 1,000,000 connections, in decimal digits.
 bool parseCount(const std::string& text, unsigned& count) {
-  if (text.empty() || text.size() > 7) return false;
-  unsigned value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 1000000) return false;
-  count = value;
+  int value = 0;
+  if (!machine::readWholeNumber(text, value) || value > 1000000) return false;
+  count = static_cast<unsigned>(value);
   return true;
 }
 
