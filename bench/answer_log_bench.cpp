@@ -9,9 +9,9 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/files.h"
 #include "machine/machine.h"
+#include "program/problem/problem.h"
 #include "program/records/answer_log.h"
 #include "program/records/wrong_answer_file.h"
-#include "program/vocabulary/problem.h"
 #include "test_support/simulated_pupil.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "machine/screen.h"
 #include "program/board/glyphs.h"
 #include "program/board/problem_board.h"
+#include "program/problem/problem.h"
 #include "program/timing/interval.h"
-#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

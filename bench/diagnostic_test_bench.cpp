@@ -7,7 +7,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/scratch_directory.h"
 #include "program/drill/diagnostic.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 #include "test_support/scenario.h"
 
 using namespace machine;

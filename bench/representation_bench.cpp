@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/headless/headless_host.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 #include "test_support/scenario.h"
 
 using namespace machine;

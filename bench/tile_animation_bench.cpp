@@ -10,7 +10,7 @@
 #include "program/board/borrowing.h"
 #include "program/board/take_away.h"
 #include "program/board/tile_diagram.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 
 using namespace machine;
 

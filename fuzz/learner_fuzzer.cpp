@@ -11,12 +11,12 @@
 #include "machine/screen.h"
 #include "machine/services_reset_inside.h"
 #include "machine/sjis.h"
+#include "program/problem/problem.h"
 #include "program/records/learner.h"
 #include "program/records/wrong_answer_file.h"
 #include "program/screens/file_failure.h"
 #include "program/screens/learner_entry.h"
 #include "program/shell/program.h"
-#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/subtraction.h"
 #include "machine/files.h"
 #include "machine/sjis.h"
-#include "program/vocabulary/subtraction.h"
 
 constexpr size_t DateLength = 10;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "program/vocabulary/subtraction.h"
+#include "files/subtraction.h"
 
 // The three answer digits of a problem, ones first. A value outside 0 to 9
 // is no prediction.

@@ -11,8 +11,8 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "machine/sjis.h"
+#include "program/problem/problem.h"
 #include "program/records/learner.h"
-#include "program/vocabulary/problem.h"
 
 // Records in the current learner's wrong-answer file, 0 when it has none.
 inline uintmax_t recordsOfTheLearner() {

@@ -11,7 +11,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
 #include "machine/screen.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 #include "teacher/catalogue.h"
 #include "test_support/scenario.h"
 

@@ -4,7 +4,7 @@
 #include "machine/sjis.h"
 #include "machine/sound.h"
 #include "program/board/glyphs.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 
 using namespace machine;
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "machine/sjis.h"
-#include "program/vocabulary/answer_place.h"
+#include "program/problem/answer_place.h"
 
 void drawProblem();
 void drawMinusAndBar();

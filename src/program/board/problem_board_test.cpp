@@ -11,7 +11,7 @@
 #include "machine/screen.h"
 #include "machine/sound.h"
 #include "program/board/glyphs.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 
 using namespace machine;
 

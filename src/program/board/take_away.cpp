@@ -4,8 +4,8 @@
 #include "program/board/problem_board.h"
 #include "program/board/tile_diagram.h"
 #include "program/board/tile_shapes.h"
-#include "program/vocabulary/pace.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
+#include "program/timing/pace.h"
 
 using namespace machine;
 

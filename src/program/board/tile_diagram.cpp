@@ -5,8 +5,8 @@
 #include "machine/numbers.h"
 #include "machine/screen.h"
 #include "program/board/tile_shapes.h"
-#include "program/vocabulary/pace.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
+#include "program/timing/pace.h"
 
 using namespace machine;
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "machine/screen.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 #include "test_support/test_machine.h"
 
 using namespace machine;

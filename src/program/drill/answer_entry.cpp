@@ -14,10 +14,10 @@
 #include "program/board/take_away.h"
 #include "program/board/tile_diagram.h"
 #include "program/drill/test_score.h"
+#include "program/problem/problem.h"
 #include "program/records/answer_log.h"
 #include "program/records/wrong_answer_file.h"
 #include "program/screens/file_failure.h"
-#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

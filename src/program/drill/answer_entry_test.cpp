@@ -11,7 +11,7 @@
 #include "program/board/glyphs.h"
 #include "program/board/tile_diagram.h"
 #include "program/drill/diagnostic.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 #include "test_support/sound_log.h"
 #include "test_support/test_machine.h"
 

@@ -14,9 +14,9 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "program/problem/problem.h"
 #include "program/records/learner.h"
 #include "program/timing/interval.h"
-#include "program/vocabulary/problem.h"
 #include "test_support/scenario.h"
 #include "test_support/sound_log.h"
 

@@ -3,7 +3,7 @@
 #include "machine/clock.h"
 #include "machine/numbers.h"
 #include "machine/screen.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 
 using namespace machine;
 

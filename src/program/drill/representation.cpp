@@ -14,6 +14,7 @@
 #include "program/board/problem_board.h"
 #include "program/drill/answer_entry.h"
 #include "program/drill/diagnostic.h"
+#include "program/problem/problem.h"
 #include "program/records/answer_log.h"
 #include "program/records/channels.h"
 #include "program/records/learner.h"
@@ -22,7 +23,6 @@
 #include "program/screens/file_failure.h"
 #include "program/screens/learner_entry.h"
 #include "program/timing/interval.h"
-#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "machine/screen.h"
+#include "program/problem/problem.h"
 #include "program/timing/interval.h"
-#include "program/vocabulary/problem.h"
 #include "test_support/file_bytes.h"
 #include "test_support/next_wrong_answer.h"
 #include "test_support/scenario.h"

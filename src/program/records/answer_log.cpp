@@ -8,8 +8,8 @@
 #include "machine/files.h"
 #include "machine/machine.h"
 #include "machine/status.h"
+#include "program/problem/problem.h"
 #include "program/records/learner.h"
-#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

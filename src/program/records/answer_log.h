@@ -9,7 +9,7 @@
 #include <string>
 
 #include "machine/sjis.h"
-#include "program/vocabulary/answer_place.h"
+#include "program/problem/answer_place.h"
 
 struct AnswerLogVariables {
   bool Writing = true;        // false only where a measurement runs the drill without its log

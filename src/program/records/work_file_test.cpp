@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "machine/files.h"
+#include "program/problem/problem.h"
 #include "program/records/channels.h"
 #include "program/records/learner.h"
 #include "program/records/wrong_answer_file.h"
 #include "program/shell/viewer.h"
-#include "program/vocabulary/problem.h"
 #include "test_support/file_bytes.h"
 #include "test_support/test_machine.h"
 

@@ -8,8 +8,8 @@
 #include "machine/clock.h"
 #include "machine/files.h"
 #include "machine/machine.h"
+#include "program/problem/problem.h"
 #include "program/records/work_file.h"
-#include "program/vocabulary/problem.h"
 
 using namespace machine;
 

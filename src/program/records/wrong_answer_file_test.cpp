@@ -13,9 +13,9 @@
 #include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/screen.h"
+#include "program/problem/problem.h"
 #include "program/records/learner.h"
 #include "program/screens/file_failure.h"
-#include "program/vocabulary/problem.h"
 #include "test_support/test_machine.h"
 
 using namespace machine;

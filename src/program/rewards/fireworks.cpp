@@ -4,7 +4,7 @@
 
 #include "machine/numbers.h"
 #include "machine/screen.h"
-#include "program/vocabulary/pace.h"
+#include "program/timing/pace.h"
 
 using namespace machine;
 

@@ -12,7 +12,7 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/screen.h"
 #include "program/drill/diagnostic.h"
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 #include "test_support/scenario.h"
 #include "test_support/test_machine.h"
 

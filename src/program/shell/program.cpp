@@ -5,11 +5,11 @@
 #include "program/board/tile_diagram.h"
 #include "program/drill/diagnostic.h"
 #include "program/drill/problem_pools.h"
+#include "program/problem/problem.h"
 #include "program/records/answer_log.h"
 #include "program/records/learner.h"
 #include "program/shell/main_menu.h"
 #include "program/timing/interval.h"
-#include "program/vocabulary/problem.h"
 
 void resetProgram() {
   Timing = {};

@@ -1,5 +1,5 @@
 // The program as a whole: the top of the program layer (src/program: shell, drill,
-// records, board, rewards, timing, screens, vocabulary), which reaches
+// records, board, rewards, timing, screens, problem), which reaches
 // the learner's files in src/files and the machine in src/machine, never a host.
 // main hands runProgram to the host that runs it.
 #pragma once

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "program/vocabulary/subtraction.h"
+#include "files/subtraction.h"
 
 struct ProblemVariables {
   int16_t Minuend = 0;

@@ -1,4 +1,4 @@
-#include "program/vocabulary/problem.h"
+#include "program/problem/problem.h"
 
 #include "machine/numbers.h"
 

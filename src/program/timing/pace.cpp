@@ -1,4 +1,4 @@
-#include "program/vocabulary/pace.h"
+#include "program/timing/pace.h"
 
 #include "machine/machine.h"
 
