@@ -1,18 +1,19 @@
 #!/usr/bin/env python3
-"""Checks that the folders of src/ include each other without a loop, that the
-units within each folder (x.h with x.cpp) do too, that the hosts include
-nothing of the program: only the machine, other host code and the installed
-program's desktop settings, and that a folder's inside headers (x_inside.h)
-are included by that folder alone.
+"""Checks that every include from one folder of src/ to another is an edge the
+layer file allows (tools/layers.txt: "folder -> folders it may include"), that
+neither the folders nor the units within each folder (x.h with x.cpp) include
+each other in a loop, and that a folder's inside headers (x_inside.h) are
+included by that folder alone.
 
 Tests and their shared helpers sit above everything and are not counted.
-Usage: check-includes.py [-v] [SRC]; -v prints the folders' include graph."""
+Usage: check-includes.py [-v] [SRC [LAYERS]]; -v prints the folders' include
+graph in the layer file's words, and the allowed edges no include uses."""
 import os
 import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
-HOST_MAY_INCLUDE = ("machine", "host", "desktop")
+LAYERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.txt")
 INSIDE_SUFFIX = "_inside.h"
 
 
@@ -66,10 +67,30 @@ def loops(graph):
     return found
 
 
+def read_layers(path):
+    """The allowed edges, folder by folder, from lines "folder -> folder ..."."""
+    allowed, problems = {}, []
+    with open(path, encoding="utf-8") as file:
+        for number, line in enumerate(file, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            name, arrow, targets = line.partition("->")
+            name = name.strip()
+            if not arrow or not name or " " in name:
+                problems.append(f"{path}:{number}: not a line \"folder -> folders\"")
+            elif name in allowed:
+                problems.append(f"{path}:{number}: {name} is named twice")
+            else:
+                allowed[name] = set(targets.split())
+    return allowed, problems
+
+
 def main():
     arguments = [argument for argument in sys.argv[1:] if argument != "-v"]
     src = arguments[0] if arguments else os.path.join(os.path.dirname(__file__), "..", "src")
-    folders, units, problems = {}, {}, []
+    allowed, problems = read_layers(arguments[1] if len(arguments) > 1 else LAYERS)
+    folders, units = {}, {}
     for path in sources(src):
         with open(os.path.join(src, path), encoding="utf-8") as file:
             included = INCLUDE.findall(file.read())
@@ -78,12 +99,16 @@ def main():
                 continue  # a generated table or a header beside the build
             if folder(target) != folder(path):
                 folders.setdefault(folder(path), set()).add(folder(target))
+                if folder(path) in allowed and folder(target) not in allowed[folder(path)]:
+                    problems.append(f"{path}: includes {target}, but {folder(path)} may not include {folder(target)}")
             elif unit(target) != unit(path):
                 units.setdefault(unit(path), set()).add(unit(target))
-            if path.startswith("host" + os.sep) and target.split("/")[0] not in HOST_MAY_INCLUDE:
-                problems.append(f"{path}: a host includes the program's {target}")
             if target.endswith(INSIDE_SUFFIX) and folder(target) != folder(path):
                 problems.append(f"{path}: includes {target}, which is for {folder(target)} alone")
+    for name in sorted(set(folders) - set(allowed)):
+        problems.append(f"{name} is not in the layer file")
+    for group in loops(allowed):
+        problems.append("the layer file lets folders include each other in a loop: " + " ".join(group))
     for group in loops(folders):
         problems.append("folders include each other in a loop: " + " ".join(group))
     for group in loops(units):
@@ -91,6 +116,10 @@ def main():
     if "-v" in sys.argv:
         for name in sorted(folders):
             print(f"{name} -> {' '.join(sorted(folders[name]))}")
+        for name in sorted(allowed):
+            unused = allowed[name] - folders.get(name, set())
+            if unused:
+                print(f"allowed, unused: {name} -> {' '.join(sorted(unused))}")
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

@@ -3,7 +3,7 @@
 # so that a change meant to keep behaviour can be shown to keep it byte for byte:
 #
 #   tools/record-outputs.sh OUT [BUILD]      (BUILD: build/sanitize by default)
-#   diff -r OUT-before OUT-after
+#   diff -r --no-dereference OUT-before OUT-after
 #
 # Each scenario runs the headless host in a folder of its own under OUT, which
 # is also its class folder: every picture (.png) with its text cells (.txt),
@@ -194,7 +194,8 @@ mkdir -p "$out/pupils"
 for case in steady appears mended esc; do
   "$pupils" --case "$case" --pupils 3 --tests 2 --prefix "$case" --folder "$out/pupils" >"$out/pupils-$case.txt" 2>&1 || true
 done
-"$velkora" report --data "$out/pupils" --out "$out/report.html" >"$out/report-html.txt" 2>&1 || true
-"$velkora" report --data "$out/pupils" --json --out "$out/report.json" >"$out/report-json.txt" 2>&1 || true
+cd "$out"
+"$velkora" report --data pupils --out report.html >report-html.txt 2>&1 || true
+"$velkora" report --data pupils --json --out report.json >report-json.txt 2>&1 || true
 
-echo "$(find "$out" -type f -o -type l | wc -l) files recorded in $out"
+echo "$(find . -type f -o -type l | wc -l) files recorded in $out"
