@@ -1,11 +1,16 @@
 // Several programs on one class folder at once, as the velkora command runs:
 // every wrong answer of every one of them is in the learner's file, whole.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -37,6 +42,27 @@ int exitStatus(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until `ready` holds, looking again at each change in the current
+// folder: false when `child` ends first or a minute goes by without it.
+bool waitForFolder(pid_t child, const std::function<bool()>& ready) {
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, ".", IN_MODIFY | IN_CREATE | IN_MOVED_TO) < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  bool found = false;
+  while (!(found = ready()) && std::chrono::steady_clock::now() < deadline) {
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == child)
+      break;
+    pollfd changes{watch, POLLIN, 0};
+    if (::poll(&changes, 1, 100) > 0) {
+      char events[4096];
+      (void)::read(watch, events, sizeof events);
+    }
+  }
+  ::close(watch);
+  return found;
 }
 
 // Whole records of the drill's problems, each dated the headless host's day.
@@ -87,7 +113,10 @@ TEST(SharedFolder, AppendsWhileAReRepresentationEndsLoseNothing) {
 
   const pid_t representation = startVelkora("representation.script");
   // The wrong digit's record shows that the copy is done and the problems run.
-  while (std::filesystem::file_size("HDATA") < old.size() + 14) ::usleep(1000);
+  const bool copied =
+      waitForFolder(representation, [&] { return std::filesystem::file_size("HDATA") >= old.size() + 14; });
+  if (!copied) ::kill(representation, SIGKILL);
+  ASSERT_TRUE(copied) << "the re-presentation ended or stalled before its first record";
   const pid_t others[] = {startVelkora("requests.script"), startVelkora("requests.script")};
   EXPECT_EQ(exitStatus(representation), 0);
   for (const pid_t program : others) EXPECT_EQ(exitStatus(program), 0);
