@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "machine/cp932_table_inside.h"
 
@@ -67,12 +68,37 @@ TEST(SjisTest, LeavesOutWhatCp932CannotHold) {
       {"a한b", "ab"},  // Hangul
       {"a\xFF"
        "b",
-       "ab"},                  // a byte that starts no UTF-8 sequence
-      {"a\xE3\x81", "a"},      // a sequence cut off at the end
-      {"\xC0\xAF", ""},        // an overlong form
-      {"\xED\xA0\x80x", "x"},  // a surrogate
+       "ab"},                      // a byte that starts no UTF-8 sequence
+      {"a\xE3\x81", "a"},          // a sequence cut off at the end
+      {"\xC0\xAF", ""},            // an overlong form
+      {"a\xE0\x80\xAF", "a"},      // "/" in three bytes
+      {"a\xF0\x80\x80\xAF", "a"},  // "/" in four bytes
+      {"\xE0\x9F\xBFx", "x"},      // U+07FF in three bytes, the largest overlong one
+      {"\xF0\x8F\xBF\xBFx", "x"},  // U+FFFF in four bytes
+      {"\xED\xA0\x80x", "x"},      // a surrogate
   };
   for (const Conversion& c : cases) EXPECT_EQ(utf8ToSjis(c.utf8), Text::fromBytes(c.sjis)) << c.sjis;
+}
+
+// The characters of a typed name, as the name entry checks them: a malformed
+// or overlong sequence is U+FFFD, never the character it would spell.
+TEST(SjisTest, SplitsTextIntoCharactersAndRefusesOverlongForms) {
+  const struct {
+    const char* utf8;
+    std::vector<char32_t> codePoints;
+  } cases[] = {
+      {"a/", {U'a', U'/'}},
+      {"花", {U'花'}},
+      {"\xC0\xAF", {0xFFFD, 0xFFFD}},
+      {"\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},
+      {"\xF0\x80\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+      {"\xE3\x81", {0xFFFD, 0xFFFD}},
+  };
+  for (const auto& c : cases) {
+    std::vector<char32_t> codePoints;
+    for (const Utf8Character& character : utf8Characters(c.utf8)) codePoints.push_back(character.codePoint);
+    EXPECT_EQ(codePoints, c.codePoints) << c.utf8;
+  }
 }
 
 TEST(SjisTest, MarksBytesThatStartNoCharacter) {
@@ -85,7 +111,8 @@ TEST(SjisTest, MarksBytesThatStartNoCharacter) {
       {"\xEF\xBF\xBD"
        "B",
        "\x85\x40"
-       "B"},  // a pair that names no character
+       "B"},                             // a pair that names no character
+      {"\xEF\xBF\xBD\x7F", "\x81\x7F"},  // 0x7F follows no lead byte: DEL stands alone
   };
   for (const Conversion& c : cases) EXPECT_EQ(sjisToUtf8(Text::fromBytes(c.sjis)), c.utf8);
 }
