@@ -12,13 +12,21 @@ import {launchChromium, serveFolder, SourceDir} from '../../test_support/browser
 const Site = process.env.VELKORA_WEB_SITE || `${SourceDir}/build/web/site`;
 const Sizes = [[360, 640], [640, 360], [390, 844], [844, 390], [768, 1024], [1024, 768], [1366, 768], [1920, 1080]];
 const Digits = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0'];
-// Each screen with the way there from the one before and the keys it takes.
+// Each screen with the way there from the one before, the keys it takes and
+// their size in CSS px at each of the sizes above: the largest that keeps the
+// picture nearly as large as any placement could (72 px where there is room).
 const Screens = [
-  {what: 'the menu', keys: ['1', '2', '3', 'E', 'S', 'N'], reach: async () => {}},
-  {what: 'the name entry', keys: ['あ', '⏎', 'BS'], reach: (page) => page.keyboard.press('Alt+n')},
+  {what: 'the menu', keys: ['1', '2', '3', 'E', 'S', 'N'], keySizes: [72, 44, 72, 64, 72, 72, 72, 72], reach: async () => {}},
+  {
+    what: 'the name entry',
+    keys: ['あ', '⏎', 'BS'],
+    keySizes: [72, 72, 72, 72, 72, 72, 72, 72],
+    reach: (page) => page.keyboard.press('Alt+n'),
+  },
   {
     what: 'a problem',
     keys: ['0', ...Digits.slice(0, 9), '⏎', 'ESC', 'f·1', 'f·6'],
+    keySizes: [64, 44, 72, 56, 72, 48, 72, 72],
     reach: async (page) => {
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => document.querySelector('#keypad [data-name="E"]'));
@@ -36,7 +44,7 @@ after(async () => {
 });
 
 // What is wrong with the page as laid out now, for a screen taking `keys`: an empty list when nothing is.
-function layoutFaults(keys) {
+function layoutFaults(keys, keySize) {
   const faults = [];
   const inside = (box) => box.left >= -0.5 && box.top >= -0.5 && box.right <= innerWidth + 0.5 && box.bottom <= innerHeight + 0.5;
   const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
@@ -50,6 +58,7 @@ function layoutFaults(keys) {
     const box = button.getBoundingClientRect();
     if (!inside(box)) faults.push(`the key ${names[i]} is not wholly seen`);
     if (box.width < 44 || box.height < 44) faults.push(`the key ${names[i]} is ${box.width} x ${box.height}`);
+    if (Math.round(box.height) !== keySize) faults.push(`the key ${names[i]} is ${box.height} px high, not ${keySize}`);
     if (overlap(box, picture)) faults.push(`the key ${names[i]} covers the picture`);
   }
   const strip = document.getElementById('strip');
@@ -74,16 +83,18 @@ test('every size from a phone to a large screen shows the whole picture and the 
     await page.waitForFunction(() => VelkoraPage.frames > 0);
     for (const screen of Screens) {
       await screen.reach(page);
-      for (const [width, height] of Sizes) {
+      for (const [n, [width, height]] of Sizes.entries()) {
         await page.setViewportSize({width, height});
         // A touch brings the keypad back after the keyboard hid it.
         await page.locator('#strip').tap({position: {x: 2, y: 2}});
         const what = `${screen.what} at ${width} x ${height}`;
         try {
           // The first size waits for the screen itself (a test starts after its tune).
-          await page.waitForFunction((keys) => layoutFaults(keys).length === 0, screen.keys, {timeout: 30000});
+          await page.waitForFunction(([keys, size]) => layoutFaults(keys, size).length === 0, [screen.keys, screen.keySizes[n]],
+              {timeout: 30000});
         } catch {
-          assert.deepEqual(await page.evaluate((keys) => layoutFaults(keys), screen.keys), [], what);
+          assert.deepEqual(await page.evaluate(([keys, size]) => layoutFaults(keys, size), [screen.keys, screen.keySizes[n]]),
+              [], what);
         }
       }
     }
