@@ -127,9 +127,13 @@ test('the menu is the headless host\'s picture, dot for dot, from the page\'s ow
   const {page, close, errors} = await openPage(server.url, null, (request) => requests.push(request.url()));
   try {
     await waitForPicture(page, menuPicture(), 'the menu');
-    // Nothing changes at the menu, so nothing is drawn.
+    // Nothing changes at the menu, so nothing is drawn while the browser shows 90 frames.
     const frames = await page.evaluate(() => VelkoraPage.frames);
-    await page.waitForTimeout(1500);
+    await page.evaluate(() => new Promise((done) => {
+      let left = 90;
+      const next = () => (--left > 0 ? requestAnimationFrame(next) : done());
+      requestAnimationFrame(next);
+    }));
     assert.equal(await page.evaluate(() => VelkoraPage.frames), frames);
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('data:')), []);
     assert.deepEqual(errors, []);
@@ -449,18 +453,22 @@ test('the lanes mix as in the window host: the highest one sounding a note is he
     await page.waitForFunction(() => window.velkoraOscillators.length > 0);  // what is left of the welcome tune
     await page.waitForFunction(() => window.velkoraSilent(), null, {timeout: 15000});
     for (const {what, queued, heard} of MixingCases) {
-      const pieces = await page.evaluate(async (segments) => {
+      await page.evaluate((segments) => {
         window.velkoraOscillators.length = 0;
         const base = performance.now() + 200;
         for (const [start, frequency, length, lane] of segments) VelkoraSound.queue(base + start, frequency, length, lane);
-        await new Promise((done) => setTimeout(done, 700));
-        return window.velkoraOscillators.filter((piece) => piece.stop > piece.start)
-            .map(({frequency, start, stop}) => ({frequency, start, stop}));
       }, queued);
+      // A suspended context schedules the notes once it has resumed.
+      await page.waitForFunction((count) => window.velkoraOscillators.filter((piece) => piece.stop > piece.start)
+          .length >= count, heard.length, {timeout: 5000});
+      const pieces = await page.evaluate(() => window.velkoraOscillators.filter((piece) => piece.stop > piece.start)
+          .map(({frequency, start, stop}) => ({frequency, start, stop})));
       const origin = Math.min(...pieces.map((piece) => piece.start));
       const ms = (seconds) => Math.round((seconds - origin) * 1000);
       assert.deepEqual(pieces.map((piece) => [piece.frequency, ms(piece.start), ms(piece.stop)]).sort((a, b) => a[1] - b[1]),
           heard, what);
+      // The next case starts over a silent beeper.
+      await page.waitForFunction(() => window.velkoraSilent(), null, {timeout: 15000});
     }
 
     await page.click('#mute');
