@@ -48,11 +48,7 @@ void BM_WrongKeyRecords(benchmark::State& state) {
   logProblemShown(1);
   if (!host.status().answerLogKept) state.SkipWithError("the log cannot be written");
   for (auto _ : state) {
-    try {
-      appendWrongAnswer();
-    } catch (const machine::RuntimeError&) {
-      state.SkipWithError("the wrong-answer file cannot be written");
-    }
+    if (appendWrongAnswer()) state.SkipWithError("the wrong-answer file cannot be written");
     if (logged) logKeyJudged(AnswerPlace::Ones, machine::Text("5"), 7, false, false);
   }
 }

@@ -14,7 +14,6 @@
 #include "program/problem/problem.h"
 #include "program/records/learner.h"
 #include "program/records/wrong_answer_file.h"
-#include "program/screens/file_failure.h"
 #include "program/screens/learner_entry.h"
 #include "program/shell/program.h"
 
@@ -70,12 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (characterNoFileNameHolds(Learner.LearnerName)) __builtin_trap();
   Problem.Minuend = 764;
   Problem.Subtrahend = 647;
-  bool appended = false;
-  try {
-    appended = fileStep(appendWrongAnswer);
-  } catch (const OutOfInput&) {
-  }
-  if (!appended) __builtin_trap();  // a name that was taken must name a file
+  if (appendWrongAnswer()) __builtin_trap();  // a name that was taken must name a file
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     ++files;

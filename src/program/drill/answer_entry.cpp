@@ -138,6 +138,14 @@ bool succeed(AnswerPlace& place, AnswerMode mode, int digit) {
   return false;
 }
 
+// The current problem into the wrong-answer file; false, after its message,
+// when the file failed.
+bool recordWrongAnswer() {
+  const auto failure = appendWrongAnswer();
+  if (failure) showRecordFailure(*failure);
+  return !failure;
+}
+
 }  // namespace
 
 int expectedDigit(AnswerPlace place) {
@@ -189,7 +197,7 @@ AnswerResult answerProblem() {
     }
     if (key == KeyText::Return) {
       // The problem counts as wrongly answered.
-      if (!fileStep(appendWrongAnswer)) return AnswerResult::Failed;
+      if (!recordWrongAnswer()) return AnswerResult::Failed;
       logTileRequest(place, tileMode);
       showTileDiagram();
       mode = AnswerMode::Tile;
@@ -200,7 +208,7 @@ AnswerResult answerProblem() {
     const int expected = expectedDigit(place);
     const bool right = value == expected;
     // Both records are on the disk before the pupil hears the judgement.
-    if (!right && !fileStep(appendWrongAnswer)) return AnswerResult::Failed;
+    if (!right && !recordWrongAnswer()) return AnswerResult::Failed;
     logKeyJudged(place, key, expected, right, tileMode);
     if (!right) {
       showWrongDigit();

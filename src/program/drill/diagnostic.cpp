@@ -121,7 +121,7 @@ void startBoardActivity() {
 void runDiagnosticTest() {
   DiagnosticTest = DiagnosticTestVariables{};
   setUpTest();
-  if (const auto failure = logTestStart(Timing.SpeedOffset + 5)) showAnswerLogFailure(*failure);
+  if (const auto failure = logTestStart(Timing.SpeedOffset + 5)) showRecordFailure(*failure);
   ProblemOutcome outcome = ProblemOutcome::Answered;
   while (outcome == ProblemOutcome::Answered) outcome = presentProblem();
   offerKeys({});  // the score and the fireworks take none

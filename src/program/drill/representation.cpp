@@ -158,24 +158,23 @@ void dropCompletedProblems(const Representation& run) {
 // The end of the problems, with a message when the file work fails (after ESC
 // or the last problem).
 void endProblems(const Representation& run) {
-  fileStep([&] { dropCompletedProblems(run); });
+  if (const auto failure = fileStep([&] { dropCompletedProblems(run); })) showRecordFailure(*failure);
 }
 
 // The same without a message: when the program ends under the re-presentation
 // (the window was closed, the script ran out) nobody is there to read one, and
 // after a file that failed in the answer entry its message has been shown already.
 void endProblemsQuietly(const Representation& run) {
-  try {
-    dropCompletedProblems(run);
-  } catch (const RuntimeError&) {
-    closeFileChannels();
-  }
+  (void)fileStep([&] { dropCompletedProblems(run); });
 }
 
 // Steps from the opening of the wrong-answer file to the fireworks.
 void presentRecords(Representation& run) {
   clearScreen();
-  if (!fileStep([&] { run.Problems = copyThroughWorkFile(showCopyProgress); })) return;
+  if (const auto failure = fileStep([&] { run.Problems = copyThroughWorkFile(showCopyProgress); })) {
+    showRecordFailure(*failure);
+    return;
+  }
   run.RecordCount = static_cast<int32_t>(run.Problems.size());
   if (run.RecordCount == 0) {
     reportNothingToPresent();
@@ -185,8 +184,7 @@ void presentRecords(Representation& run) {
     clearScreen();
     printText(learnerFieldText() + "  の誤答,再出題です。"_sj, End::LineEnd);
     buildPlaces(run);
-    if (const auto failure = logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5))
-      showAnswerLogFailure(*failure);
+    if (const auto failure = logReplayStart(run.ReplayMode == 1, Timing.SpeedOffset + 5)) showRecordFailure(*failure);
     for (int32_t place = 1; place <= run.RecordCount; ++place) {
       presentPlace(run, place);
       offerKeys(answerKeys());

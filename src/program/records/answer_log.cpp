@@ -31,7 +31,7 @@ std::string joined(const Fields& fields) {
 
 // The failure, when the line could not be written; only a start hands it on:
 // later in the activity the board is on the screen, and the status tells it.
-std::optional<AnswerLogFailure> writeLine(Fields& fields) {
+std::optional<RecordFailure> writeLine(Fields& fields) {
   if (!AnswerLog.Writing || AnswerLog.Failed) return std::nullopt;
   const LocalTime now = machineHost().localTime();
   char date[16], time[16];
@@ -46,7 +46,7 @@ std::optional<AnswerLogFailure> writeLine(Fields& fields) {
   } catch (const RuntimeError& error) {
     AnswerLog.Failed = true;
     showAnswerLogKept(false);
-    return AnswerLogFailure{error.what()};
+    return RecordFailure{RecordFailure::File::AnswerLog, error.what()};
   }
 }
 
@@ -75,7 +75,7 @@ void putCounts(Fields& fields) {
   fields[F::TileRequests] = std::to_string(AnswerLog.TileRequests);
 }
 
-std::optional<AnswerLogFailure> logStart(bool replay, const char* mode, int intervalSeconds) {
+std::optional<RecordFailure> logStart(bool replay, const char* mode, int intervalSeconds) {
   const bool writing = AnswerLog.Writing;
   AnswerLog = AnswerLogVariables{};
   AnswerLog.Writing = writing;
@@ -98,9 +98,9 @@ const std::string& answerLogHeader() {
   return header;
 }
 
-std::optional<AnswerLogFailure> logTestStart(int intervalSeconds) { return logStart(false, "", intervalSeconds); }
+std::optional<RecordFailure> logTestStart(int intervalSeconds) { return logStart(false, "", intervalSeconds); }
 
-std::optional<AnswerLogFailure> logReplayStart(bool keep, int intervalSeconds) {
+std::optional<RecordFailure> logReplayStart(bool keep, int intervalSeconds) {
   return logStart(true, keep ? F::ReplayKeep : F::ReplayAfresh, intervalSeconds);
 }
 

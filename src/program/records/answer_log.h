@@ -1,7 +1,8 @@
 // The answer log: beside each learner's wrong-answer file, which it leaves as
 // it is, one CSV line per event of a test or a re-presentation (its start,
-// every problem shown, every key judged, every tile request, its end), each on
-// the disk before the drill goes on. The columns are in files/answer_log_format.h.
+// every problem shown, every key judged, every tile request, its end), each
+// synced to the disk as its event happens (a wrong digit's line before its bell).
+// The columns are in files/answer_log_format.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "machine/sjis.h"
 #include "program/problem/answer_place.h"
+#include "program/records/record_failure.h"
 
 struct AnswerLogVariables {
   bool Writing = true;        // false only where a measurement runs the drill without its log
@@ -29,11 +31,8 @@ extern AnswerLogVariables AnswerLog;
 // is not kept. When that is found at the activity's start (the usual case: a
 // file of another login, a folder in its place) the start hands the failure to
 // its caller, who tells the pupil.
-struct AnswerLogFailure {
-  std::string reason;  // the run time's message, UTF-8
-};
-[[nodiscard]] std::optional<AnswerLogFailure> logTestStart(int intervalSeconds);
-[[nodiscard]] std::optional<AnswerLogFailure> logReplayStart(bool keep, int intervalSeconds);
+[[nodiscard]] std::optional<RecordFailure> logTestStart(int intervalSeconds);
+[[nodiscard]] std::optional<RecordFailure> logReplayStart(bool keep, int intervalSeconds);
 // The current problem stands on the board; its keys' times count from here.
 void logProblemShown(int32_t number);
 void logKeyJudged(AnswerPlace place, const machine::Text& key, int expected, bool right, bool tileMode);

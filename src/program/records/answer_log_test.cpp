@@ -134,8 +134,9 @@ TEST_F(AnswerLogEntry, ALogThatFailsDuringAProblemLeavesTheProblemToGoOn) {
 // Found at the start, the failure goes to the caller, who tells the pupil.
 TEST_F(AnswerLogEntry, ALogThatFailsAtTheStartHandsItsReasonOn) {
   std::filesystem::create_directory("HLOGTARO.csv");
-  const std::optional<AnswerLogFailure> failure = logTestStart(5);
+  const std::optional<RecordFailure> failure = logTestStart(5);
   ASSERT_NE(failure, std::nullopt);
+  EXPECT_EQ(failure->file, RecordFailure::File::AnswerLog);
   EXPECT_FALSE(failure->reason.empty());
   EXPECT_FALSE(host.status().answerLogKept);
 }

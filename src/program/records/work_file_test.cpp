@@ -88,7 +88,7 @@ TEST_F(WorkFile, TheNextWrongAnswerAndTheViewerRecoverFirst) {
   writeFile("BAIKAI", A1Copy + BCopy);
   Problem.Minuend = 903;
   Problem.Subtrahend = 458;
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   EXPECT_EQ(readFile("HDATA"), A1Copy + BCopy + record("2000-01-01", 903, 458));
   EXPECT_FALSE(std::filesystem::exists("BAIKAI"));
 
@@ -117,7 +117,7 @@ TEST_F(WorkFile, AWorkFileThatIsALinkIsAFailure) {
   EXPECT_EQ(readFile("HDATA"), A1);
   Problem.Minuend = 903;
   Problem.Subtrahend = 458;
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   EXPECT_EQ(readFile("HDATA"), A1 + record("2000-01-01", 903, 458));
   EXPECT_EQ(readFile("elsewhere"), BCopy);
   EXPECT_TRUE(std::filesystem::is_symlink("BAIKAI"));

@@ -13,11 +13,13 @@
 
 using namespace machine;
 
-void appendWrongAnswer() {
-  recoverWorkFileIfPossible();
-  openChannel(WrongAnswerChannel, wrongAnswerFileName());
-  const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
-  recordToBuffer({dateText(), Problem.subtraction()}, channelBuffer(WrongAnswerChannel));
-  writeRecord(WrongAnswerChannel, records + 1);
-  closeChannel(WrongAnswerChannel);
+std::optional<RecordFailure> appendWrongAnswer() {
+  return fileStep([] {
+    recoverWorkFileIfPossible();
+    openChannel(WrongAnswerChannel, wrongAnswerFileName());
+    const int32_t records = channelLength(WrongAnswerChannel) / RecordLength;
+    recordToBuffer({dateText(), Problem.subtraction()}, channelBuffer(WrongAnswerChannel));
+    writeRecord(WrongAnswerChannel, records + 1);
+    closeChannel(WrongAnswerChannel);
+  });
 }

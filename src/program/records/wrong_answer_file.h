@@ -2,9 +2,13 @@
 // (files/wrong_answer_record.h), appended as the pupil answers wrong.
 #pragma once
 
+#include <optional>
+
+#include "program/records/record_failure.h"
+
 // Appends the current problem with today's date to the learner's wrong-answer
 // file; the record is on the disk when this returns. A work file left behind
 // goes back into the file first, where it can. A file that cannot be written is
-// a run-time error, for the caller to tell; the records already written stay as
+// handed back, for the caller to show; the records already written stay as
 // they are.
-void appendWrongAnswer();
+[[nodiscard]] std::optional<RecordFailure> appendWrongAnswer();

@@ -72,6 +72,10 @@ class WrongAnswerFile : public TestMachine {
   }
   // An append that fails: the screen of its message, which Return dismisses.
   std::string failedAppendMessage() {
+    const auto failure = appendWrongAnswer();
+    EXPECT_NE(failure, std::nullopt);
+    if (!failure) return "";
+    EXPECT_EQ(failure->file, RecordFailure::File::WrongAnswers);
     std::string message;
     host.onRest = [&](bool waitingForInput) {
       if (!waitingForInput) return;
@@ -79,7 +83,7 @@ class WrongAnswerFile : public TestMachine {
       message = textLayerUtf8();
       host.typeKey(HostKey::Return);
     };
-    EXPECT_FALSE(fileStep(appendWrongAnswer));
+    showRecordFailure(*failure);
     host.onRest = nullptr;
     return message;
   }
@@ -119,7 +123,7 @@ TEST_F(WrongAnswerFile, AnOldDisksFileIsUsedOnlyWhenTheFullNameHasNone) {
   setLearner(Text("taro"));
   writeFile("HDATATAR.O", recordBytes("1995-04-01", 500, 123));
   EXPECT_EQ(wrongAnswerFileName(), Text("HDATATAR.O"));
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   EXPECT_EQ(fileBytes("HDATATAR.O").size(), 28u);
   EXPECT_FALSE(std::filesystem::exists("HDATATARO"));
 
@@ -129,10 +133,10 @@ TEST_F(WrongAnswerFile, AnOldDisksFileIsUsedOnlyWhenTheFullNameHasNone) {
 
 TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
   setLearner(Text("12"));
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   Problem.Minuend = -2;  // written as it stands, whatever it holds
   Problem.Subtrahend = 999;
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   Bytes expected = recordBytes("2000-01-01", 764, 647);
   const Bytes second = recordBytes("2000-01-01", -2, 999);
   expected.insert(expected.end(), second.begin(), second.end());
@@ -146,7 +150,7 @@ TEST_F(WrongAnswerFile, AppendWritesFourteenBytesAtTheEnd) {
 TEST_F(WrongAnswerFile, EveryAppendReachesTheDiskBeforeItReturns) {
   setLearner(Text("12"));
   for (const int appended : {1, 2, 3}) {
-    ASSERT_NO_THROW(appendWrongAnswer());
+    ASSERT_EQ(appendWrongAnswer(), std::nullopt);
     EXPECT_EQ(diskFlushes().files, appended);
     EXPECT_EQ(diskFlushes().folders, 1);
   }
@@ -157,7 +161,7 @@ TEST_F(WrongAnswerFile, EveryAppendReachesTheDiskBeforeItReturns) {
 TEST_F(WrongAnswerFile, ADatePastTheYear9999StaysTenCharacters) {
   host.setClock({9999, 12, 31, 23, 59, 59, 99});
   delayMs(20);
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   EXPECT_EQ(fileBytes("HDATA"), recordBytes("0000-01-01", 764, 647));
 }
 
@@ -165,7 +169,7 @@ TEST_F(WrongAnswerFile, APartialRecordAtTheEndIsCovered) {
   Bytes thirty(30);
   for (size_t i = 0; i < thirty.size(); ++i) thirty[i] = static_cast<unsigned char>(0xA0 + i);
   writeFile("HDATA", thirty);
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   Bytes expected(thirty.begin(), thirty.begin() + 28);
   const Bytes record = recordBytes("2000-01-01", 764, 647);
   expected.insert(expected.end(), record.begin(), record.end());
@@ -174,7 +178,7 @@ TEST_F(WrongAnswerFile, APartialRecordAtTheEndIsCovered) {
 
 TEST_F(WrongAnswerFile, TheHostNameIsUtf8) {
   setLearner("太郎"_sj);
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   EXPECT_EQ(fileBytes("HDATA太郎").size(), 14u);
 }
 
@@ -187,7 +191,7 @@ TEST_F(WrongAnswerFile, AFailedWriteIsShownAndLeavesTheChannelFree) {
   EXPECT_NE(message.find("ファイルにアクセスできません"), std::string::npos) << message;
 
   std::filesystem::remove("HDATA");
-  ASSERT_NO_THROW(appendWrongAnswer());
+  ASSERT_EQ(appendWrongAnswer(), std::nullopt);
   EXPECT_EQ(fileBytes("HDATA").size(), 14u);
 }
 
@@ -206,7 +210,7 @@ TEST_F(WrongAnswerFile, AFileHeldElsewhereSaysWhoHoldsIt) {
   const std::string inUse = RuntimeMessage::FileInUse;
   EXPECT_NE(message.find(inUse), std::string::npos) << message;
   EXPECT_LT(utf8ToSjis(inUse).size(), static_cast<size_t>(TextColumns));  // one byte a cell
-  EXPECT_NO_THROW(appendWrongAnswer());
+  EXPECT_EQ(appendWrongAnswer(), std::nullopt);
 }
 
 // A link named as the learner's file would send the records anywhere the user

@@ -22,12 +22,15 @@ void showFailure(const Text& what, const std::string& reason, const Text& advice
   clearScreen();
 }
 
-void showFileFailure(const FileFailure& failure) {
-  showFailure("誤答ファイルを読み書きできませんでした。"_sj, failure.message,
-              "それまでの記録は残っています。先生に知らせてください。"_sj);
-}
-
-void showAnswerLogFailure(const AnswerLogFailure& failure) {
-  showFailure("解答の記録 "_sj + answerLogFileName() + " を書けませんでした。"_sj, failure.reason,
-              "誤答ファイルへの記録は続けます。先生に知らせてください。"_sj);
+void showRecordFailure(const RecordFailure& failure) {
+  switch (failure.file) {
+    case RecordFailure::File::WrongAnswers:
+      showFailure("誤答ファイルを読み書きできませんでした。"_sj, failure.reason,
+                  "それまでの記録は残っています。先生に知らせてください。"_sj);
+      break;
+    case RecordFailure::File::AnswerLog:
+      showFailure("解答の記録 "_sj + answerLogFileName() + " を書けませんでした。"_sj, failure.reason,
+                  "誤答ファイルへの記録は続けます。先生に知らせてください。"_sj);
+      break;
+  }
 }

@@ -40,7 +40,7 @@ void printExplanation() {
 // appends meanwhile is on the next page turned. False when it cannot be read.
 bool readPage(int& page, int& pages, std::vector<WrongAnswerRecord>& records) {
   records.clear();
-  return fileStep([&] {
+  const auto failure = fileStep([&] {
     openChannel(WrongAnswerChannel, wrongAnswerFileName());
     const int32_t count = channelLength(WrongAnswerChannel) / RecordLength;
     pages = std::max<int>(1, (count + EntriesPerPage - 1) / EntriesPerPage);
@@ -53,6 +53,8 @@ bool readPage(int& page, int& pages, std::vector<WrongAnswerRecord>& records) {
       records.push_back(recordFromBuffer(buffer));
     }
   });
+  if (failure) showRecordFailure(*failure);
+  return !failure;
 }
 
 // Record numbers of four and five digits keep the entry five columns wide.
@@ -99,7 +101,10 @@ void showWrongAnswers() {
   startTone();
   printExplanation();
   enterLearner();
-  if (!fileStep(recoverWorkFileIfPossible)) return;
+  if (const auto failure = fileStep(recoverWorkFileIfPossible)) {
+    showRecordFailure(*failure);
+    return;
+  }
   std::vector<WrongAnswerRecord> records;
   int page = 0, pages = 1;
   if (!readPage(page, pages, records)) return;
