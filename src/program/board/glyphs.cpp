@@ -8,8 +8,6 @@
 
 using namespace machine;
 
-GlyphVariables Glyphs;
-
 namespace {
 
 // The stored records, one step each: kind, p1 to p5. Kind 0 ends a digit,

@@ -13,7 +13,7 @@ struct GlyphVariables {
   float GlyphScale = 0;
   int GlyphColour = 10;
 };
-extern GlyphVariables Glyphs;
+extern GlyphVariables& Glyphs;  // in the program's state (shell/program.h)
 
 // Fills DigitGlyphTable from its 90 stored records.
 void loadDigitGlyphTable();

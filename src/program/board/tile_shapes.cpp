@@ -4,8 +4,6 @@
 
 using namespace machine;
 
-TileVariables Tiles;
-
 void filledBox(float x1, float y1, float x2, float y2, int colour) {
   line(x1, y1, x2, y2, colour, LineKind::FilledBox);
 }

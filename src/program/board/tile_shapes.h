@@ -10,7 +10,7 @@ struct TileVariables {
   float TileUnit = 0;
   int16_t HundredsCursor = 0;
 };
-extern TileVariables Tiles;
+extern TileVariables& Tiles;  // in the program's state (shell/program.h)
 
 // The tile geometry of the current problem, read from Tiles at the call.
 struct TileGeometry {

@@ -7,8 +7,6 @@
 
 using namespace machine;
 
-PoolVariables Pools;
-
 namespace {
 constexpr int MinuendPoolSize = 500;
 constexpr int SubtrahendPoolSize = 1000;

@@ -10,7 +10,7 @@ struct PoolVariables {
   float MinuendCursor = 0;
   float SubtrahendCursor = 0;
 };
-extern PoolVariables Pools;
+extern PoolVariables& Pools;  // in the program's state (shell/program.h)
 
 // Clears the screen, seeds the generator from the clock's seconds and fills both pools.
 void buildProblemPools();

@@ -1,3 +1,1 @@
 #include "program/drill/test_score.h"
-
-DiagnosticTestVariables DiagnosticTest;

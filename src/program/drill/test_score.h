@@ -9,4 +9,4 @@ struct DiagnosticTestVariables {
   int16_t ScoreAdjust = 0;  // minus one for every wrong digit and every tile request
   float Score = 0;
 };
-extern DiagnosticTestVariables DiagnosticTest;
+extern DiagnosticTestVariables& DiagnosticTest;  // in the program's state (shell/program.h)

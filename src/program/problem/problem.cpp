@@ -6,9 +6,6 @@
 
 using namespace machine;
 
-ProblemVariables Problem;
-RandomGenerator Random;
-
 namespace {
 constexpr uint32_t RandomMultiplier = 0xFD43FD;
 constexpr uint32_t RandomIncrement = 0xC39EC3;

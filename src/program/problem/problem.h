@@ -18,13 +18,13 @@ struct ProblemVariables {
 
   Subtraction subtraction() const { return {Minuend, Subtrahend}; }
 };
-extern ProblemVariables Problem;
+extern ProblemVariables& Problem;  // in the program's state (shell/program.h)
 
 // The 24-bit generator: one state for the whole run, 327680 at program start.
 struct RandomGenerator {
   uint32_t State = 327680;
 };
-extern RandomGenerator Random;
+extern RandomGenerator& Random;  // in the program's state (shell/program.h)
 
 // The next draw, a number in [0, 1).
 float drawRandom();

@@ -13,8 +13,6 @@
 
 using namespace machine;
 
-AnswerLogVariables AnswerLog;
-
 namespace {
 
 namespace F = AnswerLogFormat;

@@ -23,7 +23,7 @@ struct AnswerLogVariables {
   int32_t WrongDigits = 0;
   int32_t TileRequests = 0;
 };
-extern AnswerLogVariables AnswerLog;
+extern AnswerLogVariables& AnswerLog;  // in the program's state (shell/program.h)
 
 // Each call writes one line to the learner's answer log. The wrong-answer file
 // holds the records that matter most, so a log that cannot be written never

@@ -8,8 +8,6 @@
 
 using namespace machine;
 
-LearnerVariables Learner;
-
 std::array<char, LearnerNameLength> learnerField(const Text& item) {
   std::array<char, LearnerNameLength> field;
   field.fill(' ');

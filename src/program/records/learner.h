@@ -13,7 +13,7 @@ constexpr size_t LearnerNameLength = 12;
 struct LearnerVariables {
   std::array<char, LearnerNameLength> LearnerName{};  // blank-padded Shift-JIS; all zero until set
 };
-extern LearnerVariables Learner;
+extern LearnerVariables& Learner;  // in the program's state (shell/program.h)
 
 // The 12 bytes of the learner field as they stand.
 machine::Text learnerFieldText();

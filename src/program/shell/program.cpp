@@ -1,27 +1,25 @@
 #include "program/shell/program.h"
 
 #include "machine/forms.h"
-#include "program/board/glyphs.h"
-#include "program/board/tile_diagram.h"
 #include "program/drill/diagnostic.h"
-#include "program/drill/problem_pools.h"
-#include "program/problem/problem.h"
-#include "program/records/answer_log.h"
 #include "program/records/learner.h"
 #include "program/shell/main_menu.h"
-#include "program/timing/interval.h"
 
-void resetProgram() {
-  Timing = {};
-  Problem = {};
-  Random = {};
-  Pools = {};
-  DiagnosticTest = {};
-  Learner = {};
-  AnswerLog = {};
-  Glyphs = {};
-  Tiles = {};
-}
+namespace {
+ProgramState State;
+}  // namespace
+
+TimingVariables& Timing = State.timing;
+ProblemVariables& Problem = State.problem;
+RandomGenerator& Random = State.random;
+PoolVariables& Pools = State.pools;
+DiagnosticTestVariables& DiagnosticTest = State.diagnosticTest;
+LearnerVariables& Learner = State.learner;
+AnswerLogVariables& AnswerLog = State.answerLog;
+GlyphVariables& Glyphs = State.glyphs;
+TileVariables& Tiles = State.tiles;
+
+void resetProgram() { State = ProgramState{}; }
 
 void runProgram() {
   showLearnerStatus();

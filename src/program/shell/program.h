@@ -4,7 +4,31 @@
 // main hands runProgram to the host that runs it.
 #pragma once
 
-// Puts every program-wide variable into its state at program start.
+#include "program/board/glyphs.h"
+#include "program/board/tile_shapes.h"
+#include "program/drill/problem_pools.h"
+#include "program/drill/test_score.h"
+#include "program/problem/problem.h"
+#include "program/records/answer_log.h"
+#include "program/records/learner.h"
+#include "program/timing/interval.h"
+
+// Everything the program keeps between its routines' calls, as one value. Each
+// part is reached by its own name (Timing, Problem, ...), declared beside the
+// routines that use it; a new part goes here, so that no start forgets it.
+struct ProgramState {
+  TimingVariables timing;
+  ProblemVariables problem;
+  RandomGenerator random;
+  PoolVariables pools;
+  DiagnosticTestVariables diagnosticTest;
+  LearnerVariables learner;
+  AnswerLogVariables answerLog;
+  GlyphVariables glyphs;
+  TileVariables tiles;
+};
+
+// Makes the program's state afresh, as at program start.
 void resetProgram();
 // Runs the program from start-up on the machine started before: the main menu
 // until the program ends.

@@ -10,8 +10,6 @@
 
 using namespace machine;
 
-TimingVariables Timing;
-
 namespace {
 
 constexpr int32_t LargestCount = std::numeric_limits<int32_t>::max();

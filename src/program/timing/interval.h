@@ -11,7 +11,7 @@ struct TimingVariables {
   int32_t WaitTarget = 0;
   int32_t WaitCounter = 0;
 };
-extern TimingVariables Timing;
+extern TimingVariables& Timing;  // in the program's state (shell/program.h)
 
 // Counts the passes of one second of the busy loop into LoopsPerSecond.
 void calibrateDelay();
