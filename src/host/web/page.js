@@ -1,6 +1,11 @@
 // The page's side of the web host (web_host.cpp): the canvas, the keyboard, the
 // mouse and touch, the on-screen keypad, the input method, the strip beside the
 // picture and the start of the program once the class folder is loaded.
+// The store of the class folder, chosen once as the page starts: the class
+// server's when the page came from one (page_remote.js), else this browser's
+// (page_store.js).
+var VelkoraStore = VelkoraRemoteStore.active ? VelkoraRemoteStore : VelkoraLocalStore;
+
 var VelkoraPage = (() => {
   'use strict';
   const Width = 640;

@@ -374,5 +374,3 @@ var VelkoraRemoteStore = (() => {
     device: () => device,
   };
 })();
-
-if (VelkoraRemoteStore.active) VelkoraStore = VelkoraRemoteStore;

@@ -163,5 +163,3 @@ var VelkoraLocalStore = (() => {
     exists: (name) => FS.analyzePath(pathOf(name)).exists,
   };
 })();
-
-var VelkoraStore = VelkoraLocalStore;  // the class server's store takes its place there (page_remote.js)
