@@ -10,9 +10,8 @@ var VelkoraPage = (() => {
   'use strict';
   const Width = 640;
   const Height = 400;
-  // The numbers web_host.cpp knows the inputs and keys by.
-  const Kind = {Key: 0, Typed: 1, Click: 2};
-  const Key = {Character: 0, Return: 1, Escape: 2, Backspace: 3, Tab: 4, Up: 5, Down: 6, Left: 7, Right: 8, Function: 9};
+  const Kind = VelkoraNumbers.Kind;
+  const Key = VelkoraNumbers.Key;
   const NamedKeys = {
     Enter: Key.Return, Escape: Key.Escape, Backspace: Key.Backspace, Tab: Key.Tab,
     ArrowUp: Key.Up, ArrowDown: Key.Down, ArrowLeft: Key.Left, ArrowRight: Key.Right,

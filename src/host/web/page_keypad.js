@@ -14,9 +14,11 @@ var VelkoraKeypad = (() => {
   const Width = 640;
   const Height = 400;
   const $ = (id) => document.getElementById(id);
-  // The key numbers as page.js and web_host.cpp know them.
-  const KeyNames = ['', '⏎', 'ESC', 'BS', 'TAB', '↑', '↓', '←', '→'];
-  const FunctionKey = 9;
+  const Key = VelkoraNumbers.Key;
+  const KeyNames = {
+    [Key.Return]: '⏎', [Key.Escape]: 'ESC', [Key.Backspace]: 'BS', [Key.Tab]: 'TAB',
+    [Key.Up]: '↑', [Key.Down]: '↓', [Key.Left]: '←', [Key.Right]: '→',
+  };
 
   let offered = '';
   let typing = false;  // the program reads a line: the device's keyboard is offered too
@@ -28,7 +30,8 @@ var VelkoraKeypad = (() => {
       const [key, character, functionNumber, graph] = line.slice(0, tab).split(' ').map(Number);
       // The label as short as a key holds: a note in brackets is left to the picture.
       const label = line.slice(tab + 1).replace(/[（(].*$/, '').trim();
-      const name = key === FunctionKey ? `f·${functionNumber}` : key === 0 ? String.fromCharCode(character).toUpperCase() : KeyNames[key];
+      const name = key === Key.Function ? `f·${functionNumber}`
+          : key === Key.Character ? String.fromCharCode(character).toUpperCase() : KeyNames[key];
       return {input: {key, character, function: functionNumber, graph: graph === 1}, name, label};
     });
   }

@@ -10,6 +10,7 @@
 
 #include "machine/machine.h"
 #include "machine/screen.h"
+#include "page_numbers.h"  // PageKeys and PageInputKinds, made from page_numbers.js
 
 using namespace machine;
 
@@ -17,14 +18,6 @@ namespace {
 
 // The folder the page mounts and keeps in IndexedDB (page_store.js).
 constexpr const char* ClassFolder = "/class";
-
-// The keys as page.js numbers them.
-constexpr std::array<HostKey, 10> PageKeys = {
-    HostKey::Character, HostKey::Return, HostKey::Escape, HostKey::Backspace, HostKey::Tab,
-    HostKey::Up,        HostKey::Down,   HostKey::Left,   HostKey::Right,     HostKey::Function,
-};
-constexpr std::array<HostInput::Kind, 3> PageInputKinds = {HostInput::Kind::Key, HostInput::Kind::Typed,
-                                                           HostInput::Kind::Click};
 
 // clang-format off
 EM_JS(void, pagePresent, (const uint8_t* rgba, int length), {
