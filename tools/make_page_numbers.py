@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Makes web_host.cpp's tables of the page's input kinds and keys from
-src/host/web/page_numbers.js, so that both sides of the WebAssembly boundary
+src/host/web/page_velkora.js, so that both sides of the WebAssembly boundary
 number them alike.
 
-Usage: make_page_numbers.py PAGE_NUMBERS_JS OUT_H"""
+Usage: make_page_numbers.py PAGE_VELKORA_JS OUT_H"""
 import re
 import sys
 
@@ -13,7 +13,7 @@ TABLES = (("Kind", "PageInputKinds", "machine::HostInput::Kind"), ("Key", "PageK
 
 def read_tables(text):
     tables = {}
-    for name, body in re.findall(r"^\s*(\w+):\s*\{([^}]*)\}", text, re.M):
+    for name, body in re.findall(r"^\s*(\w+):\s*\{([^{}\n]*)\}", text, re.M):
         pairs = [(key, int(number)) for key, number in re.findall(r"(\w+):\s*(\d+)", body)]
         if [number for _, number in pairs] != list(range(len(pairs))):
             raise SystemExit(f"{name}: the numbers must run 0, 1, 2, ... in order")
@@ -25,7 +25,7 @@ def main():
     source, out = sys.argv[1], sys.argv[2]
     with open(source, encoding="utf-8") as file:
         tables = read_tables(file.read())
-    lines = ["// Made by tools/make_page_numbers.py from src/host/web/page_numbers.js.", "#pragma once", "",
+    lines = ["// Made by tools/make_page_numbers.py from src/host/web/page_velkora.js.", "#pragma once", "",
              "#include <array>", "", '#include "machine/host.h"', ""]
     for name, table, type_name in TABLES:
         if name not in tables:

@@ -62,7 +62,7 @@ async function timeToPicture(url, menu) {
       return {drawn: await page.evaluate(() => window.drawnMs)};
     }
     await waitForPicture(page, menu, 'the menu');
-    return await page.evaluate(() => ({...VelkoraPage.times, drawn: VelkoraPage.lastFrameMs}));
+    return await page.evaluate(() => ({...Velkora.page.times, drawn: Velkora.page.lastFrameMs}));
   } finally {
     await browser.close();
   }
@@ -176,7 +176,7 @@ async function wholeTest(url, menu) {
   await page.evaluate(() => (window.velkoraFrames.measuring = true));
   const started = Date.now();
   const waitForTheProgram = () =>
-    page.waitForFunction(() => VelkoraPage.waitingForInput, null, {polling: 5, timeout: 120000});
+    page.waitForFunction(() => Velkora.page.waitingForInput, null, {polling: 5, timeout: 120000});
   const typeWhenWaited = async (key) => {
     await waitForTheProgram();
     await page.keyboard.press(key);
@@ -184,7 +184,7 @@ async function wholeTest(url, menu) {
   // The last record of the learner's file (no name entered: HDATA), as [minuend, subtrahend].
   const lastRecord = () =>
     page.evaluate(() => {
-      const file = VelkoraStore.files().get('HDATA');
+      const file = Velkora.store.files().get('HDATA');
       if (!file || file.length < 14) return null;
       const view = new DataView(file.buffer, file.byteOffset + file.length - 14 - (file.length % 14));
       return [file.length, view.getInt16(10, true), view.getInt16(12, true)];

@@ -12,7 +12,7 @@ const server = await serveFolder(`${SourceDir}/build/web/site`);
 const {context, close} = await launchChromium();
 const page = context.pages()[0] || (await context.newPage());
 await page.goto(server.url);
-await page.waitForFunction(() => typeof VelkoraPage !== 'undefined' && VelkoraPage.frames > 0, null, {timeout: 60000});
+await page.waitForFunction(() => typeof Velkora !== 'undefined' && Velkora.page && Velkora.page.frames > 0, null, {timeout: 60000});
 const times = await page.evaluate(async ({files, fileBytes, runs}) => {
   const sync = () => new Promise((done) => FS.syncfs(false, done));
   for (let i = 0; i < files; ++i) FS.writeFile(`/class/HLOGP${i}.csv`, new Uint8Array(fileBytes).fill(65 + (i % 26)));

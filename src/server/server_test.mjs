@@ -82,7 +82,7 @@ async function openPupilPage() {
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(`${server.base}/4b/`);
-  await page.waitForFunction(() => typeof VelkoraPage !== 'undefined' && VelkoraPage.frames > 0, null, {timeout: 60000});
+  await page.waitForFunction(() => typeof Velkora !== 'undefined' && Velkora.page && Velkora.page.frames > 0, null, {timeout: 60000});
   return {context, page, errors};
 }
 
@@ -104,14 +104,14 @@ async function answer(page, keys) {
   }
 }
 
-const waitingWrites = (page) => page.evaluate(() => VelkoraStore.waiting());
+const waitingWrites = (page) => page.evaluate(() => Velkora.store.waiting());
 
 async function allSent(page, timeout = 180000) {
   try {
-    await page.waitForFunction(() => VelkoraStore.waiting() === 0 && document.getElementById('problem').textContent === '―',
+    await page.waitForFunction(() => Velkora.store.waiting() === 0 && document.getElementById('problem').textContent === '―',
         null, {timeout});
   } catch (error) {
-    const state = await page.evaluate(() => ({waiting: VelkoraStore.waiting(), problem: document.getElementById('problem').textContent,
+    const state = await page.evaluate(() => ({waiting: Velkora.store.waiting(), problem: document.getElementById('problem').textContent,
       learner: document.getElementById('learner').textContent, unsent: document.getElementById('unsent').title,
       warning: document.getElementById('warning').textContent}));
     throw new Error(`not all sent: ${JSON.stringify(state)}`);
@@ -166,7 +166,7 @@ test('a page offline keeps its writes, shows how many wait, and sends them in or
   try {
     await startRepresentation(page, learner);
     // The problem shown is logged; once that line is on the server, the page goes offline.
-    await page.waitForFunction(() => VelkoraStore.waiting() === 0);
+    await page.waitForFunction(() => Velkora.store.waiting() === 0);
     const logBefore = classFile(`HLOG${learner}.csv`);
     await context.setOffline(true);
     await answer(page, Answers);

@@ -101,7 +101,7 @@ test('the class list is typed, read from a register and offered at the pupils\' 
 
   const pupil = await browser.context.newPage();
   await pupil.goto(`${base}/4b/`);
-  await pupil.waitForFunction(() => VelkoraPage.waitingForInput);
+  await pupil.waitForFunction(() => Velkora.page.waitingForInput);
   await pupil.keyboard.press('Alt+n');
   await pupil.waitForSelector('#class-names button:text("佐藤")');
   await pupil.click('#class-names button:text("佐藤")');

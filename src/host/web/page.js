@@ -4,14 +4,14 @@
 // The store of the class folder, chosen once as the page starts: the class
 // server's when the page came from one (page_remote.js), else this browser's
 // (page_store.js).
-var VelkoraStore = VelkoraRemoteStore.active ? VelkoraRemoteStore : VelkoraLocalStore;
+Velkora.store = Velkora.remoteStore.active ? Velkora.remoteStore : Velkora.localStore;
 
-var VelkoraPage = (() => {
+Velkora.page = (() => {
   'use strict';
   const Width = 640;
   const Height = 400;
-  const Kind = VelkoraNumbers.Kind;
-  const Key = VelkoraNumbers.Key;
+  const Kind = Velkora.numbers.Kind;
+  const Key = Velkora.numbers.Key;
   const NamedKeys = {
     Enter: Key.Return, Escape: Key.Escape, Backspace: Key.Backspace, Tab: Key.Tab,
     ArrowUp: Key.Up, ArrowDown: Key.Down, ArrowLeft: Key.Left, ArrowRight: Key.Right,
@@ -42,7 +42,7 @@ var VelkoraPage = (() => {
   }
 
   function push(input) {
-    if (!VelkoraClassList.holdsBack(input)) deliver(input);
+    if (!Velkora.classList.holdsBack(input)) deliver(input);
   }
 
   const character = (text, graph) => ({kind: Kind.Key, key: Key.Character, character: text.charCodeAt(0), graph});
@@ -64,9 +64,9 @@ var VelkoraPage = (() => {
   }
 
   function onKeyDown(event) {
-    if (VelkoraFiles.isOpen() || VelkoraClassList.isAsking()) return;
+    if (Velkora.files.isOpen() || Velkora.classList.isAsking()) return;
     if (event.isComposing || event.keyCode === 229) return;  // the input method's own
-    VelkoraSound.start();
+    Velkora.sound.start();
     hideKeypad();
     if (event.key === 'Alt') {
       event.preventDefault();  // or the browser's menu takes the focus
@@ -90,7 +90,7 @@ var VelkoraPage = (() => {
   function onPointerDown(event) {
     if (event.button !== 0) return;
     event.preventDefault();
-    VelkoraSound.start();
+    Velkora.sound.start();
     if (event.pointerType === 'mouse' && textExpected) focusKeyboard();
     const box = canvas.getBoundingClientRect();
     const x = Math.floor(((event.clientX - box.left) * Width) / box.width);
@@ -106,8 +106,8 @@ var VelkoraPage = (() => {
 
   function expectText(expected) {
     textExpected = expected;
-    VelkoraKeypad.offer(offeredKeys, expected);
-    VelkoraClassList.textExpected(expected);
+    Velkora.keypad.offer(offeredKeys, expected);
+    Velkora.classList.textExpected(expected);
     if (expected) focusKeyboard();
     else $('ime').blur();
   }
@@ -118,8 +118,8 @@ var VelkoraPage = (() => {
     const button = event.target.closest('button');
     if (!button) return;
     event.preventDefault();
-    VelkoraSound.start();
-    const input = VelkoraKeypad.inputOf(button);
+    Velkora.sound.start();
+    const input = Velkora.keypad.inputOf(button);
     if (input) push(Object.assign({kind: Kind.Key, offer: keysOffer}, input));
     else focusKeyboard();  // brings up the device's own keyboard, with its input method
   }
@@ -127,13 +127,13 @@ var VelkoraPage = (() => {
   function showKeypad() {
     if (!$('keypad').hidden) return;
     $('keypad').hidden = false;
-    VelkoraKeypad.layout();
+    Velkora.keypad.layout();
   }
 
   function hideKeypad() {
     if ($('keypad').hidden) return;
     $('keypad').hidden = true;
-    VelkoraKeypad.layout();
+    Velkora.keypad.layout();
   }
 
   // --- the picture --------------------------------------------------------------
@@ -161,7 +161,7 @@ var VelkoraPage = (() => {
   // Once the first picture is painted: what the picture need not wait for.
   function afterFirstFrame() {
     $('strip').classList.remove('later');
-    VelkoraClassList.load();
+    Velkora.classList.load();
   }
 
   // --- notices and the strip ----------------------------------------------------
@@ -178,7 +178,7 @@ var VelkoraPage = (() => {
     offeredKeys = keys;
     keysOffer = offer;
     $('answer-log').hidden = answerLogKept;
-    VelkoraKeypad.offer(keys, textExpected);
+    Velkora.keypad.offer(keys, textExpected);
     $('learner').textContent = learner || '―';
     $('learner').title = recordFile ? `記録: ${recordFile}` : '';
     $('problem').textContent = problem > 0 ? String(problem) : '―';
@@ -197,7 +197,7 @@ var VelkoraPage = (() => {
     const apply = (on) => {
       button.setAttribute('aria-pressed', String(on));
       button.textContent = on ? '🔇 音なし' : '🔊 音';
-      VelkoraSound.setMuted(on);
+      Velkora.sound.setMuted(on);
     };
     // A browser that keeps no storage for the page forgets the choice, no more.
     const setting = {
@@ -274,11 +274,11 @@ var VelkoraPage = (() => {
     }, true);
     $('keypad').hidden = !matchMedia('(any-pointer: coarse)').matches;
     new ResizeObserver(fitPicture).observe($('stage'));
-    window.addEventListener('resize', VelkoraKeypad.layout);
+    window.addEventListener('resize', Velkora.keypad.layout);
     installMute();
-    VelkoraFiles.install();
-    VelkoraKeypad.layout();
-    VelkoraClassList.install({deliver: deliver, Kind: Kind, Key: Key});  // spelt out: the minifier renames shorthand
+    Velkora.files.install();
+    Velkora.keypad.layout();
+    Velkora.classList.install({deliver: deliver, Kind: Kind, Key: Key});  // spelt out: the minifier renames shorthand
     fitPicture();
   }
 
@@ -288,7 +288,7 @@ var VelkoraPage = (() => {
   const folderHeld = holdClassFolder().then(() => {
     page.times.folderHeld = performance.now();
   });
-  VelkoraStore.open(folderHeld);
+  Velkora.store.open(folderHeld);
   installPage();
   page.times.scripts = performance.now();
 
@@ -307,11 +307,11 @@ var VelkoraPage = (() => {
   // a file as the program starts: there the program waits for the folder.
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
-    const waitsForFolder = VelkoraStore !== VelkoraLocalStore;
+    const waitsForFolder = Velkora.store !== Velkora.localStore;
     if (waitsForFolder) addRunDependency('velkora-class-folder');
     page.times.compiled = performance.now();
     // The local store mounts the folder at once and reads its files once the folder is held (open).
-    (waitsForFolder ? folderHeld.then(() => VelkoraStore.load()) : VelkoraStore.load())
+    (waitsForFolder ? folderHeld.then(() => Velkora.store.load()) : Velkora.store.load())
         .then((kept) => {
           page.times.folderLoaded = performance.now();
           if (!kept) $('warning').textContent = 'このブラウザには記録を残せません。終わる前に記録ファイルをダウンロードしてください。';
@@ -323,7 +323,7 @@ var VelkoraPage = (() => {
 
   return Object.assign(page, {
     present,
-    sound: VelkoraSound,
+    sound: Velkora.sound,
     // Fills the fields web_host.cpp reads; the text's UTF-8 length, or -1 when nothing waits.
     takeInput(fields) {
       if (!folderLoaded) return -1;

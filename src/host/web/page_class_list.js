@@ -2,7 +2,7 @@
 // names of the class's pupils to tap, beside the picture, while the program
 // reads a line; a typed name that is not on the list is asked about before
 // the program takes it, so that a typo does not start a new pupil's file.
-var VelkoraClassList = (() => {
+Velkora.classList = (() => {
   'use strict';
   const $ = (id) => document.getElementById(id);
   let names = [];

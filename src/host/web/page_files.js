@@ -3,7 +3,7 @@
 // is (the same bytes as the desktop program's files), all of them as one ZIP
 // archive, and files or archives loaded back in within the limits the dialog
 // states, which hold years of a pupil's work.
-var VelkoraFiles = (() => {
+Velkora.files = (() => {
   'use strict';
   const RecordLength = 14;
   const MiB = 1 << 20;
@@ -38,7 +38,7 @@ var VelkoraFiles = (() => {
 
   // The pupils' files, without the program's own passing ones (a file being
   // replaced is written under a name with a dot first).
-  const pupilFiles = () => [...VelkoraStore.files()].filter(([name]) => !name.startsWith('.'));
+  const pupilFiles = () => [...Velkora.store.files()].filter(([name]) => !name.startsWith('.'));
 
   function save(name, bytes) {
     const url = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
@@ -107,12 +107,12 @@ var VelkoraFiles = (() => {
         continue;
       }
       const bytes = new Uint8Array(await file.arrayBuffer());
-      if (!VelkoraZip.isArchive(bytes)) {
+      if (!Velkora.zip.isArchive(bytes)) {
         entries.push({name: file.name, size: bytes.length, content: async () => bytes});
         continue;
       }
       try {
-        const inside = VelkoraZip.entries(bytes);
+        const inside = Velkora.zip.entries(bytes);
         const names = inside.map((entry) => entry.name);
         const twice = names.find((name, i) => names.indexOf(name) !== i);
         if (twice !== undefined) throw new Error(`同じ名前のファイル (${twice}) が二つ入っています。どちらを読み込むか決められません。`);
@@ -153,14 +153,14 @@ var VelkoraFiles = (() => {
       done += size;
     }
     progress('');
-    const replaced = [...accepted.keys()].filter((name) => VelkoraStore.exists(name));
+    const replaced = [...accepted.keys()].filter((name) => Velkora.store.exists(name));
     if (replaced.length > 0 && !confirm(`次のファイルを読み込んだもので置き換えます。よろしいですか?\n${replaced.join('\n')}`)) {
       accepted.clear();
       refused.push('読み込みをやめました');
     }
     if (accepted.size > 0) {
       try {
-        await VelkoraStore.putFiles(accepted);
+        await Velkora.store.putFiles(accepted);
       } catch (error) {
         refused.push(`保存できませんでした: ${error.message}`);
       }
@@ -180,7 +180,7 @@ var VelkoraFiles = (() => {
         `記録（HLOG…csv）が ${megabytes(LargestLog)} までで、一度に合わせて ${megabytes(LargestLoad)} までです。`;
     $('files-button').addEventListener('click', open);
     $('files-close').addEventListener('click', () => $('files-dialog').close());
-    $('download-all').addEventListener('click', () => save(archiveName(), VelkoraZip.write(pupilFiles())));
+    $('download-all').addEventListener('click', () => save(archiveName(), Velkora.zip.write(pupilFiles())));
     $('load-files').addEventListener('change', (event) => {
       const chosen = [...event.target.files];
       event.target.value = '';

@@ -3,7 +3,7 @@
 // menu, Return where a name is typed), each as large as the page allows, placed
 // beside or below the picture, whichever leaves the picture larger, so that
 // the whole picture and every key are seen at once on any screen.
-var VelkoraKeypad = (() => {
+Velkora.keypad = (() => {
   'use strict';
   const SmallestKey = 44;  // CSS px: a fingertip
   const KeySizes = [72, 64, 56, 48, SmallestKey];
@@ -14,7 +14,7 @@ var VelkoraKeypad = (() => {
   const Width = 640;
   const Height = 400;
   const $ = (id) => document.getElementById(id);
-  const Key = VelkoraNumbers.Key;
+  const Key = Velkora.numbers.Key;
   const KeyNames = {
     [Key.Return]: '⏎', [Key.Escape]: 'ESC', [Key.Backspace]: 'BS', [Key.Tab]: 'TAB',
     [Key.Up]: '↑', [Key.Down]: '↓', [Key.Left]: '←', [Key.Right]: '→',

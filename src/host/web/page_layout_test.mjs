@@ -80,7 +80,7 @@ test('every size from a phone to a large screen shows the whole picture and the 
   try {
     await context.addInitScript({content: `globalThis.layoutFaults = ${layoutFaults};`});
     await page.goto(server.url);
-    await page.waitForFunction(() => VelkoraPage.frames > 0);
+    await page.waitForFunction(() => Velkora.page.frames > 0);
     for (const screen of Screens) {
       await screen.reach(page);
       for (const [n, [width, height]] of Sizes.entries()) {

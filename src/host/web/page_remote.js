@@ -9,10 +9,10 @@
 // kept here. Kept writes go out, in order, as soon as the server answers again;
 // the server applies a write sent twice once. The re-presentation's work file
 // stays in the page: the wrong-answer file keeps every record meanwhile.
-var VelkoraRemoteStore = (() => {
+Velkora.remoteStore = (() => {
   'use strict';
-  const Folder = VelkoraFolder.Folder;
-  const pathOf = VelkoraFolder.pathOf;
+  const Folder = Velkora.folder.Folder;
+  const pathOf = Velkora.folder.pathOf;
   const marker = document.querySelector('meta[name="velkora-class-server"]');
   const Api = marker ? new URL(marker.content, document.baseURI).href : '';
   const DatabaseName = 'velkora-class-server';
@@ -23,7 +23,7 @@ var VelkoraRemoteStore = (() => {
   let database = null;
   let device = '';
   let nextSequence = 1;
-  const kept = new Map();  // name -> the file as the last sync left it (VelkoraFolder.changes)
+  const kept = new Map();  // name -> the file as the last sync left it (Velkora.folder.changes)
   const waiting = [];      // writes not yet on the server, oldest first
   let syncs = Promise.resolve();
   let sending = null;
@@ -232,7 +232,7 @@ var VelkoraRemoteStore = (() => {
 
   async function sync() {
     const before = new Map(kept);
-    const {changed, removed} = VelkoraFolder.changes(kept);
+    const {changed, removed} = Velkora.folder.changes(kept);
     const writes = [];
     for (const change of changed) writes.push(...writesOf(change.name, change.before, change.bytes));
     for (const name of removed) writes.push(...writesOf(name, before.get(name).bytes, null));
@@ -295,7 +295,7 @@ var VelkoraRemoteStore = (() => {
       if (!FS.analyzePath(pathOf(recordFile)).exists && waiting.some((write) => write.name === recordFile)) {
         await persist();
         FS.writeFile(pathOf(recordFile), withWaiting(recordFile, new Uint8Array(0)));
-        VelkoraFolder.keep(kept, recordFile);
+        Velkora.folder.keep(kept, recordFile);
       }
       return;
     }
@@ -310,7 +310,7 @@ var VelkoraRemoteStore = (() => {
       kept.delete(served);
     } else {
       FS.writeFile(pathOf(served), view);
-      VelkoraFolder.keep(kept, served);
+      Velkora.folder.keep(kept, served);
     }
   }
 
@@ -365,7 +365,7 @@ var VelkoraRemoteStore = (() => {
       lastStatus = status;
       if (named && recordFile) await fetchWrongAnswers(recordFile);
     },
-    files: VelkoraFolder.files,
+    files: Velkora.folder.files,
     async putFiles() {
       throw new Error('教室のサーバーの記録は、先生のページから読み込みます');
     },

@@ -5,7 +5,7 @@
 // a note that comes later (a bell over the music) cuts the stretches it covers
 // and the rest is scheduled anew. Browsers start audio only after a touch or a
 // key, so nothing sounds before start().
-var VelkoraSound = (() => {
+Velkora.sound = (() => {
   'use strict';
   const Volume = 0.15;
   const LeadSeconds = 0.03;       // room for the audio thread to take a note scheduled now

@@ -2,7 +2,7 @@
 // folder /class. A sync looks only at the files written since the one before
 // (a file's node, length and time of its last write tell), so that a sync after
 // a key costs the one file it wrote, however many the folder holds.
-var VelkoraFolder = (() => {
+Velkora.folder = (() => {
   'use strict';
   const Folder = '/class';
   const pathOf = (name) => Folder + '/' + name;
@@ -58,14 +58,14 @@ var VelkoraFolder = (() => {
 // folder's changes to IndexedDB in one transaction of strict durability and
 // waits until it is complete, so a record is kept before the program goes on,
 // whatever happens to the tab afterwards. One set of files per page origin.
-var VelkoraLocalStore = (() => {
+Velkora.localStore = (() => {
   'use strict';
-  const Folder = VelkoraFolder.Folder;
+  const Folder = Velkora.folder.Folder;
   const DatabaseName = 'velkora';
   const StoreName = 'files';
 
   let database = null;     // null where the browser keeps no IndexedDB for the page
-  const kept = new Map();  // name -> the file as it stands in IndexedDB (VelkoraFolder.changes)
+  const kept = new Map();  // name -> the file as it stands in IndexedDB (Velkora.folder.changes)
   let writes = Promise.resolve();
   let opening = null;      // the database, opened while the program's WebAssembly compiles
   let reading = null;      // the files kept, read once the class folder is held
@@ -82,7 +82,7 @@ var VelkoraLocalStore = (() => {
     return result(request);
   }
 
-  const pathOf = VelkoraFolder.pathOf;
+  const pathOf = Velkora.folder.pathOf;
 
   // The files kept ([names, contents]); null where the browser keeps nothing for the page.
   async function readKept() {
@@ -99,7 +99,7 @@ var VelkoraLocalStore = (() => {
   async function writeChanges() {
     if (!database) return;
     const before = new Map(kept);
-    const {changed, removed} = VelkoraFolder.changes(kept);
+    const {changed, removed} = Velkora.folder.changes(kept);
     if (changed.length === 0 && removed.length === 0) return;
     await new Promise((resolve, reject) => {
       const transaction = database.transaction(StoreName, 'readwrite', {durability: 'strict'});
@@ -149,12 +149,12 @@ var VelkoraLocalStore = (() => {
       const contents = files[1];
       names.forEach((name, i) => {
         FS.writeFile(pathOf(name), contents[i]);
-        VelkoraFolder.keep(kept, name);
+        Velkora.folder.keep(kept, name);
       });
       if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
       return true;
     },
-    files: VelkoraFolder.files,
+    files: Velkora.folder.files,
     // Puts files into the folder (name -> bytes) and keeps them.
     async putFiles(files) {
       files.forEach((bytes, name) => FS.writeFile(pathOf(name), bytes));

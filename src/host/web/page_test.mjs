@@ -128,13 +128,13 @@ test('the menu is the headless host\'s picture, dot for dot, from the page\'s ow
   try {
     await waitForPicture(page, menuPicture(), 'the menu');
     // Nothing changes at the menu, so nothing is drawn while the browser shows 90 frames.
-    const frames = await page.evaluate(() => VelkoraPage.frames);
+    const frames = await page.evaluate(() => Velkora.page.frames);
     await page.evaluate(() => new Promise((done) => {
       let left = 90;
       const next = () => (--left > 0 ? requestAnimationFrame(next) : done());
       requestAnimationFrame(next);
     }));
-    assert.equal(await page.evaluate(() => VelkoraPage.frames), frames);
+    assert.equal(await page.evaluate(() => Velkora.page.frames), frames);
     assert.deepEqual(requests.filter((url) => !url.startsWith(server.url) && !url.startsWith('data:')), []);
     assert.deepEqual(errors, []);
   } finally {
@@ -247,7 +247,7 @@ test('a short test by keyboard and keypad is kept across a reload, downloaded an
 });
 
 // The folder's files in the page as they stand in memory: name -> bytes.
-const filesInPage = (page) => page.evaluate(() => Object.fromEntries([...VelkoraFolder.files()].map(([name, bytes]) => [name, [...bytes]])));
+const filesInPage = (page) => page.evaluate(() => Object.fromEntries([...Velkora.folder.files()].map(([name, bytes]) => [name, [...bytes]])));
 
 // What an answer log tells of the keys, apart from the problems (which the
 // clock's seconds choose): each event, its column, the key typed, the verdict
@@ -290,7 +290,7 @@ test('the strip tells while the answer log cannot be written, in short where nar
   try {
     await waitForPicture(page, menuPicture(), 'the menu');
     assert.equal(await page.locator('#answer-log').isHidden(), true);
-    await page.evaluate(() => FS.mkdir(VelkoraFolder.pathOf('HLOG.csv')));
+    await page.evaluate(() => FS.mkdir(Velkora.folder.pathOf('HLOG.csv')));
     await page.keyboard.press('Alt+1');
     await waitForPicture(page, expected.get('message.png'), 'the message that the answer log cannot be written');
     await page.keyboard.press('Enter');
@@ -456,7 +456,7 @@ test('the lanes mix as in the window host: the highest one sounding a note is he
       await page.evaluate((segments) => {
         window.velkoraOscillators.length = 0;
         const base = performance.now() + 200;
-        for (const [start, frequency, length, lane] of segments) VelkoraSound.queue(base + start, frequency, length, lane);
+        for (const [start, frequency, length, lane] of segments) Velkora.sound.queue(base + start, frequency, length, lane);
       }, queued);
       // A suspended context schedules the notes once it has resumed.
       await page.waitForFunction((count) => window.velkoraOscillators.filter((piece) => piece.stop > piece.start)
@@ -474,7 +474,7 @@ test('the lanes mix as in the window host: the highest one sounding a note is he
     await page.click('#mute');
     await page.reload();
     // The button is set up once the page's scripts run, after the load.
-    await page.waitForFunction(() => VelkoraPage.times.scripts !== undefined);
+    await page.waitForFunction(() => Velkora.page.times.scripts !== undefined);
     assert.equal(await page.getAttribute('#mute', 'aria-pressed'), 'true', 'the page keeps the sound muted');
   } finally {
     await close();
@@ -528,7 +528,7 @@ sys.stdout.buffer.write(data)
 // The files the page keeps by these names, as they stand in its class folder (null for none).
 async function keptFiles(page, names) {
   const encoded = await page.evaluate((wanted) => Promise.all(wanted.map(async (name) => {
-    const bytes = VelkoraStore.files().get(name);
+    const bytes = Velkora.store.files().get(name);
     if (!bytes) return null;
     const url = await new Promise((done) => {
       const reader = new FileReader();

@@ -2,7 +2,7 @@
 // read stored or deflated as any archiver makes them (extra fields, data
 // descriptors, folders). Names in UTF-8; an archive from a Japanese desktop may
 // name its files in Shift-JIS instead.
-var VelkoraZip = (() => {
+Velkora.zip = (() => {
   'use strict';
   const LocalHeader = 0x04034b50;
   const CentralHeader = 0x02014b50;

@@ -10,7 +10,7 @@
 
 #include "machine/machine.h"
 #include "machine/screen.h"
-#include "page_numbers.h"  // PageKeys and PageInputKinds, made from page_numbers.js
+#include "page_numbers.h"  // PageKeys and PageInputKinds, made from page_velkora.js
 
 using namespace machine;
 
@@ -21,27 +21,27 @@ constexpr const char* ClassFolder = "/class";
 
 // clang-format off
 EM_JS(void, pagePresent, (const uint8_t* rgba, int length), {
-  VelkoraPage.present(HEAPU8.subarray(rgba, rgba + length));
+  Velkora.page.present(HEAPU8.subarray(rgba, rgba + length));
 });
 
 // Takes the page's next input into fields (kind, key, character, function,
 // graph, x, y, the keypad offer a tap was made on); returns the byte length
 // of its text, or -1 when none waits.
 EM_JS(int, pageTakeInput, (int* fields), {
-  return VelkoraPage.takeInput(HEAP32.subarray(fields >> 2, (fields >> 2) + 8));
+  return Velkora.page.takeInput(HEAP32.subarray(fields >> 2, (fields >> 2) + 8));
 });
 
 EM_JS(void, pageTakeInputText, (char* buffer, int size), {
-  stringToUTF8(VelkoraPage.takenText, buffer, size);
+  stringToUTF8(Velkora.page.takenText, buffer, size);
 });
 
 // Resolves when input comes or after `milliseconds`, whichever is first.
 EM_ASYNC_JS(void, pageWaitForInput, (int milliseconds), {
-  await VelkoraPage.waitForInput(milliseconds);
+  await Velkora.page.waitForInput(milliseconds);
 });
 
 EM_JS(void, pagePlaySound, (double startMs, double frequency, double lengthSeconds, int lane), {
-  VelkoraPage.sound.queue(startMs, frequency, lengthSeconds, lane);
+  Velkora.page.sound.queue(startMs, frequency, lengthSeconds, lane);
 });
 
 EM_JS(void, pageLocalTime, (int* fields), {
@@ -55,20 +55,20 @@ EM_JS(void, pageLocalTime, (int* fields), {
 EM_ASYNC_JS(void, pageShowStatus, (const char* learner, const char* recordFile, int problem, int wrongDigits, const char* keys,
                                    int keysOffer, int answerLogKept), {
   const status = [UTF8ToString(learner), UTF8ToString(recordFile), problem, wrongDigits, UTF8ToString(keys)];
-  VelkoraPage.showStatus(status[0], status[1], status[2], status[3], status[4], keysOffer, answerLogKept !== 0);
-  if (VelkoraStore.statusShown) await VelkoraStore.statusShown(status[0], status[1], status[2], status[3], status[4]);
+  Velkora.page.showStatus(status[0], status[1], status[2], status[3], status[4], keysOffer, answerLogKept !== 0);
+  if (Velkora.store.statusShown) await Velkora.store.statusShown(status[0], status[1], status[2], status[3], status[4]);
 });
 
 EM_JS(void, pageExpectText, (int expected), {
-  VelkoraPage.expectText(expected !== 0);
+  Velkora.page.expectText(expected !== 0);
 });
 
 EM_JS(void, pageProgramStopped, (const char* utf8Reason), {
-  VelkoraPage.programStopped(UTF8ToString(utf8Reason));
+  Velkora.page.programStopped(UTF8ToString(utf8Reason));
 });
 
 EM_JS(void, pageProgramStarts, (), {
-  VelkoraPage.programStarts();
+  Velkora.page.programStarts();
 });
 // clang-format on
 
