@@ -113,27 +113,12 @@ key RET
 idle
 look menu"
 
-run name-refused-slash "$start
-key GRPH+N
-idle
-type a/b
-key RET
-idle
-look refused
-key RET
-idle
-look after"
-
-run name-refused-accent "$start
-key GRPH+N
-idle
-type café
-key RET
-idle
-look refused
-key RET
-idle
-look after"
+# A name the entry refuses, the refusal and the entry again after Return.
+refused_name() {
+  printf '%s\nkey GRPH+N\nidle\ntype %s\nkey RET\nidle\nlook refused\nkey RET\nidle\nlook after\n' "$start" "$1"
+}
+run name-refused-slash "$(refused_name a/b)"
+run name-refused-accent "$(refused_name café)"
 
 run viewer "$start
 $(learner やまだ花子)
