@@ -182,11 +182,14 @@ struct Visit {
 };
 
 // POSTs of a signed-in teacher carry the session's token and come from its pages.
+bool isForm(const HttpRequest& request) {
+  return headerValue(request, "content-type").rfind("application/x-www-form-urlencoded", 0) == 0;
+}
+
 bool postIsGenuine(const Visit& visit) {
   if (!visit.signedIn || !fromOwnSite(visit.request, true)) return false;
   std::string token = headerValue(visit.request, "x-velkora-token");
-  if (token.empty() && headerValue(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) == 0)
-    token = formFields(visit.request.body)["token"];
+  if (token.empty() && isForm(visit.request)) token = formFields(visit.request.body)["token"];
   return sameText(token, visit.context.formToken);
 }
 
@@ -205,14 +208,18 @@ HttpResponse refused(const Visit& visit) {
   const std::string text =
       visit.signedIn ? "このページからの操作ではないので、受けつけませんでした。ページを開きなおしてください。"
                      : "サインインが切れたので、受けつけませんでした。もう一度サインインしてください。";
-  if (headerValue(visit.request, "content-type").rfind("application/x-www-form-urlencoded", 0) != 0)
-    return jsonMessage(403, text);
+  if (!isForm(visit.request)) return jsonMessage(403, text);
   std::string body = messagePage(visit.prefix, "受けつけませんでした", text);
   const std::string names = formFields(visit.request.body)["names"];
   if (!names.empty() && visit.request.path == "/teacher/class-list" && fromOwnSite(visit.request, true))
     body = messagePage(visit.prefix, "受けつけませんでした",
                        text + "\n名簿は保存されていません。次の名前を写しておいてください。", names);
   return html(403, body);
+}
+
+HttpResponse tooLarge(const Visit& visit) {
+  if (!isForm(visit.request)) return jsonMessage(413, "ファイルが大きすぎます。");
+  return html(413, messagePage(visit.prefix, "受けつけませんでした", "送られた内容が大きすぎます。"));
 }
 
 HttpResponse signIn(Visit& visit) {
@@ -256,7 +263,6 @@ HttpResponse signIn(Visit& visit) {
 }
 
 HttpResponse signOut(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused(visit);
   teacherAccess().closeSession(visit.cookie);
   HttpResponse response = redirect(visit.prefix + "/teacher/");
   response.headers.emplace_back("Set-Cookie", sessionCookie(visit, "", true));
@@ -289,8 +295,6 @@ HttpResponse filesArchive(Visit& visit) {
 }
 
 HttpResponse fileUpload(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused(visit);
-  if (visit.request.body.size() > LongestLearnerFile) return jsonMessage(413, "ファイルが大きすぎます。");
   LearnerFile file;
   if (!isLearnerFileName(queryValue(visit.request, "name"), file))
     return jsonMessage(400,
@@ -308,7 +312,6 @@ HttpResponse fileUpload(Visit& visit) {
 }
 
 HttpResponse classListSave(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused(visit);
   const CheckedNames checked = checkNames(textLines(formFields(visit.request.body)["names"]));
   std::string problem;
   if (!writeClassList(visit.served.folder, checked.names, problem))
@@ -319,8 +322,6 @@ HttpResponse classListSave(Visit& visit) {
 }
 
 HttpResponse classListImport(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused(visit);
-  if (visit.request.body.size() > LongestRegister) return jsonMessage(413, "ファイルが大きすぎます。");
   const RegisterNames found = registerNames(visit.request.body);
   const CheckedNames checked = checkNames(found.names);
   std::string names, refusedNames;
@@ -335,7 +336,6 @@ HttpResponse classListImport(Visit& visit) {
 }
 
 HttpResponse passwordChange(Visit& visit) {
-  if (!postIsGenuine(visit)) return refused(visit);
   std::map<std::string, std::string> fields = formFields(visit.request.body);
   if (!checkTeacherPassword(visit.served.folder, fields["current"]))
     return html(403, passwordPage(visit.context, "いまのパスワードがちがいます。"));
@@ -358,34 +358,75 @@ HttpResponse notFound(const Visit& visit) {
   return html(404, messagePage(visit.prefix, "ありません", "そのページはありません。"));
 }
 
-HttpResponse signedInRoute(Visit& visit) {
-  const std::string& path = visit.request.path;
-  const std::string& method = visit.request.method;
-  const bool get = method == "GET" || method == "HEAD";
-  const bool post = method == "POST";
-  if (get && (path == "/teacher" || path == "/teacher/"))
-    return html(200, homePage(visit.context, classActivity(visit.served, today(), std::time(nullptr)),
-                              pupilsAddress(visit.served, visit.request)));
-  if (get && path == "/teacher/report")
-    return html(200, reportHtml(readClassFolder(visit.served.folder.string()), today()));
-  if (get && path == "/teacher/files") return html(200, filesPage(visit.context, learnerFilesOf(visit.served.folder)));
-  if (get && path == "/teacher/files.zip") return filesArchive(visit);
-  if (get && path == "/teacher/file") return fileDownload(visit);
-  if (post && path == "/teacher/file") return fileUpload(visit);
-  if (get && path == "/teacher/class-list")
-    return html(200, classListPage(visit.context, readClassList(visit.served.folder), {}, ""));
-  if (post && path == "/teacher/class-list") return classListSave(visit);
-  if (post && path == "/teacher/class-list/import") return classListImport(visit);
-  if (get && path == "/teacher/qr") {
-    const std::string address = pupilsAddress(visit.served, visit.request);
-    return html(200, qrPage(visit.context, address, isLocalAddress(address)));
-  }
-  if (get && path == "/teacher/qr.svg")
-    return answer(200, "image/svg+xml", qrCodeSvg(pupilsAddress(visit.served, visit.request)));
-  if (get && path == "/teacher/password") return html(200, passwordPage(visit.context, ""));
-  if (post && path == "/teacher/password") return passwordChange(visit);
-  if (post && path == "/teacher/sign-out") return signOut(visit);
-  return notFound(visit);
+HttpResponse home(Visit& visit) {
+  return html(200, homePage(visit.context, classActivity(visit.served, today(), std::time(nullptr)),
+                            pupilsAddress(visit.served, visit.request)));
+}
+
+HttpResponse report(Visit& visit) {
+  return html(200, reportHtml(readClassFolder(visit.served.folder.string()), today()));
+}
+
+HttpResponse files(Visit& visit) { return html(200, filesPage(visit.context, learnerFilesOf(visit.served.folder))); }
+
+HttpResponse classList(Visit& visit) {
+  return html(200, classListPage(visit.context, readClassList(visit.served.folder), {}, ""));
+}
+
+HttpResponse qr(Visit& visit) {
+  const std::string address = pupilsAddress(visit.served, visit.request);
+  return html(200, qrPage(visit.context, address, isLocalAddress(address)));
+}
+
+HttpResponse qrSvg(Visit& visit) {
+  return answer(200, "image/svg+xml", qrCodeSvg(pupilsAddress(visit.served, visit.request)));
+}
+
+HttpResponse password(Visit& visit) { return html(200, passwordPage(visit.context, "")); }
+
+HttpResponse script(Visit&) { return answer(200, "text/javascript; charset=utf-8", teacherScript()); }
+
+// What a route asks of a request before its handler sees it.
+enum class Needs {
+  Nothing,     // open to anyone: the pages' script, the sign-in (which checks its own origin)
+  SignIn,      // a signed-in teacher of the class
+  SignedForm,  // and a form of the class's own pages with the session's token
+};
+
+struct Route {
+  const char* method;  // "GET" answers HEAD too
+  const char* path;    // below the class's prefix
+  Needs needs;
+  size_t bodyLimit;  // the longest body the handler takes
+  HttpResponse (*handler)(Visit&);
+};
+
+// Everything the teacher's side answers.
+constexpr Route Routes[] = {
+    {"GET", "/teacher/teacher.js", Needs::Nothing, 0, script},
+    {"POST", "/teacher/sign-in", Needs::Nothing, LongestFormBody, signIn},
+    {"GET", "/teacher/", Needs::SignIn, 0, home},
+    {"GET", "/teacher", Needs::SignIn, 0, home},
+    {"GET", "/teacher/report", Needs::SignIn, 0, report},
+    {"GET", "/teacher/files", Needs::SignIn, 0, files},
+    {"GET", "/teacher/files.zip", Needs::SignIn, 0, filesArchive},
+    {"GET", "/teacher/file", Needs::SignIn, 0, fileDownload},
+    {"POST", "/teacher/file", Needs::SignedForm, LongestLearnerFile, fileUpload},
+    {"GET", "/teacher/class-list", Needs::SignIn, 0, classList},
+    {"POST", "/teacher/class-list", Needs::SignedForm, LongestFormBody, classListSave},
+    {"POST", "/teacher/class-list/import", Needs::SignedForm, LongestRegister, classListImport},
+    {"GET", "/teacher/qr", Needs::SignIn, 0, qr},
+    {"GET", "/teacher/qr.svg", Needs::SignIn, 0, qrSvg},
+    {"GET", "/teacher/password", Needs::SignIn, 0, password},
+    {"POST", "/teacher/password", Needs::SignedForm, LongestFormBody, passwordChange},
+    {"POST", "/teacher/sign-out", Needs::SignedForm, LongestFormBody, signOut},
+};
+
+const Route* routeOf(const HttpRequest& request) {
+  const std::string method = request.method == "HEAD" ? "GET" : request.method;
+  for (const Route& route : Routes)
+    if (method == route.method && request.path == route.path) return &route;
+  return nullptr;
 }
 
 }  // namespace
@@ -403,18 +444,20 @@ HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request)
     }
   }
   const bool get = request.method == "GET" || request.method == "HEAD";
-  if (request.body.size() > TeacherBodyLimit) return jsonMessage(413, "大きすぎます。");
-  if (request.path == "/teacher/teacher.js" && get)
-    return answer(200, "text/javascript; charset=utf-8", teacherScript());
-  if (request.path == "/teacher/sign-in" && request.method == "POST") return signIn(visit);
-  if (visit.signedIn) return signedInRoute(visit);
-  if (!get) return refused(visit);
-  if (request.path != "/teacher" && request.path != "/teacher/") return redirect(visit.prefix + "/teacher/");
-  // A class the server cannot use says so before a teacher types a password in vain.
-  if (!reportClassFolderProblem(served).empty())
-    return html(503, signInPage(visit.prefix, served.id, TeacherFolderNote));
-  if (!passwordIsSet(served.folder)) return html(200, noPasswordPage(served.id));
-  return html(200, signInPage(visit.prefix, served.id, ""));
+  const Route* route = routeOf(request);
+  if (!visit.signedIn && (!route || route->needs != Needs::Nothing)) {
+    if (!get) return refused(visit);
+    if (request.path != "/teacher" && request.path != "/teacher/") return redirect(visit.prefix + "/teacher/");
+    // A class the server cannot use says so before a teacher types a password in vain.
+    if (!reportClassFolderProblem(served).empty())
+      return html(503, signInPage(visit.prefix, served.id, TeacherFolderNote));
+    if (!passwordIsSet(served.folder)) return html(200, noPasswordPage(served.id));
+    return html(200, signInPage(visit.prefix, served.id, ""));
+  }
+  if (!route) return notFound(visit);
+  if (route->needs == Needs::SignedForm && !postIsGenuine(visit)) return refused(visit);
+  if (request.body.size() > route->bodyLimit) return tooLarge(visit);
+  return route->handler(visit);
 }
 
 HttpResponse classListRoute(const ServedClass& served, const HttpRequest& request) {

@@ -4,18 +4,10 @@
 // class; and the class list for the pupils' name entry. Plain C++ over
 // HttpRequest values: the server's HTTP library calls these, the tests too.
 //
-// Routes below /<class>/teacher:
-//   GET  /teacher/              what is going on now, or the sign-in
-//   POST /teacher/sign-in       form: password        POST /teacher/sign-out
-//   GET  /teacher/report        the report of `velkora report`, live
-//   GET  /teacher/files         the pupils' files     GET /teacher/files.zip
-//   GET  /teacher/file?name=N   one file              POST /teacher/file?name=N[&replace=1]  its bytes
-//   GET  /teacher/class-list    POST /teacher/class-list  form: names
-//   POST /teacher/class-list/import   a register's CSV; answers the names found (JSON)
-//   GET  /teacher/qr            GET /teacher/qr.svg
-//   GET  /teacher/password      POST /teacher/password    form: current, new, again
-// Every POST sends the session's form token (the field "token" or the header
-// X-Velkora-Token) and comes from the server's own pages.
+// The routes below /<class>/teacher are one table in teacher_routes.cpp: each
+// with its method, what it needs (a signed-in teacher; a form of the class's
+// own pages, whose POST sends the session's token in the field "token" or the
+// header X-Velkora-Token) and the longest body it takes.
 #pragma once
 
 #include <string>
