@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "machine/plain_text.h"
 #include "machine/sjis.h"
 #include "program/records/learner.h"
 #include "server/folder_file.h"
@@ -14,6 +15,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t LongestListFile = 64 * 1024;
+constexpr size_t LongestRegisterFile = 256 * 1024;
+constexpr size_t LongestNumber = 6;
+constexpr size_t LongestText = 96;  // bytes of a name or a reading: 32 full-width characters
 
 bool isBlank(const std::string& text, size_t at, size_t& width) {
   if (text[at] == ' ' || text[at] == '\t') {
@@ -27,7 +31,7 @@ bool isBlank(const std::string& text, size_t at, size_t& width) {
   return false;
 }
 
-std::string trimmed(const std::string& text) {
+std::string withoutOuterBlanks(const std::string& text) {
   size_t begin = 0, width = 0;
   while (begin < text.size() && isBlank(text, begin, width)) begin += width;
   size_t end = text.size();
@@ -41,22 +45,6 @@ std::string trimmed(const std::string& text) {
     }
   }
   return text.substr(begin, end - begin);
-}
-
-bool isValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80                    ? 1
-                          : lead >= 0xC2 && lead <= 0xDF ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
 }
 
 // Why the learner entry would not take the name as it is; empty when it would.
@@ -79,55 +67,10 @@ std::string upperAscii(std::string text) {
   return text;
 }
 
-// CSV as spreadsheets write it: quoted fields with doubled quotes, any line end.
-std::vector<std::vector<std::string>> csvRows(const std::string& text, char separator) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false, rowHasContent = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-      rowHasContent = true;
-    } else if (c == separator) {
-      row.push_back(std::move(field));
-      field.clear();
-      rowHasContent = true;
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      if (rowHasContent || !field.empty()) {
-        row.push_back(std::move(field));
-        rows.push_back(std::move(row));
-      }
-      row.clear();
-      field.clear();
-      rowHasContent = false;
-    } else {
-      field += c;
-      rowHasContent = true;
-    }
-  }
-  if (rowHasContent || !field.empty()) {
-    row.push_back(std::move(field));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 int columnHeaded(const std::vector<std::string>& headings, const std::vector<std::string>& wanted) {
   for (const std::string& name : wanted)
     for (size_t c = 0; c < headings.size(); ++c)
-      if (upperAscii(trimmed(headings[c])) == name) return static_cast<int>(c);
+      if (upperAscii(withoutOuterBlanks(headings[c])) == name) return static_cast<int>(c);
   return -1;
 }
 
@@ -136,10 +79,8 @@ bool onlyDigits(const std::string& text) {
 }
 
 std::string cell(const std::vector<std::string>& row, int column) {
-  return column >= 0 && static_cast<size_t>(column) < row.size() ? trimmed(row[column]) : "";
+  return column >= 0 && static_cast<size_t>(column) < row.size() ? withoutOuterBlanks(row[column]) : "";
 }
-
-}  // namespace
 
 std::vector<std::string> textLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -154,28 +95,122 @@ std::vector<std::string> textLines(std::string_view text) {
   return lines;
 }
 
-CheckedNames checkNames(const std::vector<std::string>& lines) {
-  CheckedNames checked;
-  std::set<std::string> seen;
-  for (const std::string& line : lines) {
-    const std::string name = trimmed(line);
-    if (name.empty()) continue;
-    if (!isValidUtf8(name)) {
-      checked.refused.push_back("（読めない文字）: 文字コードが UTF-8 ではありません");
+// The name without its blanks: the learner field it gives.
+std::string withoutBlanks(const std::string& name) {
+  std::string out;
+  size_t width = 0;
+  for (size_t i = 0; i < name.size(); i += width)
+    if (!isBlank(name, i, width)) {
+      width = 1;
+      out += name[i];
+    }
+  return out;
+}
+
+// Full-width digits as ASCII ones: registers write 出席番号 either way.
+std::string numberOf(const std::string& text) {
+  std::string digits;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits += text[i];
+    } else if (text.compare(i, 2, "\xEF\xBC") == 0 && i + 2 < text.size() &&
+               static_cast<unsigned char>(text[i + 2]) >= 0x90 && static_cast<unsigned char>(text[i + 2]) <= 0x99) {
+      digits += static_cast<char>('0' + static_cast<unsigned char>(text[i + 2]) - 0x90);
+      i += 2;
+    } else {
+      return "";
+    }
+  }
+  return digits.size() <= LongestNumber ? digits : "";
+}
+
+// Why a register's text cannot be kept; empty when it can.
+std::string textProblem(const std::string& text) {
+  if (!isValidUtf8(text)) return "読めない文字があります";
+  if (text.size() > LongestText) return "長すぎます";
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "制御文字があります";
+  return "";
+}
+
+std::string shownName(const RegisterPupil& pupil) {
+  return pupil.number.empty() ? pupil.name : pupil.number + " " + pupil.name;
+}
+
+}  // namespace
+
+CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::vector<RegisterPupil>& before) {
+  CheckedPupils checked;
+  std::set<std::string> fields;
+  for (const RegisterPupil& raw : given) {
+    RegisterPupil pupil{numberOf(withoutOuterBlanks(raw.number)), withoutOuterBlanks(raw.name),
+                        withoutOuterBlanks(raw.reading), ""};
+    if (pupil.name.empty()) continue;
+    if (!isValidUtf8(pupil.name)) {
+      checked.refused.push_back("（読めない名前）: 読めない文字があります");
       continue;
     }
-    if (const std::string problem = nameProblem(name); !problem.empty()) {
-      checked.refused.push_back(name + ": " + problem);
+    if (std::string problem = textProblem(pupil.name) + textProblem(pupil.reading); !problem.empty()) {
+      checked.refused.push_back(pupil.name + ": " + problem);
       continue;
     }
-    if (!seen.insert(upperAscii(name)).second) continue;
-    if (checked.names.size() == MostNamesOnList) {
-      checked.refused.push_back(name + ": 名簿は " + std::to_string(MostNamesOnList) + " 人までです");
+    const bool again = std::any_of(checked.pupils.begin(), checked.pupils.end(), [&](const RegisterPupil& p) {
+      return p.number == pupil.number && upperAscii(p.name) == upperAscii(pupil.name);
+    });
+    if (again) continue;
+    for (const RegisterPupil& old : before)
+      if (old.number == pupil.number && old.name == pupil.name && !fields.count(upperAscii(old.learner)))
+        pupil.learner = old.learner;
+    const std::string compact = withoutBlanks(pupil.name);
+    const std::string problem = nameProblem(compact);
+    if (pupil.learner.empty() && problem.empty() && !fields.count(upperAscii(compact))) pupil.learner = compact;
+    if (pupil.learner.empty() && !pupil.number.empty() && !fields.count(pupil.number)) {
+      pupil.learner = pupil.number;
+      checked.byNumber.push_back(shownName(pupil) + ": " +
+                                 (problem.empty() ? std::string("同じ名前の児童がいるので")
+                                                  : "名前がファイルの名前に入らないので（" + problem + "）") +
+                                 "、出席番号「" + pupil.number + "」でファイルを作ります");
+    }
+    if (pupil.learner.empty()) {
+      checked.refused.push_back(pupil.name + ": " +
+                                (problem.empty() ? "同じ名前の児童がいます（出席番号があれば、それで分けます）"
+                                                 : problem + "（出席番号があれば、それでファイルを作ります）"));
       continue;
     }
-    checked.names.push_back(name);
+    if (checked.pupils.size() == MostNamesOnList) {
+      checked.refused.push_back(pupil.name + ": 名簿は " + std::to_string(MostNamesOnList) + " 人までです");
+      continue;
+    }
+    fields.insert(upperAscii(pupil.learner));
+    checked.pupils.push_back(std::move(pupil));
   }
   return checked;
+}
+
+std::vector<RegisterPupil> typedPupils(std::string_view text) {
+  std::vector<RegisterPupil> pupils;
+  for (std::vector<std::string>& row : csvRows(text, text.find('\t') != std::string_view::npos ? '\t' : ',')) {
+    if (row.size() == 1) {
+      pupils.push_back({"", row[0], "", ""});
+    } else if (row.size() == 2) {
+      const bool numbered = !numberOf(withoutOuterBlanks(row[0])).empty();
+      pupils.push_back(numbered ? RegisterPupil{row[0], row[1], "", ""} : RegisterPupil{"", row[0], row[1], ""});
+    } else {
+      pupils.push_back({row[0], row[1], row[2], ""});
+    }
+  }
+  return pupils;
+}
+
+std::string typedText(const std::vector<RegisterPupil>& pupils) {
+  std::string text;
+  for (const RegisterPupil& p : pupils) {
+    std::string line = p.number.empty() && p.reading.empty() ? csvField(p.name)
+                       : p.reading.empty()                   ? csvField(p.number) + "," + csvField(p.name)
+                                           : csvField(p.number) + "," + csvField(p.name) + "," + csvField(p.reading);
+    text += line + "\n";
+  }
+  return text;
 }
 
 std::string registerText(std::string_view bytes) {
@@ -186,7 +221,8 @@ std::string registerText(std::string_view bytes) {
 
 RegisterNames registerNames(std::string_view bytes) {
   const std::string text = registerText(bytes);
-  const std::string firstLine = textLines(text).front();
+  const size_t lineEnd = text.find_first_of("\r\n");
+  const std::string firstLine = text.substr(0, lineEnd);
   const char separator =
       firstLine.find(',') == std::string::npos && firstLine.find('\t') != std::string::npos ? '\t' : ',';
   const std::vector<std::vector<std::string>> rows = csvRows(text, separator);
@@ -197,6 +233,9 @@ RegisterNames registerNames(std::string_view bytes) {
   int column = columnHeaded(headings, {"氏名", "名前", "児童氏名", "児童名", "生徒氏名", "生徒名", "なまえ", "NAME"});
   const int family = columnHeaded(headings, {"姓", "氏"});
   const int given = columnHeaded(headings, {"名"});
+  const int number = columnHeaded(headings, {"出席番号", "番号", "NO", "NO.", "出席NO", "出席NO."});
+  const int reading = columnHeaded(headings, {"ふりがな", "フリガナ", "よみがな", "ヨミガナ", "よみ", "ヨミ", "読み",
+                                              "かな", "カナ", "氏名かな", "氏名カナ", "氏名ふりがな", "氏名フリガナ"});
   const bool joined = column < 0 && family >= 0 && given >= 0;
   const bool headed = column >= 0 || joined;
   const size_t firstRow = headed ? 1 : 0;
@@ -212,24 +251,43 @@ RegisterNames registerNames(std::string_view bytes) {
     }
     if (column < 0) column = 0;
   }
-  result.column = joined   ? trimmed(headings[family]) + "・" + trimmed(headings[given])
-                  : headed ? trimmed(headings[column])
+  result.column = joined   ? withoutOuterBlanks(headings[family]) + "・" + withoutOuterBlanks(headings[given])
+                  : headed ? withoutOuterBlanks(headings[column])
                            : "";
   for (size_t r = firstRow; r < rows.size(); ++r) {
-    const std::string name = joined ? cell(rows[r], family) + cell(rows[r], given) : cell(rows[r], column);
-    if (!name.empty()) result.names.push_back(name);
+    const std::string name = joined ? cell(rows[r], family) + "\u3000" + cell(rows[r], given) : cell(rows[r], column);
+    if (withoutOuterBlanks(name).empty()) continue;
+    result.pupils.push_back(
+        {headed ? cell(rows[r], number) : "", withoutOuterBlanks(name), headed ? cell(rows[r], reading) : "", ""});
   }
   return result;
 }
 
-std::vector<std::string> readClassList(const fs::path& classFolder) {
-  const std::optional<std::string> bytes = readRegularFile(classFolder / ClassListFileName, LongestListFile);
-  return bytes ? checkNames(textLines(registerText(*bytes))).names : std::vector<std::string>{};
+std::vector<RegisterPupil> readClassList(const fs::path& classFolder) {
+  const std::optional<std::string> list = readRegularFile(classFolder / ClassListFileName, LongestListFile);
+  if (!list) return {};
+  const std::optional<std::string> kept = readRegularFile(classFolder / ClassRegisterFileName, LongestRegisterFile);
+  const std::vector<RegisterPupil> register_ = kept ? parseClassRegister(*kept) : std::vector<RegisterPupil>{};
+  // The list decides who is on it and in which order (an older server may
+  // have written it since); the register adds what it knows of each.
+  std::vector<RegisterPupil> pupils;
+  std::set<std::string> seen;
+  for (const std::string& line : textLines(registerText(*list))) {
+    const std::string field = withoutOuterBlanks(line);
+    if (field.empty() || !nameProblem(field).empty() || !seen.insert(upperAscii(field)).second) continue;
+    const auto known =
+        std::find_if(register_.begin(), register_.end(), [&](const RegisterPupil& p) { return p.learner == field; });
+    pupils.push_back(known != register_.end() ? *known : RegisterPupil{"", field, "", field});
+    if (pupils.size() == MostNamesOnList) break;
+  }
+  return pupils;
 }
 
-bool writeClassList(const fs::path& classFolder, const std::vector<std::string>& names, std::string& error) {
-  std::string content;
-  for (const std::string& name : names) content += name + "\n";
-  // Readable by the folder's group, as the pupils' files are.
-  return replaceFile(classFolder, ClassListFileName, content, 0664, error);
+bool writeClassList(const fs::path& classFolder, const std::vector<RegisterPupil>& pupils, std::string& error) {
+  std::string list;
+  for (const RegisterPupil& pupil : pupils) list += pupil.learner + "\n";
+  // The register first: a list written without it still reads, as names alone.
+  // Both readable by the folder's group, as the pupils' files are.
+  return replaceFile(classFolder, ClassRegisterFileName, classRegisterText(pupils), 0664, error) &&
+         replaceFile(classFolder, ClassListFileName, list, 0664, error);
 }

@@ -1,8 +1,13 @@
-// The class list: the class's pupils, one name a line in a UTF-8 text file of
-// the class folder, typed by the teacher or taken from a CSV export of the
-// school's register. Every name on it is one the learner entry takes as it is
-// (it fits the 12-byte field, no character a file name cannot hold), so a
+// The class list: the class's pupils as the school's register has them
+// (出席番号, the full name, its reading), typed by the teacher or taken from
+// a CSV export of the register, each with the learner field their files use.
+// That field is the name without its blanks when it fits the drill's 12-byte
+// field and holds only what a file name can, else the pupil's 出席番号; so a
 // tapped name and a typed one name the same files.
+//
+// Kept in two files of the class folder: class-list.txt, one learner field a
+// line in UTF-8 as older servers read and write it, and the register beside it
+// (files/class_register.h) with the rest.
 #pragma once
 
 #include <filesystem>
@@ -10,31 +15,40 @@
 #include <string_view>
 #include <vector>
 
+#include "files/class_register.h"
+
 constexpr const char* ClassListFileName = "class-list.txt";
 constexpr size_t MostNamesOnList = 300;
 
-struct CheckedNames {
-  std::vector<std::string> names;    // UTF-8, in their order, each once
-  std::vector<std::string> refused;  // each a line in Japanese: the name and why
+struct CheckedPupils {
+  std::vector<RegisterPupil> pupils;  // in their order, each once
+  std::vector<std::string> refused;   // each a line in Japanese: the name and why
+  std::vector<std::string> byNumber;  // each a line in Japanese: whose files go by their number
 };
-// Blanks around a name and empty lines are dropped, and so is a name met
-// before (a to z counting as A to Z, as the file names do).
-CheckedNames checkNames(const std::vector<std::string>& lines);
-std::vector<std::string> textLines(std::string_view text);
+// Blanks around each part are dropped, and so is a pupil met before. A learner
+// field the list held before for the same pupil (number and name) is kept, so
+// that saving the list again never moves a pupil to new files.
+CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::vector<RegisterPupil>& before = {});
+
+// The list as the teacher's form has it: a pupil a line, "出席番号,氏名,ふりがな",
+// the number and the reading optional (a line of one field is a name).
+std::vector<RegisterPupil> typedPupils(std::string_view text);
+std::string typedText(const std::vector<RegisterPupil>& pupils);
 
 // A register's text in UTF-8: UTF-8 with or without its byte order mark, else Shift-JIS.
 std::string registerText(std::string_view bytes);
 struct RegisterNames {
-  std::vector<std::string> names;  // not checked yet
-  std::string column;              // the heading of the column taken, empty when the file has none
+  std::vector<RegisterPupil> pupils;  // not checked yet; no learner field
+  std::string column;                 // the heading of the names column, empty when the file has none
 };
-// The names column of a CSV (or tab-separated) export: the one headed 氏名,
-// 名前 or the like, 姓 and 名 joined when they stand apart, else the first
-// column that holds more than numbers.
+// The pupils of a CSV (or tab-separated) export: the names column headed 氏名,
+// 名前 or the like, 姓 and 名 joined by a full-width space when they stand
+// apart, else the first column that holds more than numbers; 出席番号 and
+// ふりがな from the columns so headed.
 RegisterNames registerNames(std::string_view bytes);
 
-// The list as kept; empty when there is none.
-std::vector<std::string> readClassList(const std::filesystem::path& classFolder);
-// Replaces the list at one stroke. False with the reason in `error`.
-bool writeClassList(const std::filesystem::path& classFolder, const std::vector<std::string>& names,
+// The list as kept, in its order; empty when there is none.
+std::vector<RegisterPupil> readClassList(const std::filesystem::path& classFolder);
+// Replaces the list and its register. False with the reason in `error`.
+bool writeClassList(const std::filesystem::path& classFolder, const std::vector<RegisterPupil>& pupils,
                     std::string& error);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "machine/plain_text.h"
 #include "machine/run_time.h"
 #include "server/folder_access.h"
 #include "server/teacher_routes.h"
@@ -18,7 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t LongestClassId = 32;
+// Bytes of a class's name: 21 full-width characters, far more than a school writes.
+constexpr size_t LongestClassId = 64;
 
 HttpResponse textResponse(int status, const std::string& text) {
   HttpResponse response;
@@ -48,22 +50,19 @@ bool holdsLearnerFiles(const fs::path& folder) {
   return false;
 }
 
-// The class's address segment from a folder's name: a to z, digits, '-' and '_'.
-std::string classIdOf(const std::string& folderName) {
-  std::string id;
-  for (const char c : folderName) {
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9') || lower == '-' || lower == '_') id += lower;
-  }
-  return isClassId(id) ? id : "class";
-}
+// The class's name from its folder's, as it is when it can be one.
+std::string classIdOf(const std::string& folderName) { return isClassId(folderName) ? folderName : "class"; }
 
 }  // namespace
 
 bool isClassId(const std::string& id) {
-  if (id.empty() || id.size() > LongestClassId || id[0] == '-' || id[0] == '_') return false;
-  for (const char c : id)
-    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return false;
+  if (id.empty() || id.size() > LongestClassId || id[0] == '.' || !isValidUtf8(id)) return false;
+  for (size_t i = 0; i < id.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(id[i]);
+    // A slash or backslash would split the address (browsers take "\\" for "/"), "%" be read as an escape.
+    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\' || byte == '%') return false;
+    if (byte == 0xC2 && static_cast<unsigned char>(id[i + 1]) < 0xA0) return false;  // C1's controls
+  }
   return true;
 }
 
@@ -147,7 +146,7 @@ HttpResponse ClassServer::handle(const HttpRequest& request) const {
 
   if (rest.empty()) {
     HttpResponse response = textResponse(301, "/" + id + "/ へ移りました。");
-    response.headers.emplace_back("Location", "/" + id + "/");
+    response.headers.emplace_back("Location", "/" + pathSegment(id) + "/");
     return response;
   }
   HttpRequest below = request;

@@ -63,8 +63,10 @@ class ClassServer {
   mutable std::shared_ptr<ClassStore> ownStore_;
 };
 
-// Whether the text can be a class's address segment: 1 to 32 of a to z, 0 to
-// 9, '-' and '_', starting with a letter or digit.
+// Whether the text can be a class's name, its folder's name and its address
+// segment: the name a school uses ("4年2組", "4B", "4-2"), in UTF-8, as one
+// folder: no slash or backslash, no control character, not starting with a dot
+// (no "." or ".." nor a hidden folder), no "%", at most 64 bytes.
 bool isClassId(const std::string& id);
 
 // The pupils' sync body may hold this much: a tablet sends a longer backlog in parts.

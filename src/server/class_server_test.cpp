@@ -246,24 +246,37 @@ TEST_F(ClassServerTest, AClassFolderIsServedFromWhenItIsMadeUntilItIsRemoved) {
   fs::create_directory_symlink(outside, root / "5b");
   fs::create_directory_symlink(root / "4b", root / "5c");
   std::ofstream(root / "5d") << "not a folder";
-  for (const char* folder : {"5E", ".5f", "-5g", "5a.old", "a123456789012345678901234567890123"})
+  // Named as a school names its classes; a hidden folder or one too long is no class.
+  const std::string tooLong(65, 'a');
+  for (const std::string& folder :
+       std::vector<std::string>{"5E", ".5f", "-5g", "5a.old", "4年2組", "...", "a\\b", tooLong})
     fs::create_directories(root / folder);
 
   const std::string body = syncBody({{1, "records", "HDATAA", first}});
   const struct {
     const char* id;
     int status;
-  } classes[] = {{"5a", 200},  {"5b", 404},     {"5c", 404},
-                 {"5d", 404},  {"5E", 404},     {".5f", 404},
-                 {"-5g", 404}, {"5a.old", 404}, {"a123456789012345678901234567890123", 404},
-                 {"..", 404},  {"5a%2F..", 404}};
+  } classes[] = {{"5a", 200},
+                 {"5b", 404},
+                 {"5c", 404},
+                 {"5d", 404},
+                 {"5E", 200},
+                 {".5f", 404},
+                 {"-5g", 200},
+                 {"5a.old", 200},
+                 {"4年2組", 200},
+                 {"...", 404},
+                 {"a\\b", 404},
+                 {"..", 404},
+                 {tooLong.c_str(), 404},
+                 {"5a%2F..", 404}};
   for (const auto& served : classes) EXPECT_EQ(sync(served.id, body).status, served.status) << served.id;
   EXPECT_EQ(readFile(root / "5a" / "HDATAA"), first);
   EXPECT_TRUE(fs::is_empty(outside));
   EXPECT_FALSE(fs::exists(root / "4b" / "HDATAA"));
   std::vector<std::string> ids;
   for (const ServedClass& served : server->classes()) ids.push_back(served.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"4b", "4c", "5a"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"-5g", "4b", "4c", "4年2組", "5E", "5a", "5a.old"}));
 
   // Removed, it is no longer served; made anew, its writes go into the new folder, not the one removed.
   fs::remove_all(root / "5a");
@@ -283,10 +296,10 @@ TEST(ClassServerOwnFolder, ADataFolderHoldingLearnerFilesIsAClassNamedAfterIt) {
   const ClassServer server(data, nullptr);
   std::vector<std::string> ids;
   for (const ServedClass& served : server.classes()) ids.push_back(served.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"class-4b", "5a"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"Class-4B", "5a"}));
   HttpRequest request;
   request.method = "GET";
-  request.path = "/class-4b/api/records";
+  request.path = "/Class-4B/api/records";
   request.query["name"] = "HDATAA";
   EXPECT_EQ(server.handle(request).body, record("2024-06-03", 352, 7));
 }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "machine/file_lock.h"
@@ -110,4 +112,45 @@ bool replaceFile(const fs::path& folder, const std::string& name, const std::str
   const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (directory.get() >= 0) ::fsync(directory.get());
   return true;
+}
+
+std::optional<FileToSend> fileToSend(const fs::path& path) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | OpenFlags));
+  struct stat status {};
+  if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  // A file held longer than this by a writer is sent as it is.
+  (void)lockWholeFile(file.get(), false, LockWaitMs);
+  if (::fstat(file.get(), &status) != 0) return std::nullopt;
+  FileToSend sent;
+  sent.size = static_cast<uint64_t>(status.st_size);
+  sent.modified = status.st_mtime;
+  // Opened again when the bytes are wanted, so that a class's archive holds
+  // one file open at a time; the same file, or nothing.
+  struct Reading {
+    fs::path path;
+    dev_t device;
+    ino_t inode;
+    uint64_t size;
+    std::shared_ptr<Descriptor> open;
+  };
+  auto reading = std::make_shared<Reading>(Reading{path, status.st_dev, status.st_ino, sent.size, nullptr});
+  sent.read = [reading](uint64_t offset, char* buffer, size_t length) -> ssize_t {
+    if (offset >= reading->size) return 0;
+    if (!reading->open) {
+      auto opened = std::make_shared<Descriptor>(::open(reading->path.c_str(), O_RDONLY | OpenFlags));
+      struct stat now {};
+      if (opened->get() < 0 || ::fstat(opened->get(), &now) != 0 || now.st_dev != reading->device ||
+          now.st_ino != reading->inode)
+        return -1;
+      reading->open = std::move(opened);
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(length, reading->size - offset));
+    ssize_t got;
+    do got = ::pread(reading->open->get(), buffer, want, static_cast<off_t>(offset));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return -1;
+    if (offset + static_cast<uint64_t>(got) >= reading->size) reading->open.reset();
+    return got;
+  };
+  return sent;
 }

@@ -6,7 +6,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,3 +20,16 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, si
 // returns. False with the reason in `error`, the file left as it was.
 bool replaceFile(const std::filesystem::path& folder, const std::string& name, const std::string& content, mode_t mode,
                  std::string& error);
+
+// A file to be sent as it is now, whatever its size: its length taken under
+// the lock the drill takes (so no write is half in it), its bytes read when
+// they are sent, from that same file. `read` gives the bytes from an offset
+// into a buffer and returns their count; less than 1 when the file was
+// replaced or shortened meanwhile, or cannot be read.
+struct FileToSend {
+  uint64_t size = 0;
+  std::time_t modified = 0;
+  std::function<ssize_t(uint64_t offset, char* buffer, size_t length)> read;
+};
+// None when the file is missing, no regular file (no link is followed) or cannot be opened.
+std::optional<FileToSend> fileToSend(const std::filesystem::path& path);

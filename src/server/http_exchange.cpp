@@ -1,5 +1,7 @@
 #include "server/http_exchange.h"
 
+#include <string_view>
+
 std::string headerValue(const HttpRequest& request, const std::string& name) {
   const auto found = request.headers.find(name);
   return found == request.headers.end() ? std::string() : found->second;
@@ -29,6 +31,22 @@ std::string percentEncoded(const std::string& text) {
       out += '%';
       out += Hex[byte >> 4];
       out += Hex[byte & 15];
+    }
+  }
+  return out;
+}
+
+std::string pathSegment(const std::string& text) {
+  static const char* const Hex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7F || std::string_view("\"#<>?`{}%/").find(c) != std::string_view::npos) {
+      out += '%';
+      out += Hex[byte >> 4];
+      out += Hex[byte & 15];
+    } else {
+      out += c;
     }
   }
   return out;

@@ -2,6 +2,10 @@
 // The HTTP library fills these in; no route ever parses HTTP itself.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -21,6 +25,11 @@ struct HttpResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;  // e.g. Content-Type, Set-Cookie
   std::string body;
+  // A body too large to hold, sent as it is made: `streamSize` bytes that
+  // `stream` gives in order from an offset (their count; less than 1 when it
+  // cannot go on, and the exchange is broken off). Used instead of `body` when set.
+  std::function<ssize_t(uint64_t offset, char* buffer, size_t length)> stream;
+  uint64_t streamSize = 0;
 };
 
 // A header's value; empty when the request has none.
@@ -35,3 +44,7 @@ bool fromOwnSite(const HttpRequest& request, bool typedAddress);
 // Text for a URL's path or query, or a header's RFC 5987 value: every byte but
 // letters, digits and - _ . ~ as %XX.
 std::string percentEncoded(const std::string& text);
+// A path segment as browsers write it in an address ("4%E5%B9%B42%E7%B5%84"),
+// so that a cookie's Path and a typed address agree: what they escape is
+// escaped, nothing else.
+std::string pathSegment(const std::string& text);

@@ -70,9 +70,28 @@ ConnectionGuard::Connection* guarded(MHD_Connection* connection) {
   return info ? static_cast<ConnectionGuard::Connection*>(info->socket_context) : nullptr;
 }
 
+using Stream = std::function<ssize_t(uint64_t, char*, size_t)>;
+
+ssize_t readStream(void* cls, uint64_t offset, char* buffer, size_t length) {
+  const ssize_t got = (*static_cast<Stream*>(cls))(offset, buffer, length);
+  return got > 0 ? got : MHD_CONTENT_READER_END_WITH_ERROR;
+}
+
+void freeStream(void* cls) { delete static_cast<Stream*>(cls); }
+
+// What a streamed body reads at a time.
+constexpr size_t StreamBlock = 64 * 1024;
+
 MHD_Result send(MHD_Connection* connection, const HttpResponse& answer) {
-  MHD_Response* response =
-      MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()), MHD_RESPMEM_MUST_COPY);
+  MHD_Response* response = nullptr;
+  if (answer.stream) {
+    auto* stream = new Stream(answer.stream);
+    response = MHD_create_response_from_callback(answer.streamSize, StreamBlock, readStream, stream, freeStream);
+    if (!response) delete stream;
+  } else {
+    response = MHD_create_response_from_buffer(answer.body.size(), const_cast<char*>(answer.body.data()),
+                                               MHD_RESPMEM_MUST_COPY);
+  }
   if (!response) return MHD_NO;
   for (const auto& [name, value] : answer.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
   const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(answer.status), response);

@@ -53,8 +53,9 @@ void giveTo(const std::optional<Account>& account, const fs::path& path) {
 
 int runPasswordCommand(const std::vector<std::string>& args, const std::optional<std::string>& dataOption) {
   if (args.size() != 2 || !isClassId(args[1])) {
-    std::cerr << "使い方: velkora-server password クラス [--data フォルダー]\n"
-                 "  クラス: 児童が開くアドレスに入るクラスの名前。a〜z、0〜9、- と _ で（例: 4b）\n";
+    std::cerr << "使い方: velkora-server password クラス名 [--data データのフォルダー]\n"
+                 "  クラス名: クラスのフォルダーの名前で、アドレスにもなります（例: 4年2組、4B）。\n"
+                 "  「/」「\\」「%」と制御文字は使えません。「.」で始まらず、64バイト（全角21文字）までです。\n";
     return 2;
   }
   const fs::path data = dataOption ? fs::path(*dataOption) : fs::current_path();

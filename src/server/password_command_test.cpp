@@ -35,7 +35,8 @@ TEST(PasswordCommand, SetsTheClassPasswordOrChangesNothing) {
   const Case refused[] = {
       {"too short", "abc", "password 4b --data data", 1},
       {"not a class's name", "sakura-2024", "password ../4b --data data", 2},
-      {"upper case", "sakura-2024", "password 4B --data data", 2},
+      {"the parent folder", "sakura-2024", "password .. --data data", 2},
+      {"a hidden folder", "sakura-2024", "password .4b --data data", 2},
       {"no class", "sakura-2024", "password --data data", 2},
       {"no data folder", "sakura-2024", "password 4b --data missing", 1},
       {"not UTF-8 (an EUC-JP terminal)", "sakura-\xa4\xb5\xa4\xaf\xa4\xe9", "password 4b --data data", 1},
@@ -45,6 +46,12 @@ TEST(PasswordCommand, SetsTheClassPasswordOrChangesNothing) {
     EXPECT_FALSE(passwordIsSet("data/4b")) << c.what;
   }
   EXPECT_FALSE(fs::exists("data/4b"));  // nothing made for a refused password either
+
+  // Class names as a school writes them.
+  ASSERT_EQ(runWithInput("sakura-2024", "password 4年2組 --data data"), 0);
+  EXPECT_TRUE(checkTeacherPassword("data/4年2組", "sakura-2024"));
+  ASSERT_EQ(runWithInput("sakura-2024", "password 4B --data data"), 0);
+  EXPECT_TRUE(checkTeacherPassword("data/4B", "sakura-2024"));
 
   ASSERT_EQ(runWithInput("sakura-2024", "password 4b --data data"), 0);
   EXPECT_TRUE(checkTeacherPassword("data/4b", "sakura-2024"));

@@ -149,7 +149,7 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
     // A class this user cannot use is said at once, with what to run, not first to a teacher.
     for (const ServedClass& served : classes) {
       std::cout << "velkora: class " << served.id << " (" << served.folder.string() << "): pupils open " << base << "/"
-                << served.id << "/" << std::endl;
+                << pathSegment(served.id) << "/" << std::endl;
       reportClassFolderProblem(served);
     }
     // Classes made later are served as soon as their folders are there.

@@ -84,7 +84,7 @@ test('the class list is typed, read from a register and offered at the pupils\' 
   const page = await signedInPage();
   await page.click('text=名簿');
   await page.fill('#names', 'やまだ\nすずき\n');
-  await page.click('text=保存する');
+  await page.click('button:text("保存する")');
   await page.waitForSelector('text=保存しました（2 人）');
   assert.equal(readFileSync(join(ClassFolder, 'class-list.txt'), 'utf8'), 'やまだ\nすずき\n');
 
@@ -95,8 +95,8 @@ test('the class list is typed, read from a register and offered at the pupils\' 
   await page.setInputFiles('#register-file', file);
   await page.click('#import');
   await page.waitForSelector('text=「氏名」の列から 2 人');
-  assert.equal(await page.inputValue('#names'), '田中\n佐藤');
-  await page.click('text=保存する');
+  assert.equal(await page.inputValue('#names'), '1,田中\n2,佐藤\n');
+  await page.click('button:text("保存する")');
   await page.waitForSelector('text=保存しました（2 人）');
 
   const pupil = await browser.context.newPage();

@@ -7,23 +7,33 @@
 
 #include "server/class_activity.h"
 #include "server/class_files.h"
+#include "server/class_list.h"
+
+// The largest file the files page puts into the class: a pupil's answer log of some years.
+constexpr size_t UploadLimit = size_t{8} << 20;
 
 // What every page of a signed-in teacher needs: the class's address prefix
-// ("/4b"), its name, and the token the page's forms send back.
+// ("/4b", "/4%E5%B9%B42%E7%B5%84"), its name as the school wrote it ("4年2組"),
+// and the token the page's forms send back.
 struct PageContext {
   std::string prefix;
-  std::string classId;
+  std::string className;
   std::string formToken;
 };
 
-std::string signInPage(const std::string& prefix, const std::string& classId, const std::string& message);
+// The menu every signed-in page has, `current` the page's path below /teacher/.
+std::string teacherMenu(const PageContext& context, const std::string& current);
+
+std::string signInPage(const std::string& prefix, const std::string& className, const std::string& message);
 // No password yet: what the school's IT person types to set one.
-std::string noPasswordPage(const std::string& classId);
+std::string noPasswordPage(const std::string& className);
 std::string waitPage(const std::string& prefix, int seconds);
 std::string homePage(const PageContext& context, const ClassActivity& activity, const std::string& pupilsAddress);
-std::string filesPage(const PageContext& context, const std::vector<LearnerFile>& files);
-std::string classListPage(const PageContext& context, const std::vector<std::string>& names,
-                          const std::vector<std::string>& refused, const std::string& message);
+// The report as `velkora report` writes it, with the menu, a print button, following the class.
+std::string reportPage(const PageContext& context, std::string report);
+// `more`: further sections of the page, below the files and their upload.
+std::string filesPage(const PageContext& context, const std::vector<LearnerFile>& files, const std::string& more = "");
+std::string classListPage(const PageContext& context, const CheckedPupils& list, const std::string& message);
 std::string qrPage(const PageContext& context, const std::string& pupilsAddress, bool addressIsLocal);
 std::string passwordPage(const PageContext& context, const std::string& message);
 // With `kept`, a text the teacher typed, shown to be copied.

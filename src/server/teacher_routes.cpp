@@ -2,7 +2,10 @@
 
 #include <sodium.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <iostream>
 #include <mutex>
 #include <optional>
 
@@ -26,9 +29,7 @@ constexpr const char* CookieName = "velkora-teacher";
 constexpr const char* DeviceCookieName = "velkora-device";
 constexpr size_t LongestFormBody = 256 * 1024;
 constexpr size_t LongestRegister = 1 << 20;
-constexpr size_t LongestLearnerFile = TeacherBodyLimit;
-// What a ZIP of the whole class may hold: far more than a class writes in years.
-constexpr size_t LargestArchive = size_t{64} << 20;
+constexpr size_t LongestLearnerFile = UploadLimit;
 
 std::mutex AddressMutex;
 std::string PupilsAddressBase;
@@ -68,9 +69,12 @@ HttpResponse redirect(const std::string& location) {
   return response;
 }
 
-HttpResponse download(const std::string& name, std::string contentType, std::string bytes) {
-  HttpResponse response = answer(200, std::move(contentType), std::move(bytes));
-  // The name in UTF-8 as RFC 6266 has it.
+// A file to keep, sent as it is made. The name in UTF-8 as RFC 6266 has it.
+HttpResponse download(const std::string& name, std::string contentType, uint64_t size,
+                      std::function<ssize_t(uint64_t, char*, size_t)> bytes) {
+  HttpResponse response = answer(200, std::move(contentType), "");
+  response.stream = std::move(bytes);
+  response.streamSize = size;
   response.headers.emplace_back("Content-Disposition",
                                 "attachment; filename=\"download\"; filename*=UTF-8''" + percentEncoded(name));
   return response;
@@ -152,7 +156,7 @@ bool isPlainHost(const std::string& host) {
 
 std::string today() { return localDate(std::time(nullptr)); }
 
-std::string prefixOf(const ServedClass& served) { return served.id.empty() ? "" : "/" + served.id; }
+std::string prefixOf(const ServedClass& served) { return served.id.empty() ? "" : "/" + pathSegment(served.id); }
 
 std::string pupilsAddress(const ServedClass& served, const HttpRequest& request) {
   std::string base;
@@ -273,25 +277,47 @@ HttpResponse fileDownload(Visit& visit) {
   LearnerFile file;
   if (!isLearnerFileName(queryValue(visit.request, "name"), file))
     return html(404, messagePage(visit.prefix, "ありません", "そのファイルはありません。"));
-  const std::optional<std::string> bytes = readRegularFile(visit.served.folder / file.name, LongestLearnerFile);
-  if (!bytes) return html(404, messagePage(visit.prefix, "ありません", "そのファイルはありません。"));
+  std::optional<FileToSend> sent = fileToSend(visit.served.folder / file.name);
+  if (!sent) return html(404, messagePage(visit.prefix, "ありません", "そのファイルはありません。"));
   const bool log = file.kind == LearnerFile::Kind::AnswerLog;
-  return download(file.name, log ? "text/csv; charset=utf-8" : "application/octet-stream", *bytes);
+  return download(file.name, log ? "text/csv; charset=utf-8" : "application/octet-stream", sent->size,
+                  std::move(sent->read));
 }
 
+// Every pupil's file of the class, whatever their sizes, one file read at a time.
 HttpResponse filesArchive(Visit& visit) {
   std::vector<ZipEntry> entries;
-  size_t total = 0;
   for (const LearnerFile& file : learnerFilesOf(visit.served.folder)) {
-    std::optional<std::string> bytes = readRegularFile(visit.served.folder / file.name, LongestLearnerFile);
-    if (!bytes) continue;
-    total += bytes->size();
-    if (total > LargestArchive)
-      return html(507, messagePage(visit.prefix, "大きすぎます",
-                                   "ファイルが多すぎて、ひとつにまとめられません。一つずつダウンロードしてください。"));
-    entries.push_back({file.name, std::move(*bytes), file.modified});
+    std::optional<FileToSend> sent = fileToSend(visit.served.folder / file.name);
+    if (!sent) continue;  // gone since the listing
+    entries.push_back({file.name, sent->size, sent->modified, std::move(sent->read)});
   }
-  return download("velkora-" + visit.served.id + "-" + today() + ".zip", "application/zip", zipArchive(entries));
+  auto archive = std::make_shared<ZipStream>(std::move(entries));
+  const uint64_t size = archive->size();
+  return download(
+      "velkora-" + visit.served.id + "-" + today() + ".zip", "application/zip", size,
+      [archive](uint64_t offset, char* buffer, size_t length) { return archive->read(offset, buffer, length); });
+}
+
+// The reason a file could not be written, for the server's log; the teacher reads what to do.
+void logProblem(const Visit& visit, const std::string& what, const std::string& problem) {
+  std::cerr << "velkora: class " << visit.served.id << ": " << what << ": " << problem << "\n";
+}
+
+std::string diskAdvice(const std::string& problem) {
+  const auto endsWith = [&](const char* text) {
+    const std::string end = text;
+    return problem.size() >= end.size() && problem.compare(problem.size() - end.size(), end.size(), end) == 0;
+  };
+  if (endsWith(std::strerror(ENOSPC)) || endsWith(std::strerror(EDQUOT)))
+    return "サーバーのディスクがいっぱいです。サーバーの管理者に知らせてください。";
+  if (endsWith("held by another program"))
+    return "ほかのプログラムがそのファイルを使っています。しばらくしてから、もう一度ためしてください。";
+  if (endsWith(std::strerror(EACCES)) || endsWith(std::strerror(EPERM)) || endsWith(std::strerror(EROFS)))
+    return "サーバーがこのクラスのフォルダーに書けません。サーバーの管理者に知らせてください。";
+  if (endsWith(std::strerror(ELOOP)) || endsWith("not a regular file"))
+    return "その名前で、ファイルでないもの（リンクなど）がフォルダーにあります。サーバーの管理者に知らせてください。";
+  return "サーバーのディスクに書けませんでした。サーバーの管理者に知らせてください。";
 }
 
 HttpResponse fileUpload(Visit& visit) {
@@ -306,33 +332,51 @@ HttpResponse fileUpload(Visit& visit) {
   if (exists && queryValue(visit.request, "replace") != "1")
     return jsonMessage(409, "同じ名前のファイルがあるので、入れませんでした。置きかえるときは、そう選んでください。");
   std::string problem;
-  if (!replaceFile(visit.served.folder, file.name, visit.request.body, 0666, problem))
-    return jsonMessage(500, "書きこめませんでした（" + problem + "）。");
+  if (!replaceFile(visit.served.folder, file.name, visit.request.body, 0666, problem)) {
+    logProblem(visit, file.name, problem);
+    return jsonMessage(500, "入れられませんでした。" + diskAdvice(problem));
+  }
   return jsonMessage(200, exists ? "置きかえました。" : "入れました。");
 }
 
 HttpResponse classListSave(Visit& visit) {
-  const CheckedNames checked = checkNames(textLines(formFields(visit.request.body)["names"]));
+  const CheckedPupils checked =
+      checkPupils(typedPupils(formFields(visit.request.body)["names"]), readClassList(visit.served.folder));
   std::string problem;
-  if (!writeClassList(visit.served.folder, checked.names, problem))
-    return html(
-        500, classListPage(visit.context, checked.names, checked.refused, "保存できませんでした（" + problem + "）。"));
-  return html(200, classListPage(visit.context, checked.names, checked.refused,
-                                 "保存しました（" + std::to_string(checked.names.size()) + " 人）。"));
+  if (!writeClassList(visit.served.folder, checked.pupils, problem)) {
+    logProblem(visit, ClassListFileName, problem);
+    return html(500, classListPage(visit.context, checked, "保存できませんでした。" + diskAdvice(problem)));
+  }
+  return html(
+      200, classListPage(visit.context, checked, "保存しました（" + std::to_string(checked.pupils.size()) + " 人）。"));
+}
+
+std::string pupilsJson(const std::vector<RegisterPupil>& pupils) {
+  std::string out;
+  for (const RegisterPupil& p : pupils)
+    out += std::string(out.empty() ? "" : ",") + "{\"number\":" + jsonString(p.number) +
+           ",\"name\":" + jsonString(p.name) + ",\"reading\":" + jsonString(p.reading) +
+           ",\"learner\":" + jsonString(p.learner) + "}";
+  return "[" + out + "]";
+}
+
+std::string stringsJson(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : ",") + jsonString(text);
+  return "[" + out + "]";
 }
 
 HttpResponse classListImport(Visit& visit) {
   const RegisterNames found = registerNames(visit.request.body);
-  const CheckedNames checked = checkNames(found.names);
-  std::string names, refusedNames;
-  for (const std::string& name : checked.names) names += (names.empty() ? "" : ",") + jsonString(name);
-  for (const std::string& line : checked.refused) refusedNames += (refusedNames.empty() ? "" : ",") + jsonString(line);
+  const CheckedPupils checked = checkPupils(found.pupils, readClassList(visit.served.folder));
   std::string text = (found.column.empty() ? "" : "「" + found.column + "」の列から ") +
-                     std::to_string(checked.names.size()) +
+                     std::to_string(checked.pupils.size()) +
                      " 人を読みこみました。確かめて「保存する」を押してください。";
+  for (const std::string& line : checked.byNumber) text += "\n" + line;
   for (const std::string& line : checked.refused) text += "\n入れられない名前 " + line;
-  return json(200, "{\"names\":[" + names + "],\"refused\":[" + refusedNames +
-                       "],\"column\":" + jsonString(found.column) + ",\"message\":" + jsonString(text) + "}");
+  return json(200, "{\"text\":" + jsonString(typedText(checked.pupils)) + ",\"pupils\":" + pupilsJson(checked.pupils) +
+                       ",\"refused\":" + stringsJson(checked.refused) + ",\"column\":" + jsonString(found.column) +
+                       ",\"message\":" + jsonString(text) + "}");
 }
 
 HttpResponse passwordChange(Visit& visit) {
@@ -344,8 +388,10 @@ HttpResponse passwordChange(Visit& visit) {
   if (const std::string problem = passwordProblem(fields["new"]); !problem.empty())
     return html(400, passwordPage(visit.context, problem));
   std::string problem;
-  if (!setTeacherPassword(visit.served.folder, fields["new"], problem))
-    return html(500, passwordPage(visit.context, "変えられませんでした（" + problem + "）。"));
+  if (!setTeacherPassword(visit.served.folder, fields["new"], problem)) {
+    logProblem(visit, "password", problem);
+    return html(500, passwordPage(visit.context, "変えられませんでした。" + diskAdvice(problem)));
+  }
   TeacherAccess& access = teacherAccess();
   access.closeSessionsOf(visit.served);
   HttpResponse response = html(
@@ -364,13 +410,13 @@ HttpResponse home(Visit& visit) {
 }
 
 HttpResponse report(Visit& visit) {
-  return html(200, reportHtml(readClassFolder(visit.served.folder.string()), today()));
+  return html(200, reportPage(visit.context, reportHtml(readClassFolder(visit.served.folder.string()), today())));
 }
 
 HttpResponse files(Visit& visit) { return html(200, filesPage(visit.context, learnerFilesOf(visit.served.folder))); }
 
 HttpResponse classList(Visit& visit) {
-  return html(200, classListPage(visit.context, readClassList(visit.served.folder), {}, ""));
+  return html(200, classListPage(visit.context, {readClassList(visit.served.folder), {}, {}}, ""));
 }
 
 HttpResponse qr(Visit& visit) {
@@ -434,7 +480,7 @@ const Route* routeOf(const HttpRequest& request) {
 HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request) {
   Visit visit{served, request, prefixOf(served), "", {}, false};
   visit.context.prefix = visit.prefix;
-  visit.context.classId = served.id;
+  visit.context.className = served.id;
   for (const std::string& cookie : cookies(request, CookieName)) {
     if (const std::optional<std::string> token = teacherAccess().formToken(served, cookie)) {
       visit.cookie = cookie;
@@ -466,9 +512,11 @@ HttpResponse classListRoute(const ServedClass& served, const HttpRequest& reques
     response.headers.emplace_back("Allow", "GET, HEAD");
     return response;
   }
-  std::string names;
-  for (const std::string& name : readClassList(served.folder)) names += (names.empty() ? "" : ",") + jsonString(name);
-  return json(200, "{\"names\":[" + names + "]}");
+  // "names" as older pages of the drill read it: the learner fields.
+  const std::vector<RegisterPupil> pupils = readClassList(served.folder);
+  std::vector<std::string> names;
+  for (const RegisterPupil& pupil : pupils) names.push_back(pupil.learner);
+  return json(200, "{\"names\":" + stringsJson(names) + ",\"pupils\":" + pupilsJson(pupils) + "}");
 }
 
 void setPupilsAddressBase(const std::string& base) {

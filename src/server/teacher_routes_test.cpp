@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,6 +36,27 @@ std::map<std::string, std::string> folderContents(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder))
     contents[entry.path().filename().string()] = readFile(entry.path());
   return contents;
+}
+
+// What the browser gets: the body, or the bytes of a streamed one.
+std::string sentBody(const HttpResponse& response) {
+  if (!response.stream) return response.body;
+  std::string bytes(response.streamSize, '\0');
+  uint64_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = response.stream(done, bytes.data() + done, bytes.size() - done);
+    if (got <= 0) break;
+    done += static_cast<uint64_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+// Latin letters a teacher would read: the words of the message, without the file names it quotes.
+bool holdsLatinWords(std::string text, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.erase(at, name.size());
+  return std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
 }
 
 std::string formBody(const std::map<std::string, std::string>& fields) {
@@ -299,8 +322,59 @@ TEST_F(TeacherRoutes, AnUploadNeverWritesThroughALink) {
   fs::create_symlink("../outside", "4b/HDATA8");
   HttpRequest replace = upload(teacher, "HDATA8", "new");
   replace.query["replace"] = "1";
-  EXPECT_NE(teacherRoute(classB, replace).status, 200);
+  const HttpResponse refused = teacherRoute(classB, replace);
+  EXPECT_NE(refused.status, 200);
   EXPECT_EQ(readFile("outside"), "kept");
+  // Said in Japanese; the system's own words only in the server's log.
+  EXPECT_FALSE(holdsLatinWords(refused.body, {"message"})) << refused.body;
+}
+
+// A file of any size is listed, downloaded alone and in the class's ZIP.
+TEST_F(TeacherRoutes, EveryFileOfTheClassGoesOutWhateverItsSize) {
+  const Signed teacher = signedIn(classB, Password);
+  std::string large(9 << 20, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('0' + i % 10);
+  std::ofstream("4b/HLOGやまだ.csv", std::ios::binary) << large;
+  auto get = [&](const std::string& path, const std::string& name = "") {
+    HttpRequest r = request("GET", path);
+    r.headers["cookie"] = teacher.cookie;
+    if (!name.empty()) r.query["name"] = name;
+    return teacherRoute(classB, r);
+  };
+  EXPECT_NE(get("/teacher/files").body.find("HLOGやまだ.csv"), std::string::npos);
+  const HttpResponse one = get("/teacher/file", "HLOGやまだ.csv");
+  EXPECT_EQ(one.status, 200);
+  EXPECT_TRUE(sentBody(one) == large);
+  std::ofstream("class.zip", std::ios::binary) << sentBody(get("/teacher/files.zip"));
+  FILE* pipe = popen(
+      "python3 -c 'import sys, zipfile; z = zipfile.ZipFile(\"class.zip\"); "
+      "print(*sorted(f\"{i.filename}:{len(z.read(i))}\" for i in z.infolist()))'",
+      "r");
+  char listing[256] = {};
+  ASSERT_NE(pipe, nullptr);
+  const size_t got = fread(listing, 1, sizeof listing - 1, pipe);
+  pclose(pipe);
+  EXPECT_EQ(std::string(listing, got), "HDATA12:14 HLOGやまだ.csv:" + std::to_string(large.size()) + "\n");
+}
+
+// A class list that cannot be saved says why in the teacher's words, and shows what was typed.
+TEST_F(TeacherRoutes, AClassListThatCannotBeSavedSaysSoInJapanese) {
+  const Signed teacher = signedIn(classB, Password);
+  for (const char* blocked : {"class-register.csv", "class-list.txt"}) {
+    fs::remove_all("4b/class-register.csv");
+    fs::remove_all("4b/class-list.txt");
+    fs::create_directory(std::string("4b/") + blocked);  // no file can take its place
+    fs::create_directory(std::string("4b/") + blocked + "/inside");
+    HttpRequest save = request("POST", "/teacher/class-list");
+    save.headers["cookie"] = teacher.cookie;
+    save.headers["content-type"] = "application/x-www-form-urlencoded";
+    save.body = formBody({{"names", "1,山田\u3000花子,やまだ はなこ"}, {"token", teacher.token}});
+    const HttpResponse answer = teacherRoute(classB, save);
+    EXPECT_EQ(answer.status, 500) << blocked;
+    EXPECT_NE(answer.body.find("保存できませんでした"), std::string::npos) << blocked;
+    EXPECT_NE(answer.body.find("1,山田\u3000花子,やまだ はなこ"), std::string::npos) << blocked;
+    EXPECT_EQ(answer.body.find("directory"), std::string::npos) << blocked;
+  }
 }
 
 TEST_F(TeacherRoutes, FailedSignInsFromOneAddressDoubleItsWait) {
@@ -488,7 +562,7 @@ TEST_F(TeacherRoutes, TheSignedInTeacherSeesFilesReportClassListAndQrCode) {
   EXPECT_EQ(files.body.find(".teacher-password"), std::string::npos);
   const HttpResponse one = get("/teacher/file", "HDATA12");
   EXPECT_EQ(one.status, 200);
-  EXPECT_EQ(one.body, std::string("2024-05-30\xFC\x02\x87\x02", 14));
+  EXPECT_EQ(sentBody(one), std::string("2024-05-30\xFC\x02\x87\x02", 14));
   EXPECT_NE(header(one, "Content-Disposition").find("filename*=UTF-8''HDATA12"), std::string::npos);
   EXPECT_EQ(get("/teacher/file", ".teacher-password").status, 404);
   EXPECT_EQ(get("/teacher/file", "../4c/.teacher-password").status, 404);
@@ -516,8 +590,11 @@ TEST_F(TeacherRoutes, TheClassListIsSavedCheckedAndGivenToThePupilsPage) {
 
   const HttpResponse list = classListRoute(classB, request("GET", "/api/class-list"));
   EXPECT_EQ(list.status, 200);
-  EXPECT_EQ(list.body, "{\"names\":[\"やまだ\",\"すずき\",\"12\"]}");
-  EXPECT_EQ(classListRoute(classC, request("GET", "/api/class-list")).body, "{\"names\":[]}");
+  EXPECT_EQ(
+      list.body.rfind("{\"names\":[\"やまだ\",\"すずき\",\"12\"],\"pupils\":[{\"number\":\"\",\"name\":\"やまだ\"", 0),
+      0u)
+      << list.body;
+  EXPECT_EQ(classListRoute(classC, request("GET", "/api/class-list")).body, "{\"names\":[],\"pupils\":[]}");
   EXPECT_EQ(classListRoute(classB, request("POST", "/api/class-list")).status, 405);
 }
 
@@ -528,7 +605,7 @@ TEST_F(TeacherRoutes, ARegisterIsReadIntoTheFormWithoutBeingSaved) {
   import.path = "/teacher/class-list/import";
   const HttpResponse found = teacherRoute(classB, import);
   EXPECT_EQ(found.status, 200);
-  EXPECT_NE(found.body.find("\"names\":[\"やまだ\"]"), std::string::npos) << found.body;
+  EXPECT_NE(found.body.find("\"text\":\"1,やまだ\\u000a\""), std::string::npos) << found.body;
   EXPECT_FALSE(fs::exists("4b/class-list.txt"));
 }
 

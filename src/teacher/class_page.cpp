@@ -11,7 +11,8 @@ namespace report_pages {
 namespace {
 
 std::string link(const ClassReport& report, size_t i) {
-  return "<a href=\"#" + anchor(i) + "\">" + learnerName(report.learners[i].name) + "</a>";
+  return "<a href=\"#" + anchor(i) + "\">" + learnerName(report.learners[i].name, report.learners[i].registerName) +
+         "</a>";
 }
 
 bool hasVerdict(const Timeline& t, Verdict verdict) { return !t.withVerdict(verdict).empty(); }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <system_error>
 
+#include "files/class_register.h"
 #include "files/learner_file_names.h"
 #include "machine/plain_text.h"
 #include "machine/sjis.h"
@@ -16,31 +18,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string LogBound = "the newest " + std::to_string(LogBytesRead >> 20) + " MiB";
+// A class register of 300 pupils is some 20 KiB.
+constexpr size_t LongestRegister = 256 * 1024;
 const std::string RecordsBound = "the first " + std::to_string(WrongAnswerRecordsRead) + " records";
 
-// Names in the order a class list has them: digit runs by their value, so that 2 comes before 10.
-bool nameBefore(const std::string& a, const std::string& b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (isDigit(a[i]) && isDigit(b[j])) {
-      size_t ie = i, je = j;
-      while (ie < a.size() && isDigit(a[ie])) ++ie;
-      while (je < b.size() && isDigit(b[je])) ++je;
-      const std::string x = a.substr(i, ie - i), y = b.substr(j, je - j);
-      const size_t xs = x.find_first_not_of('0'), ys = y.find_first_not_of('0');
-      const std::string xv = xs == std::string::npos ? "" : x.substr(xs);
-      const std::string yv = ys == std::string::npos ? "" : y.substr(ys);
-      if (xv.size() != yv.size()) return xv.size() < yv.size();
-      if (xv != yv) return xv < yv;
-      i = ie;
-      j = je;
-      continue;
-    }
-    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-    ++i;
-    ++j;
-  }
-  return a.size() - i < b.size() - j;
+// A file's first `limit` bytes; none when it cannot be read.
+std::string readBounded(const fs::path& path, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(limit, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(limit));
+  bytes.resize(in ? limit : static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
@@ -65,6 +53,7 @@ ClassFolderFiles listClassFolder(const std::string& folder) {
           it->path();
     else if (startsWith(name, WrongAnswerFilePrefix))
       files.wrongAnswers[name.substr(WrongAnswerFilePrefix.size())] = it->path();
+    else if (name == ClassRegisterFileName) files.pupils = parseClassRegister(readBounded(it->path(), LongestRegister));
   }
   if (error) files.problem = error.message();
   return files;
@@ -165,8 +154,22 @@ ClassReport readClassFolder(ClassFolderFiles files, const Thresholds& thresholds
     if (holdsNothing(learner)) report.emptyLearners.push_back(learner.name);
     else report.learners.push_back(std::move(learner));
   }
+  // The class register's order and names; learners not on it after them, by name.
+  const auto onRegister = [&](const std::string& learner) -> const RegisterPupil* {
+    for (const RegisterPupil& pupil : files.pupils)
+      if (pupil.learner == learner) return &pupil;
+    return nullptr;
+  };
+  for (LearnerReport& learner : report.learners)
+    if (const RegisterPupil* pupil = onRegister(learner.name)) learner.registerName = pupil->name;
+  const auto before = [&](const std::string& a, const std::string& b) {
+    const RegisterPupil *x = onRegister(a), *y = onRegister(b);
+    if (x && y) return pupilBefore(*x, *y);
+    if (x || y) return x != nullptr;
+    return namedBefore(a, b);
+  };
   std::sort(report.learners.begin(), report.learners.end(),
-            [](const LearnerReport& a, const LearnerReport& b) { return nameBefore(a.name, b.name); });
-  std::sort(report.emptyLearners.begin(), report.emptyLearners.end(), nameBefore);
+            [&](const LearnerReport& a, const LearnerReport& b) { return before(a.name, b.name); });
+  std::sort(report.emptyLearners.begin(), report.emptyLearners.end(), before);
   return report;
 }

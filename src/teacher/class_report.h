@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "files/class_register.h"
 #include "teacher/diagnosis.h"
 #include "teacher/learner_files.h"
 #include "teacher/timeline.h"
 
 struct LearnerReport {
-  std::string name;  // UTF-8, as the learner field names the files; empty for no name
+  std::string name;          // UTF-8, as the learner field names the files; empty for no name
+  std::string registerName;  // as the class register writes it ("山田　花子"); empty when not on it
   std::vector<Session> sessions;
   // Records of the wrong-answer file from before the log began (all of them
   // when there is no log): their problems and dates are all that is known.
@@ -25,7 +27,7 @@ struct LearnerReport {
 };
 
 struct ClassReport {
-  std::vector<LearnerReport> learners;     // in the order of their names, numbers by value
+  std::vector<LearnerReport> learners;     // in the class register's order, then by name, numbers by value
   std::vector<std::string> emptyLearners;  // whose files hold nothing
   // Why the folder could not be listed; then nothing else was read.
   std::string folderProblem;
@@ -46,6 +48,7 @@ ClassReport readClassFolder(const std::string& folder, const Thresholds& thresho
 // read as it is found then (another program may have changed it meanwhile).
 struct ClassFolderFiles {
   std::map<std::string, std::string> logs, wrongAnswers;  // paths
+  std::vector<RegisterPupil> pupils;                      // the class register, when the folder has one
   std::string problem;                                    // why the folder could not be listed
 };
 ClassFolderFiles listClassFolder(const std::string& folder);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/class_register.h"
 #include "host/headless/scratch_directory.h"
 #include "teacher/report_html.h"
 #include "teacher/report_json.h"
@@ -101,6 +102,21 @@ TEST(ClassFolder, LearnersComeFromTheirLogsAndWrongAnswerFiles) {
   EXPECT_TRUE(two.sessions.empty());
   ASSERT_EQ(two.earlierRecords.size(), 1u);
   EXPECT_EQ(two.earlierRecords[0].problem.minuend, 520);
+}
+
+// The class register gives the order (出席番号, else the reading) and the names printed.
+TEST(ClassFolder, LearnersComeInTheRegistersOrderUnderItsNames) {
+  ScratchDirectory folder;
+  for (const char* learner : {"大野", "渡辺", "青木", "12", "ZED"})
+    writeFile(std::string("HDATA") + learner, record("2024-05-30", 764, 647));
+  writeFile(ClassRegisterFileName,
+            "出席番号,氏名,ふりがな,学習者\r\n,渡辺,わたなべ,渡辺\r\n,青木,あおき,青木\r\n3,大野,おおの,大野\r\n"
+            "12,長谷川　さくら子,はせがわ さくらこ,12\r\n");
+  const ClassReport report = readClassFolder(".");
+  EXPECT_EQ(names(report), (std::vector<std::string>{"大野", "12", "青木", "渡辺", "ZED"}));
+  EXPECT_EQ(report.learners[1].registerName, "長谷川　さくら子");
+  const std::string page = reportHtml(report, "2024-06-05");
+  EXPECT_NE(page.find("長谷川　さくら子"), std::string::npos);
 }
 
 // Names and texts from files reach the page and the JSON escaped.

@@ -313,7 +313,7 @@ void earlierRecords(std::string& out, const LearnerReport& learner) {
 
 void learnerPage(std::string& out, const LearnerReport& l, size_t index) {
   out += "<section class=\"learner " + ofLearner(index) + "\" id=\"" + anchor(index) + "\">\n<h2>" +
-         learnerName(l.name) + "</h2>\n";
+         learnerName(l.name, l.registerName) + "</h2>\n";
   const auto tests = scoredTests(l);
   if (l.sessions.empty()) {
     out += "<p>書いた数字の記録はありません。誤答ファイルから、まちがえた問題と日付だけがわかります。</p>\n";
@@ -346,7 +346,7 @@ void practiceSheetPages(std::string& out, const LearnerReport& l, size_t index, 
   const auto page = [&](bool key) {
     out += "<section class=\"sheet-page " + ofLearner(index) + "\">\n<div class=\"sheet-head\"><h2>" +
            std::string(key ? "練習プリントの答え" : "練習プリント") + "</h2><span>" + htmlEscaped(dayText(today)) +
-           "　なまえ　" + learnerName(l.name) + "</span></div>\n";
+           "　なまえ　" + learnerName(l.name, l.registerName) + "</span></div>\n";
     if (!key) {
       out += "<div class=\"worked\">" + workedProblemHtml(sheet.worked) +
              "<p>れい：くり下げたら、かした位の数に／を引いて、1小さい数を上に書こう。かりた位には10を書こう。</p></"

@@ -19,7 +19,8 @@ std::string percentText(int part, int whole) {
   return text;
 }
 
-std::string learnerName(const std::string& name) {
+std::string learnerName(const std::string& name, const std::string& registerName) {
+  if (!registerName.empty()) return "<span class=\"name\">" + htmlEscaped(registerName) + "</span>";
   return name.empty() ? "（名前なし）" : "<span class=\"name\">" + htmlEscaped(name) + "</span>";
 }
 

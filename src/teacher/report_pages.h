@@ -11,7 +11,7 @@ namespace report_pages {
 
 std::string number(int n);
 std::string percentText(int part, int whole);
-std::string learnerName(const std::string& name);
+std::string learnerName(const std::string& name, const std::string& registerName = "");
 // Anchors and print classes of the learner at `index` in the class.
 std::string anchor(size_t index);
 std::string ofLearner(size_t index);

@@ -5,14 +5,25 @@
 Velkora.classList = (() => {
   'use strict';
   const $ = (id) => document.getElementById(id);
-  let names = [];
+  let pupils = [];           // {name, learner}: the register's name, the learner field it enters
   let page = null;          // {deliver, Kind, Key} from page.js
   let reading = false;      // the program reads a line
   let typed = [];           // the characters typed into that line so far
   let heldReturn = null;    // a Return held while the question is open
 
-  const folded = (name) => name.trim().replace(/[a-z]/g, (c) => c.toUpperCase());
-  const onList = (name) => names.some((listed) => folded(listed) === folded(name));
+  const folded = (name) => name.replace(/[\s\u3000]/g, '').replace(/[a-z]/g, (c) => c.toUpperCase());
+  const onList = (name) => pupils.some((pupil) => folded(pupil.learner) === folded(name) || folded(pupil.name) === folded(name));
+  // The list as the server gives it: pupils with the register's names, or (an older server) names alone.
+  function pupilsOf(answer) {
+    if (Array.isArray(answer.pupils)) {
+      return answer.pupils.filter((p) => p && typeof p.learner === 'string' && p.learner)
+        .map((p) => ({name: typeof p.name === 'string' && p.name ? p.name : p.learner, learner: p.learner}));
+    }
+    if (Array.isArray(answer.names)) {
+      return answer.names.filter((name) => typeof name === 'string').map((name) => ({name, learner: name}));
+    }
+    return pupils;
+  }
 
   // Only a page from the class server has a list; a file or a plain web server has none.
   async function load() {
@@ -21,21 +32,22 @@ Velkora.classList = (() => {
       const response = await fetch('api/class-list', {cache: 'no-store', credentials: 'same-origin'});
       if (!response.ok) return;
       const answer = await response.json();
-      if (Array.isArray(answer.names)) names = answer.names.filter((name) => typeof name === 'string');
+      pupils = pupilsOf(answer);
     } catch (error) {}  // offline: the list as it was
     show();
   }
 
   function show() {
     const panel = $('class-names');
-    const visible = reading && names.length > 0;
+    const visible = reading && pupils.length > 0;
     if (visible) {
-      panel.replaceChildren(...names.map((name) => {
+      panel.replaceChildren(...pupils.map((pupil) => {
         const button = document.createElement('button');
         button.type = 'button';
         button.tabIndex = -1;
-        button.textContent = name;
-        button.addEventListener('click', () => choose(name));
+        button.textContent = pupil.name;
+        button.dataset.learner = pupil.learner;
+        button.addEventListener('click', () => choose(pupil.learner));
         return button;
       }));
     }
@@ -49,7 +61,7 @@ Velkora.classList = (() => {
     typed = [];
   }
 
-  // A tapped name takes the place of what was typed and is entered.
+  // A tapped name takes the place of what was typed and its learner field is entered.
   function choose(name) {
     if (!reading) return;
     clearLine();
@@ -92,7 +104,7 @@ Velkora.classList = (() => {
       typed.pop();
     } else if (input.kind === Kind.Key && input.key === Key.Return) {
       const name = typed.join('').trim();
-      if (names.length > 0 && name && !onList(name)) {
+      if (pupils.length > 0 && name && !onList(name)) {
         heldReturn = input;
         ask(name);
         return true;
