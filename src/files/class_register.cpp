@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* const Heading = "出席番号,氏名,ふりがな,学習者";
+const char* const Heading = "出席番号,氏名,ふりがな,ファイルの名前";
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -46,6 +46,7 @@ input { font: inherit; }
 .qr-view:fullscreen .qr { width: min(80vh, 90vw); }
 .qr-view:fullscreen .address { font-size: 3em; }
 tr.struggling td { background: #fdeedd; }
+.tools p { margin: .4em 0; }
 .import { background: #fff; border: 1px solid #bbb; border-radius: 8px; padding: 0 1em; margin-bottom: 1em; }
 .import h3 { margin: .4em 0; font-size: 1em; }
 @media print { body { background: #fff; } main { max-width: none; } .qr { width: 60%; } }
@@ -245,13 +246,24 @@ std::string reportPage(const PageContext& context, std::string report) {
 
 std::string filesPage(const PageContext& context, const std::vector<LearnerFile>& files, const std::string& more) {
   const std::string base = context.prefix + "/teacher/";
-  std::string body;
+  // What the teacher does first, above the list, which may be long.
+  std::string body = "<div class=\"noprint tools\">";
+  if (!files.empty())
+    body += "<p><a class=\"button\" href=\"" + base + "files.zip\" download>すべてダウンロード (ZIP)</a></p>\n";
+  body +=
+      "<p>パソコン版やタブレットから持ってきた児童のファイル（HDATA…、HLOG….csv）を、このクラスに入れます"
+      "（一つのファイルは " +
+      std::to_string(UploadLimit >> 20) +
+      " メガバイトまで）。<br><input type=\"file\" id=\"upload-files\" multiple> <label><input type=\"checkbox\" "
+      "id=\"upload-replace\"> 同じ名前のファイルがあれば置きかえる</label> <button type=\"button\" id=\"upload\" "
+      "data-action=\"" +
+      base + "file\">入れる</button></p>\n<p class=\"message\" id=\"upload-message\" role=\"status\"></p></div>\n";
   if (files.empty()) {
     body += "<p>まだ記録ファイルはありません。</p>\n";
   } else {
-    body += "<p><a class=\"button\" href=\"" + base +
-            "files.zip\" download>すべてダウンロード (ZIP)</a></p>\n<table>\n<thead><tr><th>ファイル</th><th>児童"
-            "</th><th>種類</th><th>記録の数</th><th>大きさ</th><th>最後に書かれた日時</th></tr></thead>\n<tbody>\n";
+    body +=
+        "<table>\n<thead><tr><th>ファイル</th><th>児童</th><th>種類</th><th>記録の数</th><th>大きさ</th>"
+        "<th>最後に書かれた日時</th></tr></thead>\n<tbody>\n";
     for (const LearnerFile& file : files) {
       const std::string records =
           file.kind == LearnerFile::Kind::AnswerLog ? "" : std::to_string(file.size / RecordLength);
@@ -263,15 +275,7 @@ std::string filesPage(const PageContext& context, const std::vector<LearnerFile>
     }
     body += "</tbody>\n</table>\n";
   }
-  body +=
-      "<h3 class=\"noprint\">ファイルを入れる</h3>\n<div class=\"noprint\"><p>パソコン版やタブレットから持ってきた"
-      "児童のファイル（HDATA…、HLOG….csv）を、このクラスに入れます。一つのファイルは " +
-      std::to_string(UploadLimit >> 20) +
-      " メガバイトまでです。</p>\n"
-      "<p><input type=\"file\" id=\"upload-files\" multiple> <label><input type=\"checkbox\" id=\"upload-replace\">"
-      " 同じ名前のファイルがあれば置きかえる</label></p>\n<p><button type=\"button\" id=\"upload\" data-action=\"" +
-      base + "file\">入れる</button></p>\n<p class=\"message\" id=\"upload-message\" role=\"status\"></p></div>\n";
-  // Further sections of the page (what the files held before, ...) go below.
+  // Further sections of the page (what the files held before, ...) go below the list.
   body += more;
   return page(context, "files", "記録ファイル", body);
 }

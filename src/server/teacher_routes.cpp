@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -158,14 +159,20 @@ std::string today() { return localDate(std::time(nullptr)); }
 
 std::string prefixOf(const ServedClass& served) { return served.id.empty() ? "" : "/" + pathSegment(served.id); }
 
-std::string pupilsAddress(const ServedClass& served, const HttpRequest& request) {
+// The address pupils open: escaped as browsers send it (for links and the QR
+// code), or as people read and type it.
+std::string pupilsAddress(const ServedClass& served, const HttpRequest& request, bool shown = false) {
   std::string base;
   {
     const std::lock_guard<std::mutex> lock(AddressMutex);
     base = PupilsAddressBase;
   }
   if (base.empty() && isPlainHost(headerValue(request, "host"))) base = ownOrigin(request);
-  return base + prefixOf(served) + "/";
+  // Shown to people with the class's name as typed, where only its own letters were escaped.
+  const bool asTyped = shown && std::all_of(served.id.begin(), served.id.end(), [](char c) {
+                         return static_cast<unsigned char>(c) >= 0x80 || pathSegment(std::string(1, c)).size() == 1;
+                       });
+  return base + (asTyped ? "/" + served.id : prefixOf(served)) + "/";
 }
 
 bool isLocalAddress(const std::string& address) {
@@ -324,7 +331,7 @@ HttpResponse fileUpload(Visit& visit) {
   LearnerFile file;
   if (!isLearnerFileName(queryValue(visit.request, "name"), file))
     return jsonMessage(400,
-                       "学習者のファイルの名前ではありません（HDATA、BAIKAI か HLOG "
+                       "児童のファイルの名前ではありません（HDATA、BAIKAI か HLOG "
                        "で始まり、名前は半角12文字・全角6文字まで、英字は大文字）。");
   std::error_code error;
   const bool exists = std::filesystem::symlink_status(visit.served.folder / file.name, error).type() !=
@@ -406,7 +413,7 @@ HttpResponse notFound(const Visit& visit) {
 
 HttpResponse home(Visit& visit) {
   return html(200, homePage(visit.context, classActivity(visit.served, today(), std::time(nullptr)),
-                            pupilsAddress(visit.served, visit.request)));
+                            pupilsAddress(visit.served, visit.request, true)));
 }
 
 HttpResponse report(Visit& visit) {
@@ -420,7 +427,7 @@ HttpResponse classList(Visit& visit) {
 }
 
 HttpResponse qr(Visit& visit) {
-  const std::string address = pupilsAddress(visit.served, visit.request);
+  const std::string address = pupilsAddress(visit.served, visit.request, true);
   return html(200, qrPage(visit.context, address, isLocalAddress(address)));
 }
 

@@ -109,9 +109,10 @@ TEST(ClassFolder, LearnersComeInTheRegistersOrderUnderItsNames) {
   ScratchDirectory folder;
   for (const char* learner : {"大野", "渡辺", "青木", "12", "ZED"})
     writeFile(std::string("HDATA") + learner, record("2024-05-30", 764, 647));
-  writeFile(ClassRegisterFileName,
-            "出席番号,氏名,ふりがな,学習者\r\n,渡辺,わたなべ,渡辺\r\n,青木,あおき,青木\r\n3,大野,おおの,大野\r\n"
-            "12,長谷川　さくら子,はせがわ さくらこ,12\r\n");
+  writeFile(
+      ClassRegisterFileName,
+      "出席番号,氏名,ふりがな,ファイルの名前\r\n,渡辺,わたなべ,渡辺\r\n,青木,あおき,青木\r\n3,大野,おおの,大野\r\n"
+      "12,長谷川　さくら子,はせがわ さくらこ,12\r\n");
   const ClassReport report = readClassFolder(".");
   EXPECT_EQ(names(report), (std::vector<std::string>{"大野", "12", "青木", "渡辺", "ZED"}));
   EXPECT_EQ(report.learners[1].registerName, "長谷川　さくら子");

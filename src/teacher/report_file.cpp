@@ -150,7 +150,7 @@ bool writeReport(const ReportRequest& request, ReportOutcome& outcome) {
   // empty report would look like a class that did nothing.
   if (report.learners.empty() && report.emptyLearners.empty() && report.unreadable.empty()) {
     outcome.error = "クラスのフォルダ " + request.folder +
-                    " に学習者のファイルがありません (no pupil's files in the class folder " + quoted(request.folder) +
+                    " に児童のファイルがありません (no pupil's files in the class folder " + quoted(request.folder) +
                     ")";
     return false;
   }

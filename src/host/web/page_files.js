@@ -130,7 +130,7 @@ Velkora.files = (() => {
     const entries = await entriesOf(chosen, refused);
     // Every size is known before anything is unpacked: an archive that would fill the memory is refused whole.
     const taken = entries.filter(({name, size}) => {
-      if (!acceptableName(name)) refused.push(`${name}: HDATA、BAIKAI か HLOG で始まる学習者のファイルではありません`);
+      if (!acceptableName(name)) refused.push(`${name}: HDATA、BAIKAI か HLOG で始まる児童のファイルではありません`);
       else if (size > largestOf(name)) refused.push(`${name}: 大きすぎます（${megabytes(largestOf(name))} まで）`);
       else return true;
       return false;
@@ -176,7 +176,7 @@ Velkora.files = (() => {
   }
 
   function install() {
-    $('files-limits').textContent = `読み込めるのは、学習者のファイル（HDATA、BAIKAI）が ${megabytes(LargestRecordFile)}、` +
+    $('files-limits').textContent = `読み込めるのは、児童のファイル（HDATA、BAIKAI）が ${megabytes(LargestRecordFile)}、` +
         `記録（HLOG…csv）が ${megabytes(LargestLog)} までで、一度に合わせて ${megabytes(LargestLoad)} までです。`;
     $('files-button').addEventListener('click', open);
     $('files-close').addEventListener('click', () => $('files-dialog').close());
