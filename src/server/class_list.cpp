@@ -158,8 +158,11 @@ CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::ve
       return p.number == pupil.number && upperAscii(p.name) == upperAscii(pupil.name);
     });
     if (again) continue;
+    // The same pupil as before: the same name, blanks aside, and the same number
+    // (or none before: a list of names alone given its numbers now).
     for (const RegisterPupil& old : before)
-      if (old.number == pupil.number && old.name == pupil.name && !fields.count(upperAscii(old.learner)))
+      if (pupil.learner.empty() && withoutBlanks(old.name) == withoutBlanks(pupil.name) &&
+          (old.number.empty() || old.number == pupil.number) && !fields.count(upperAscii(old.learner)))
         pupil.learner = old.learner;
     const std::string compact = withoutBlanks(pupil.name);
     const std::string problem = nameProblem(compact);

@@ -26,8 +26,9 @@ struct CheckedPupils {
   std::vector<std::string> byNumber;  // each a line in Japanese: whose files go by their number
 };
 // Blanks around each part are dropped, and so is a pupil met before. A learner
-// field the list held before for the same pupil (number and name) is kept, so
-// that saving the list again never moves a pupil to new files.
+// field the list held before for the same pupil (the name, blanks aside, and the
+// number, or none before) is kept, so that saving the list again, or reading the
+// register into a list of names alone, never moves a pupil to new files.
 CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::vector<RegisterPupil>& before = {});
 
 // The list as the teacher's form has it: a pupil a line, "出席番号,氏名,ふりがな",

@@ -80,6 +80,11 @@ TEST(ClassList, SavingAgainKeepsEachPupilsFiles) {
   const std::vector<RegisterPupil> before = {{"4", "山田花子", "", "4"}};
   const CheckedPupils checked = checkPupils({{"4", "山田花子", "", ""}, {"5", "鈴木", "", ""}}, before);
   EXPECT_EQ(learnersOf(checked.pupils), (Names{"4", "鈴木"}));
+  // A list of names alone, as older servers kept it ("山田 花子" with its blank), then the register read in.
+  const std::vector<RegisterPupil> names = {{"", "山田 花子", "", "山田 花子"}, {"", "鈴木", "", "鈴木"}};
+  const CheckedPupils numbered = checkPupils({{"1", "山田\u3000花子", "やまだ", ""}, {"2", "鈴木", "", ""}}, names);
+  EXPECT_EQ(learnersOf(numbered.pupils), (Names{"山田 花子", "鈴木"}));
+  EXPECT_EQ(numbered.pupils[0].name, "山田\u3000花子");
 }
 
 TEST(ClassList, TheTypedListReadsNumbersNamesAndReadings) {

@@ -134,7 +134,7 @@ std::shared_ptr<ClassStore> ClassServer::storeOf(const FoundClass& found) const 
 size_t ClassServer::bodyLimit(const std::string& path) {
   std::string id, rest;
   if (!splitClass(path, id, rest)) return 0;
-  if (isTeacherPath(rest)) return TeacherBodyLimit;
+  if (isTeacherPath(rest)) return teacherBodyLimit(rest);
   if (rest == "/api/sync") return PupilSyncLimit;
   return 0;
 }

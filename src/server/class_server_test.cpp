@@ -309,7 +309,9 @@ TEST(ClassServerLimits, OnlyTheRoutesThatTakeABodyTakeOne) {
   EXPECT_EQ(ClassServer::bodyLimit("/4b/api/records"), 0u);
   EXPECT_EQ(ClassServer::bodyLimit("/4b/"), 0u);
   EXPECT_EQ(ClassServer::bodyLimit("/../api/sync"), 0u);
-  EXPECT_GT(ClassServer::bodyLimit("/4b/teacher/files"), 0u);
+  EXPECT_GT(ClassServer::bodyLimit("/4b/teacher/file"), 0u);
+  EXPECT_GT(ClassServer::bodyLimit("/4年2組/teacher/sign-in"), 0u);
+  EXPECT_EQ(ClassServer::bodyLimit("/4b/teacher/files"), 0u);
 }
 
 }  // namespace

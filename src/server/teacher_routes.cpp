@@ -513,6 +513,13 @@ HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request)
   return route->handler(visit);
 }
 
+size_t teacherBodyLimit(const std::string& path) {
+  size_t limit = 0;
+  for (const Route& route : Routes)
+    if (path == route.path) limit = std::max(limit, route.bodyLimit);
+  return limit;
+}
+
 HttpResponse classListRoute(const ServedClass& served, const HttpRequest& request) {
   if (request.method != "GET" && request.method != "HEAD") {
     HttpResponse response = jsonMessage(405, "GET only");

@@ -15,10 +15,10 @@
 #include "server/http_exchange.h"
 #include "server/served_class.h"
 
-// The largest body a teacher's route takes: a pupil's answer log of some years.
-constexpr size_t TeacherBodyLimit = size_t{8} << 20;
-
 HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request);
+// The longest body a route of the path (below the class's prefix) takes: 0 for
+// a path no route takes a body on, which is refused before a byte is read.
+size_t teacherBodyLimit(const std::string& path);
 
 // GET /<class>/api/class-list for the pupils' page: {"names": [...]}, an empty
 // list when the class has none. Takes no body.

@@ -16,6 +16,7 @@
 
 #include "host/headless/scratch_directory.h"
 #include "server/teacher_access.h"
+#include "server/teacher_pages.h"
 #include "test_support/file_bytes.h"
 
 namespace fs = std::filesystem;
@@ -303,7 +304,7 @@ TEST_F(TeacherRoutes, UploadsTakeLearnerFilesOnlyWithinTheirBound) {
   };
   for (const Case& c : refused)
     EXPECT_EQ(teacherRoute(classB, upload(teacher, c.name, std::string(14, '9'))).status, c.status) << c.name;
-  EXPECT_EQ(teacherRoute(classB, upload(teacher, "HDATA5", std::string(TeacherBodyLimit + 1, '9'))).status, 413);
+  EXPECT_EQ(teacherRoute(classB, upload(teacher, "HDATA5", std::string(UploadLimit + 1, '9'))).status, 413);
   EXPECT_EQ(folderContents("4b"), before);
 
   const Case taken[] = {{"HDATA", 200}, {"HDATAやまだ", 200}, {"HLOGTARO.csv", 200}, {"HDATATAR.O", 200}};
