@@ -169,10 +169,6 @@ CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::ve
     if (pupil.learner.empty() && problem.empty() && !fields.count(upperAscii(compact))) pupil.learner = compact;
     if (pupil.learner.empty() && !pupil.number.empty() && !fields.count(pupil.number)) {
       pupil.learner = pupil.number;
-      checked.byNumber.push_back(shownName(pupil) + ": " +
-                                 (problem.empty() ? std::string("同じ名前の児童がいるので")
-                                                  : "名前がファイルの名前に入らないので（" + problem + "）") +
-                                 "、出席番号「" + pupil.number + "」でファイルを作ります");
     }
     if (pupil.learner.empty()) {
       checked.refused.push_back(pupil.name + ": " +
@@ -187,7 +183,22 @@ CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::ve
     fields.insert(upperAscii(pupil.learner));
     checked.pupils.push_back(std::move(pupil));
   }
+  checked.byNumber = pupilsByNumber(checked.pupils);
   return checked;
+}
+
+std::vector<std::string> pupilsByNumber(const std::vector<RegisterPupil>& pupils) {
+  std::vector<std::string> lines;
+  for (const RegisterPupil& pupil : pupils) {
+    const std::string compact = withoutBlanks(pupil.name);
+    if (pupil.number.empty() || pupil.learner != pupil.number || compact == pupil.number) continue;
+    const std::string problem = nameProblem(compact);
+    lines.push_back(shownName(pupil) + ": " +
+                    (problem.empty() ? std::string("同じ名前の児童がいるので")
+                                     : "名前がファイルの名前に入らないので（" + problem + "）") +
+                    "、出席番号「" + pupil.number + "」でファイルを作ります");
+  }
+  return lines;
 }
 
 std::vector<RegisterPupil> typedPupils(std::string_view text) {

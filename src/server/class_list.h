@@ -31,6 +31,9 @@ struct CheckedPupils {
 // register into a list of names alone, never moves a pupil to new files.
 CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::vector<RegisterPupil>& before = {});
 
+// Whose files go by their 出席番号, and why: a line in Japanese each.
+std::vector<std::string> pupilsByNumber(const std::vector<RegisterPupil>& pupils);
+
 // The list as the teacher's form has it: a pupil a line, "出席番号,氏名,ふりがな",
 // the number and the reading optional (a line of one field is a name).
 std::vector<RegisterPupil> typedPupils(std::string_view text);

@@ -49,6 +49,7 @@ function seedClass() {
   mkdirSync(ClassFolder);
   let register = '出席番号,氏名,ふりがな\r\n';
   for (let n = 1; n <= 32; ++n) register += `${n},${Family[n % 16]}\u3000${Given[n % 4]},${Reading[n % 16]}\r\n`;
+  register += '33,長谷川\u3000さくら子,はせがわ さくらこ\r\n';  // 14 bytes without the blank: the number names the files
   writeFileSync(join(Data, 'register.csv'), register);
   const now = Date.now() / 1000;
   const log = (learner, text, secondsAgo) => {
@@ -138,9 +139,9 @@ for (const viewport of [{width: 1366, height: 768}, {width: 1024, height: 768}])
     await page.goto(`${base}/teacher/class-list`);
     await page.setInputFiles('#register-file', join(Data, 'register.csv'));
     await page.click('#import');
-    await page.waitForSelector('text=32 人を読みこみました');
+    await page.waitForSelector('text=33 人を読みこみました');
     await page.click('button:text("保存する")');
-    await page.waitForSelector('text=保存しました（32 人）');
+    await page.waitForSelector('text=保存しました（33 人）');
 
     for (const {path, title, controls} of Pages) {
       await page.goto(`${base}/teacher/${path}`);
@@ -169,6 +170,26 @@ for (const viewport of [{width: 1366, height: 768}, {width: 1024, height: 768}])
     await page.close();
   });
 }
+
+test('a pupil whose name does not fit the files goes by the number, and taps the register\'s name', async () => {
+  const page = await browser.context.newPage();
+  await signedIn(page);
+  await page.goto(`${base}/teacher/class-list`);
+  assert.match(await page.locator('main').innerText(), /33 長谷川\u3000さくら子: 名前がファイルの名前に入らないので.*出席番号「33」でファイルを作ります/);
+  await page.close();
+
+  const pupil = await browser.context.newPage();
+  await pupil.goto(`${base}/`);
+  await pupil.waitForFunction(() => Velkora.page.waitingForInput);
+  await pupil.keyboard.press('Alt+n');
+  await pupil.waitForSelector('#class-names button:text("長谷川\u3000さくら子")');
+  const names = await pupil.locator('#class-names button').allTextContents();
+  assert.equal(names.length, 33);
+  assert.equal(names[0], '井上\u3000さくら子');  // the register's order and names
+  await pupil.click('#class-names button:text("長谷川\u3000さくら子")');
+  await pupil.waitForFunction(() => document.getElementById('learner').textContent === '33');
+  await pupil.close();
+});
 
 test('いまのようす names who works, where, who stopped and who struggles', async () => {
   const page = await browser.context.newPage();

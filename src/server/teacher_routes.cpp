@@ -423,7 +423,9 @@ HttpResponse report(Visit& visit) {
 HttpResponse files(Visit& visit) { return html(200, filesPage(visit.context, learnerFilesOf(visit.served.folder))); }
 
 HttpResponse classList(Visit& visit) {
-  return html(200, classListPage(visit.context, {readClassList(visit.served.folder), {}, {}}, ""));
+  std::vector<RegisterPupil> list = readClassList(visit.served.folder);
+  std::vector<std::string> byNumber = pupilsByNumber(list);
+  return html(200, classListPage(visit.context, {std::move(list), {}, std::move(byNumber)}, ""));
 }
 
 HttpResponse qr(Visit& visit) {
