@@ -87,6 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.body.assign(reinterpret_cast<const char*>(data), size);
   const HttpResponse response = teacherRoute(f.served, request);
   if (response.status < 100 || response.status > 599) __builtin_trap();
+  // A download is sent whole, as the browser takes it: its length as told.
+  if (response.stream) {
+    char buffer[4096];
+    uint64_t sent = 0;
+    for (ssize_t got; sent < response.streamSize && (got = response.stream(sent, buffer, sizeof buffer)) > 0;)
+      sent += static_cast<uint64_t>(got);
+    if (sent != response.streamSize) __builtin_trap();
+  }
   // Nothing lands beside the class folder.
   for (const auto& entry : fs::directory_iterator(f.outside))
     if (entry.path() != f.served.folder) __builtin_trap();
