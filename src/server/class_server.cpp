@@ -142,7 +142,7 @@ size_t ClassServer::bodyLimit(const std::string& path) {
 HttpResponse ClassServer::handle(const HttpRequest& request) const {
   std::string id, rest;
   const std::optional<FoundClass> found = splitClass(request.path, id, rest) ? find(id) : std::nullopt;
-  if (!found) return textResponse(404, "そのページはありません。");
+  if (!found) return textResponse(404, "そのクラスはありません。アドレスのクラスの名前を確かめてください。");
 
   if (rest.empty()) {
     HttpResponse response = textResponse(301, "/" + id + "/ へ移りました。");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -302,6 +304,19 @@ TEST(ClassServerOwnFolder, ADataFolderHoldingLearnerFilesIsAClassNamedAfterIt) {
   request.path = "/Class-4B/api/records";
   request.query["name"] = "HDATAA";
   EXPECT_EQ(server.handle(request).body, record("2024-06-03", 352, 7));
+}
+
+TEST_F(ClassServerTest, AnAddressOfNoClassIsToldInJapanese) {
+  for (const char* path : {"/5z/", "/4b/nothing-here"}) {
+    HttpRequest request;
+    request.method = "GET";
+    request.path = path;
+    const HttpResponse response = server->handle(request);
+    EXPECT_EQ(response.status, 404) << path;
+    EXPECT_TRUE(std::none_of(response.body.begin(), response.body.end(),
+                             [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+        << path << ": " << response.body;
+  }
 }
 
 TEST(ClassServerLimits, OnlyTheRoutesThatTakeABodyTakeOne) {
