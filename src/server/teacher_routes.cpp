@@ -510,8 +510,9 @@ HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request)
     return html(200, signInPage(visit.prefix, served.id, ""));
   }
   if (!route) return notFound(visit);
-  if (route->needs == Needs::SignedForm && !postIsGenuine(visit)) return refused(visit);
+  // The bound first: a form's token is not even looked for in a body past it.
   if (request.body.size() > route->bodyLimit) return tooLarge(visit);
+  if (route->needs == Needs::SignedForm && !postIsGenuine(visit)) return refused(visit);
   return route->handler(visit);
 }
 

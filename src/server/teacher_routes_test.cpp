@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "host/headless/scratch_directory.h"
+#include "server/class_list.h"
 #include "server/teacher_access.h"
 #include "server/teacher_pages.h"
 #include "test_support/file_bytes.h"
@@ -328,6 +329,23 @@ TEST_F(TeacherRoutes, AnUploadNeverWritesThroughALink) {
   EXPECT_EQ(readFile("outside"), "kept");
   // Said in Japanese; the system's own words only in the server's log.
   EXPECT_FALSE(holdsLatinWords(refused.body, {"message"})) << refused.body;
+}
+
+// A form longer than its route takes is refused whole: it once read as an empty
+// form, and an empty class list was saved over the class's.
+TEST_F(TeacherRoutes, AFormOverItsBoundIsRefusedWithNothingWritten) {
+  const Signed teacher = signedIn(classB, Password);
+  std::string error;
+  ASSERT_TRUE(writeClassList("4b", checkPupils({{"1", "山田", "", ""}}).pupils, error)) << error;
+  const auto before = folderContents("4b");
+  HttpRequest save = request("POST", "/teacher/class-list");
+  save.headers["cookie"] = teacher.cookie;
+  save.headers["content-type"] = "application/x-www-form-urlencoded";
+  save.body = "token=" + teacher.token + "&names=" + std::string(300 * 1024, 'a');
+  const HttpResponse answer = teacherRoute(classB, save);
+  EXPECT_EQ(answer.status, 413);
+  EXPECT_NE(answer.body.find("大きすぎます"), std::string::npos);
+  EXPECT_EQ(folderContents("4b"), before);
 }
 
 // A file of any size is listed, downloaded alone and in the class's ZIP.
