@@ -135,13 +135,22 @@ test('a file goes in and the class comes out as a ZIP that unzip accepts', async
   await page.waitForSelector('text=HDATA7: 入れました。');
   assert.equal(readFileSync(join(ClassFolder, 'HDATA7')).length, 14);
 
+  // A log of some years, larger than any upload: downloaded alone and in the ZIP all the same.
+  const large = Buffer.alloc(9 << 20, 'v1,test,2024-06-03\n');
+  writeFileSync(join(ClassFolder, 'HLOGやまだ.csv'), large);
   await page.reload();
+  const [one] = await Promise.all([page.waitForEvent('download'), page.click('text=HLOGやまだ.csv')]);
+  const alone = join(Data, 'alone.csv');
+  await one.saveAs(alone);
+  assert.ok(readFileSync(alone).equals(large));
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('text=すべてダウンロード (ZIP)')]);
   const archive = join(Data, 'class.zip');
   await download.saveAs(archive);
   const tested = execFileSync('unzip', ['-t', archive], {encoding: 'utf8'});
   assert.match(tested, /testing: HDATA7 +OK/);
+  assert.match(tested, /testing: HLOGやまだ\.csv +OK/);
   assert.match(tested, /No errors detected/);
+  rmSync(join(ClassFolder, 'HLOGやまだ.csv'));
 
   await page.click('text=QRコード');
   await page.waitForFunction(() => document.querySelector('img.qr')?.complete);
