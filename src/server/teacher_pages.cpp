@@ -343,6 +343,10 @@ std::string passwordPage(const PageContext& context, const std::string& note) {
                   "<p>変えると、ほかのコンピューターでのサインインは終わります。</p>\n");
 }
 
+std::string menuMessagePage(const PageContext& context, const std::string& title, const std::string& text) {
+  return page(context, "-", title, message(text));
+}
+
 std::string messagePage(const std::string& prefix, const std::string& title, const std::string& text,
                         const std::string& kept) {
   const std::string copy =

@@ -36,6 +36,8 @@ std::string filesPage(const PageContext& context, const std::vector<LearnerFile>
 std::string classListPage(const PageContext& context, const CheckedPupils& list, const std::string& message);
 std::string qrPage(const PageContext& context, const std::string& pupilsAddress, bool addressIsLocal);
 std::string passwordPage(const PageContext& context, const std::string& message);
+// A message under the class's menu, for a signed-in teacher.
+std::string menuMessagePage(const PageContext& context, const std::string& title, const std::string& message);
 // With `kept`, a text the teacher typed, shown to be copied.
 std::string messagePage(const std::string& prefix, const std::string& title, const std::string& message,
                         const std::string& kept = "");

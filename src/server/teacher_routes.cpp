@@ -228,9 +228,14 @@ HttpResponse refused(const Visit& visit) {
   return html(403, body);
 }
 
+// A short message, under the class's menu when the teacher is signed in.
+std::string shortMessage(const Visit& visit, const std::string& title, const std::string& text) {
+  return visit.signedIn ? menuMessagePage(visit.context, title, text) : messagePage(visit.prefix, title, text);
+}
+
 HttpResponse tooLarge(const Visit& visit) {
   if (!isForm(visit.request)) return jsonMessage(413, "ファイルが大きすぎます。");
-  return html(413, messagePage(visit.prefix, "受けつけませんでした", "送られた内容が大きすぎます。"));
+  return html(413, shortMessage(visit, "受けつけませんでした", "送られた内容が大きすぎます。"));
 }
 
 HttpResponse signIn(Visit& visit) {
@@ -283,9 +288,9 @@ HttpResponse signOut(Visit& visit) {
 HttpResponse fileDownload(Visit& visit) {
   LearnerFile file;
   if (!isLearnerFileName(queryValue(visit.request, "name"), file))
-    return html(404, messagePage(visit.prefix, "ありません", "そのファイルはありません。"));
+    return html(404, shortMessage(visit, "ありません", "そのファイルはありません。"));
   std::optional<FileToSend> sent = fileToSend(visit.served.folder / file.name);
-  if (!sent) return html(404, messagePage(visit.prefix, "ありません", "そのファイルはありません。"));
+  if (!sent) return html(404, shortMessage(visit, "ありません", "そのファイルはありません。"));
   const bool log = file.kind == LearnerFile::Kind::AnswerLog;
   return download(file.name, log ? "text/csv; charset=utf-8" : "application/octet-stream", sent->size,
                   std::move(sent->read));
@@ -408,7 +413,7 @@ HttpResponse passwordChange(Visit& visit) {
 }
 
 HttpResponse notFound(const Visit& visit) {
-  return html(404, messagePage(visit.prefix, "ありません", "そのページはありません。"));
+  return html(404, shortMessage(visit, "ありません", "そのページはありません。"));
 }
 
 HttpResponse home(Visit& visit) {

@@ -590,7 +590,9 @@ TEST_F(TeacherRoutes, TheSignedInTeacherSeesFilesReportClassListAndQrCode) {
   EXPECT_EQ(header(qr, "Content-Type"), "image/svg+xml");
   EXPECT_EQ(qr.body.rfind("<svg", 0), 0u);
   EXPECT_NE(get("/teacher/qr").body.find("http://server.school:8080/4b/"), std::string::npos);
-  EXPECT_EQ(get("/teacher/nothing").status, 404);
+  const HttpResponse none = get("/teacher/nothing");
+  EXPECT_EQ(none.status, 404);
+  EXPECT_NE(none.body.find("class=\"teacher-menu"), std::string::npos);  // the way on, from any page
   for (const auto& [name, value] : files.headers)
     if (name == "Content-Security-Policy") EXPECT_NE(value.find("default-src 'none'"), std::string::npos);
 }
