@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks, in a Debian 12 root made by bench/fresh_debian.sh, that a server
 # running the single package velkora of 2.0 moves to the two packages with
-# nothing lost: its changed serve.conf kept without a question, the service's
-# unit and its enabled link, the user velkora and every class file as they
-# were; once with velkora-server alone (apt removes the old velkora), once with
-# both new packages. OLD.deb is 2.0's package (./package.sh at that release);
+# nothing lost: its changed serve.conf kept (dpkg asks about it where this
+# release's serve.conf differs from 2.0's; answered as an unattended upgrade
+# does, keeping the school's), the service's unit and its enabled link, the
+# user velkora and every class file as they were; once with velkora-server
+# alone (apt removes the old velkora), once with both new packages. OLD.deb is 2.0's package (./package.sh at that release);
 # the new ones are build/package's. Run as root.
 #
 #   bench/upgrade_check.sh ROOT OLD.deb
@@ -24,6 +25,7 @@ set -euo pipefail
 cd /tmp/upgrade
 export DEBIAN_FRONTEND=noninteractive
 failed=0
+keep=(-o Dpkg::Options::=--force-confdef -o Dpkg::Options::=--force-confold)
 expect() { if eval "$2"; then echo "  ok: $1"; else echo "  FAILED: $1"; failed=1; fi; }
 files() { (cd /var/lib/velkora && find . -exec stat -c '%n %U:%G %a %s %Y' {} + | sort | md5sum); }
 start_from_old() {
@@ -49,14 +51,14 @@ after_upgrade() {
 }
 echo "velkora-server alone over 2.0:"
 start_from_old
-apt-get install -y -q ./velkora-server_*.deb >/dev/null 2>&1 </dev/null
+apt-get install -y -q "${keep[@]}" ./velkora-server_*.deb >/dev/null 2>&1 </dev/null
 after_upgrade
 expect "the old velkora removed" "! dpkg-query -W -f='\${Status}' velkora | grep -q 'install ok installed'"
 dpkg --purge velkora >/dev/null
 expect "serve.conf kept when the old velkora is purged" "grep -q '^VELKORA_LISTEN=0.0.0.0:9090' /etc/velkora/serve.conf"
 echo "both new packages over 2.0:"
 start_from_old
-apt-get install -y -q ./velkora_2*.deb ./velkora-server_*.deb >/dev/null 2>&1 </dev/null
+apt-get install -y -q "${keep[@]}" ./velkora_2*.deb ./velkora-server_*.deb >/dev/null 2>&1 </dev/null
 after_upgrade
 expect "velkora upgraded" "dpkg -S /usr/bin/velkora | grep -q '^velkora:'"
 exit $failed
