@@ -126,14 +126,12 @@ bool passwordIsSet(const fs::path& classFolder) {
 }
 
 std::string passwordProblem(const std::string& password) {
-  // Bytes of another coding (a terminal set to EUC-JP, say) would be a password no page can type.
+  // Bytes of another coding (a terminal set to EUC-JP, say) would be a password no browser can type.
   if (validUtf8(password) != password)
     return "パスワードの文字が UTF-8 ではないので読めません。端末の文字コードを UTF-8 にして、入れなおしてください。";
   if (utf8Characters(password) < ShortestPassword)
     return "パスワードは " + std::to_string(ShortestPassword) + " 文字以上にしてください。";
   if (password.size() > LongestPassword) return "パスワードが長すぎます。";
-  // Bytes that are no UTF-8 no browser can type back in.
-  if (validUtf8(password) != password) return "パスワードに使えない文字があります。";
   for (const char byte : password)
     if (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F) return "パスワードに制御文字は使えません。";
   return "";
