@@ -78,11 +78,17 @@ TEST(ClassFolder, LearnersComeFromTheirLogsAndWrongAnswerFiles) {
   writeFile("HLOG4.csv", Header);
   writeFile("BAIKAI12", record("2024-06-03", 1, 1));  // a work file is no learner's
   writeFile("notes.txt", "x");
-  std::filesystem::create_symlink("HDATA2", "HDATA9");  // a link is not followed
+  // Links are not followed, nor listed: anyone may leave one in a class folder.
+  std::filesystem::create_symlink("HDATA2", "HDATA9");
+  std::filesystem::create_symlink("HLOG12.csv", "HLOG7.csv");
 
+  const ClassFolderFiles listed = listClassFolder(".");
+  EXPECT_EQ(listed.logs.count("7"), 0u);
+  EXPECT_EQ(listed.wrongAnswers.count("9"), 0u);
   const ClassReport report = readClassFolder(".");
   EXPECT_EQ(names(report), (std::vector<std::string>{"2", "12", "TARO"}));
   EXPECT_EQ(report.emptyLearners, (std::vector<std::string>{"3", "4"}));
+  EXPECT_TRUE(report.unreadable.empty()) << report.unreadable.front();
 
   const LearnerReport& twelve = report.learners[1];
   EXPECT_EQ(twelve.tests, 1);

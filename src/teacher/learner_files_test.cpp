@@ -217,6 +217,34 @@ TEST_F(HostileFile, OfALargeLogTheNewestPartIsRead) {
   EXPECT_EQ(log.sessions[0].problems[0].problem.minuend, 764);
 }
 
+// The part read of a large log begins at a fixed distance from its end: a line
+// that begins right there is whole and read; one begun a byte before is not.
+TEST_F(HostileFile, OfALargeLogTheFirstWholeLineOfThePartReadCounts) {
+  const auto size = static_cast<off_t>(LogBytesRead + (1 << 20));
+  const off_t cut = size - static_cast<off_t>(LogBytesRead);
+  const std::string session = start() + shown(1, 764, 647);
+  const struct {
+    off_t begins;  // where the session's first line begins
+    size_t sessions;
+  } cases[] = {{cut, 1}, {cut - 1, 0}, {cut + 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.begins - cut);
+    writeSparse("HLOG1.csv", Header + start() + shown(1, 111, 11), size - 1, "\n");
+    const int fd = ::open("HLOG1.csv", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string lines = "\n" + session;
+    ASSERT_EQ(::pwrite(fd, lines.data(), lines.size(), c.begins - 1), static_cast<ssize_t>(lines.size()));
+    ::close(fd);
+    FileReading reading;
+    const AnswerLogContents log = readAnswerLog("HLOG1.csv", reading);
+    EXPECT_EQ(reading.problem, "");
+    ASSERT_EQ(log.sessions.size(), c.sessions);
+    if (c.sessions == 0) continue;
+    ASSERT_EQ(log.sessions[0].problems.size(), 1u);
+    EXPECT_EQ(log.sessions[0].problems[0].problem.minuend, 764);
+  }
+}
+
 TEST_F(HostileFile, OfALargeWrongAnswerFileTheFirstRecordsAreRead) {
   const std::string first("2024-06-01\xFC\x02\x87\x02", 14);
   writeSparse("HDATA1", first, 3LL << 30);  // 3 GB, past what a channel can address

@@ -41,6 +41,19 @@ TEST(PracticeSheet, ProblemsOnWhichTheErrorsGoWrongTheSameForAPupilOnADay) {
   EXPECT_NE(minuends(otherPupil), minuends(sheet));
 }
 
+// The worked example is shown solved above the twelve problems: were it one of
+// them, its answer would stand on the sheet. Many pupils' sheets on one day
+// meet it, without the rule against it, for each error's example.
+TEST(PracticeSheet, TheWorkedExampleIsNoneOfTheProblems) {
+  for (const CatalogueEntry& entry : catalogue()) {
+    for (int pupil = 1; pupil <= 3000; ++pupil) {
+      const PracticeSheet sheet = practiceSheet(std::to_string(pupil), "2024-12-21", {&entry});
+      ASSERT_EQ(sheet.worked, entry.example);
+      for (const Subtraction& p : sheet.problems) ASSERT_FALSE(p == sheet.worked) << entry.id << ", pupil " << pupil;
+    }
+  }
+}
+
 // The borrow marks of the worked example, hundreds first: the 10 each column
 // is lent, and what a column that lends has left.
 TEST(PracticeSheet, TheWorkedExampleShowsTheBorrowMarks) {

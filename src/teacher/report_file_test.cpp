@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/headless/scratch_directory.h"
 #include "test_support/file_bytes.h"
@@ -149,6 +151,63 @@ TEST(ReportCommand, APipeOrADeviceNamedIsWrittenToDirectly) {
   EXPECT_EQ(link.status, 1);
   EXPECT_NE(link.output.find("'link.html' is a symbolic link"), std::string::npos) << link.output;
   EXPECT_EQ(readFile("marks.txt"), "the teacher's marks");
+}
+
+// The system calls of one run of velkora, as strace sees them: `calls` traced,
+// `inject` the ones made to fail with EIO (none when empty).
+struct TracedRun {
+  CommandRun run;
+  std::vector<std::string> calls;  // "name(arguments) = result", in order
+};
+
+TracedRun traced(const std::string& arguments, const std::string& calls, const std::string& inject = "") {
+  // The leak checker cannot run under ptrace; what is looked at here is the file.
+  std::string command = "env ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.txt -e trace=" + calls;
+  if (!inject.empty()) command += " -e inject=" + inject + ":error=EIO";
+  const std::string shell = command + " '" + VELKORA_BINARY + "' " + arguments + " 2>&1";
+  TracedRun traced;
+  FILE* pipe = popen(shell.c_str(), "r");
+  char buffer[256];
+  while (pipe && fgets(buffer, sizeof buffer, pipe)) traced.run.output += buffer;
+  const int wait = pipe ? pclose(pipe) : -1;
+  traced.run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  std::istringstream lines(readFile("trace.txt"));
+  for (std::string line; std::getline(lines, line);) traced.calls.push_back(line);
+  std::filesystem::remove("trace.txt");
+  return traced;
+}
+
+// The report reaches the disk before it takes its name, so that a power cut
+// leaves the old report or the new one, never an empty file; and a rename that
+// fails leaves no temporary file in the class folder.
+TEST(ReportCommand, TheReportIsSyncedBeforeItsRenameAndNothingStaysWhenItFails) {
+  ScratchDirectory scratch;
+  makeClass("class");
+  const std::string calls = "openat,fsync,fdatasync,rename,renameat,renameat2";
+  const TracedRun good = traced("report --data class --out page.html", calls);
+  ASSERT_EQ(good.run.status, 0) << good.run.output;
+  std::string partFd;
+  bool synced = false, renamed = false;
+  for (const std::string& call : good.calls) {
+    if (call.find("openat(") == 0 && call.find(".part\"") != std::string::npos)
+      partFd = call.substr(call.rfind("= ") + 2);
+    synced = synced || (!partFd.empty() && call.find("sync(" + partFd + ")") != std::string::npos);
+    if (call.find("rename") == 0 && call.find("page.html\"") != std::string::npos) {
+      renamed = true;
+      EXPECT_TRUE(synced) << "renamed before it was synced: " << testing::PrintToString(good.calls);
+    }
+  }
+  EXPECT_TRUE(renamed) << testing::PrintToString(good.calls);
+  EXPECT_NE(readFile("page.html").find("764−647"), std::string::npos);
+
+  const TracedRun failed = traced("report --data class --out failed.html", calls, "rename,renameat,renameat2");
+  EXPECT_EQ(failed.run.status, 1) << failed.run.output;
+  EXPECT_NE(failed.run.output.find("cannot write the report to 'failed.html': Input/output error"), std::string::npos)
+      << failed.run.output;
+  EXPECT_FALSE(std::filesystem::exists("failed.html"));
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().filename().string().find(".failed.html."), std::string::npos)
+        << "left behind " << entry.path();
 }
 
 TEST(ReportCommand, AFullStandardOutputIsToldAsSuch) {

@@ -113,6 +113,25 @@ TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
   EXPECT_EQ(from(rows[5], 10, 18), "tens    normal  1 1 0");
 }
 
+// The score field says how a test went: a test whose pools ran out before its
+// first problem has none, and one with problems has its own.
+TEST_F(AnswerLogEntry, OnlyATestWithProblemsShownEndsWithAScore) {
+  const struct {
+    int problems;
+    const char* counts;  // score, problems, wrong digits, tile requests
+  } cases[] = {{0, " 0 0 0"}, {1, "97 1 0 0"}};
+  for (const auto& c : cases) {
+    std::filesystem::remove("HLOGTARO.csv");
+    ASSERT_EQ(logTestStart(5), std::nullopt);
+    for (int i = 0; i < c.problems; ++i) logProblemShown(i + 1);
+    logTestEnd(97.5f);
+    const auto rows = logRows("HLOGTARO.csv");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(from(rows.back(), 2, 3), "end test") << c.problems;
+    EXPECT_EQ(from(rows.back(), 15, 18), c.counts) << c.problems;
+  }
+}
+
 // The wrong-answer file holds what matters most: the problem goes on without
 // the log, and the status says the log is not kept.
 TEST_F(AnswerLogEntry, ALogThatFailsDuringAProblemLeavesTheProblemToGoOn) {
