@@ -183,6 +183,13 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
     named.insert(named.end(), group.begin(), group.end());
   }
 
+  // A digit another error explains still goes against this one where they differ.
+  const std::vector<bool> none(observations.size(), false);
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const Tally t = tally(e, observations, none, named);
+    diagnosis.rest.push_back({t.hits, t.opportunities});
+  }
+
   std::map<std::pair<int, int>, int> facts;
   for (size_t i = 0; i < observations.size(); ++i) {
     const Observation& o = observations[i];

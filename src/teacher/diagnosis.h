@@ -52,6 +52,13 @@ struct Diagnosis {
   int wrongDigits = 0;            // of which wrong
   int slips = 0;                  // wrong, and explained by no finding
   std::vector<FactMiss> facts;    // the most missed first
+  // By catalogue entry, its evidence apart from the findings: its hits and
+  // opportunities on the digits where no named entry predicts the same. For
+  // an entry not named, what speaks for and against it.
+  struct Rest {
+    int hits = 0, opportunities = 0;
+  };
+  std::vector<Rest> rest;
   // First digits by kind of problem and column: typed, and wrong.
   std::array<std::array<int, 3>, ProblemKindCount> seenByKind{}, wrongByKind{};
 };

@@ -147,6 +147,7 @@ void verdicts(Json& json, const Timeline& t) {
     return entries;
   };
   ids(json, "current", of(Verdict::Current));
+  ids(json, "switching", of(Verdict::Switching));
   ids(json, "tendencies", of(Verdict::Tendency));
   ids(json, "gone", of(Verdict::Gone));
   ids(json, "undecided", of(Verdict::Undecided));

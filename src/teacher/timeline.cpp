@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -116,9 +117,13 @@ std::vector<const EntryVerdict*> Timeline::withVerdict(Verdict verdict) const {
   return list;
 }
 
-Timeline followOverTime(const std::vector<Session>& sessions, const Thresholds& thresholds) {
+namespace {
+
+// Each session with answers diagnosed on its own, with every entry's chances
+// in it, and what appeared and vanished there.
+std::vector<std::vector<Chances>> diagnoseEach(const std::vector<Session>& sessions, const Thresholds& thresholds,
+                                               Timeline& timeline) {
   const auto& entries = catalogue();
-  Timeline timeline;
   std::vector<std::vector<Chances>> chances;  // by session with answers, by entry
   for (size_t s = 0; s < sessions.size(); ++s) {
     if (!hasAnswers(sessions[s])) continue;
@@ -140,80 +145,253 @@ Timeline followOverTime(const std::vector<Session>& sessions, const Thresholds& 
     timeline.sessions.push_back(std::move(d));
     chances.push_back(std::move(byEntry));
   }
+  return chances;
+}
 
+void sumFacts(Timeline& timeline) {
   std::map<std::pair<int, int>, int> facts;
   for (const SessionDiagnosis& d : timeline.sessions)
     for (const FactMiss& f : d.diagnosis.facts) facts[{f.top, f.bottom}] += f.misses;
   for (const auto& [fact, misses] : facts) timeline.facts.push_back({fact.first, fact.second, misses});
   std::stable_sort(timeline.facts.begin(), timeline.facts.end(),
                    [](const FactMiss& a, const FactMiss& b) { return a.misses > b.misses; });
-  if (timeline.sessions.empty()) return timeline;
+}
 
-  // The newest `pooled` sessions diagnosed together, made only when an entry needs them.
-  std::map<size_t, Diagnosis> windows;
-  const auto window = [&](size_t pooled) -> const Diagnosis& {
-    if (pooled == 1) return timeline.sessions.back().diagnosis;
-    auto it = windows.find(pooled);
-    if (it != windows.end()) return it->second;
+constexpr size_t SwitchWindow = 4;  // the newest tests looked at for turns
+
+// Near the line between current and tendency, a verdict holds until the share
+// is clearly on the other side, so that a pupil who follows an error on about
+// two thirds of its chances is not told one and the other on alternate days.
+constexpr double ShareMargin = 0.1;
+
+// The verdicts after each session in turn, each from those before.
+class Verdicts {
+ public:
+  Verdicts(const std::vector<Session>& sessions, const Timeline& timeline,
+           const std::vector<std::vector<Chances>>& chances, const Thresholds& thresholds)
+      : sessions_(sessions),
+        timeline_(timeline),
+        chances_(chances),
+        thresholds_(thresholds),
+        before_(catalogue().size()) {}
+
+  // The verdicts with the first `end` diagnosed sessions.
+  std::vector<EntryVerdict> after(size_t end) {
+    const auto& entries = catalogue();
+    std::vector<EntryVerdict> verdicts;
+    std::vector<bool> decided(entries.size(), false);
+    for (size_t e = 0; e < entries.size(); ++e) {
+      if (decided[e]) continue;
+      std::optional<EntryVerdict> v = judge(end, e);
+      if (!v) {
+        before_[e].reset();
+        continue;
+      }
+      for (const CatalogueEntry* alike : v->finding.entries) decided[index(alike)] = true;
+      verdicts.push_back(std::move(*v));
+    }
+    switching(end, verdicts);
+    for (const EntryVerdict& v : verdicts)
+      for (const CatalogueEntry* entry : v.finding.entries) before_[index(entry)] = v;
+    return verdicts;
+  }
+
+ private:
+  static size_t index(const CatalogueEntry* entry) { return static_cast<size_t>(entry - catalogue().data()); }
+
+  // The newest `count` of the first `end` sessions diagnosed together.
+  const Diagnosis& window(size_t end, size_t count) {
+    if (count == 1) return timeline_.sessions[end - 1].diagnosis;
+    const auto key = std::make_pair(end, count);
+    auto it = windows_.find(key);
+    if (it != windows_.end()) return it->second;
     std::vector<ProblemAnswer> answers;
-    for (size_t k = timeline.sessions.size() - pooled; k < timeline.sessions.size(); ++k) {
-      const auto& problems = sessions[timeline.sessions[k].session].problems;
+    for (size_t k = end - count; k < end; ++k) {
+      const auto& problems = sessions_[timeline_.sessions[k].session].problems;
       answers.insert(answers.end(), problems.begin(), problems.end());
     }
-    return windows[pooled] = diagnose(answers, thresholds);
-  };
+    return windows_[key] = diagnose(answers, thresholds_);
+  }
 
-  std::vector<bool> decided(entries.size(), false);
-  for (size_t e = 0; e < entries.size(); ++e) {
-    if (decided[e]) continue;
-    const CatalogueEntry* entry = &entries[e];
-    // The newest sessions that give the entry enough chances, and no more.
-    size_t pooled = 0;
-    int seen = 0;
-    while (pooled < timeline.sessions.size() && seen < thresholds.minHits)
-      seen += chances[timeline.sessions.size() - 1 - pooled++][e].chances;
+  // The chances the evidence needs: enough to name an error; and to change a
+  // verdict that names it or calls it gone, at least half those it rests on.
+  int needed(size_t e) const {
+    const std::optional<EntryVerdict>& last = before_[e];
+    if (!last || last->verdict == Verdict::Undecided) return thresholds_.minHits;
+    return std::max(thresholds_.minHits, (last->chances + 1) / 2);
+  }
+
+  std::optional<EntryVerdict> judge(size_t end, size_t e) {
+    const CatalogueEntry* entry = &catalogue()[e];
+    // The newest sessions that give the entry the chances it needs, and no more.
+    EntryVerdict v;
+    Chances seen;
+    const int wanted = needed(e);
+    while (v.sessionsPooled < end && seen.chances < wanted) {
+      const Chances& c = chances_[end - 1 - v.sessionsPooled++][e];
+      seen.chances += c.chances;
+      seen.followed += c.followed;
+    }
+    v.chances = seen.chances;
+    const std::optional<EntryVerdict>& last = before_[e];
     // Older answers may decide an entry the newest session gives too few
     // chances, unless what few it gives go against it: then it may be mended,
     // and that stays undecided rather than named from before.
-    const Chances& newest = chances.back()[e];
+    const Chances& newest = chances_[end - 1][e];
     const bool newestAgainst =
-        pooled > 1 && newest.chances > 0 && newest.followed < thresholds.tendencyShare * newest.chances;
-    EntryVerdict v;
-    v.sessionsPooled = pooled;
-    const Finding* named = newestAgainst ? nullptr : findingNaming(window(pooled), entry);
-    if (const Finding* f = named) {
-      v.verdict = f->tendency ? Verdict::Tendency : Verdict::Current;
+        v.sessionsPooled > 1 && newest.chances > 0 && newest.followed < thresholds_.tendencyShare * newest.chances;
+    if (const Finding* f = newestAgainst ? nullptr : findingNaming(window(end, v.sessionsPooled), entry)) {
       v.finding = *f;
-      for (const CatalogueEntry* alike : f->entries) decided[static_cast<size_t>(alike - entries.data())] = true;
-      timeline.verdicts.push_back(std::move(v));
-      continue;
+      v.verdict = heldShare(*f, last) ? Verdict::Tendency : Verdict::Current;
+      v.finding.tendency = v.verdict == Verdict::Tendency;
+      v.lastSeen = sessions_[timeline_.sessions[end - 1].session].date;
+      return v;
     }
-    decided[e] = true;
     v.finding.entries = {entry};
-    for (size_t k = timeline.sessions.size(); k-- > 0;)
-      if (const Finding* f = findingNaming(timeline.sessions[k].diagnosis, entry)) {
-        v.verdict = newestAgainst ? Verdict::Undecided : Verdict::Gone;
-        v.finding.hits = f->hits;
-        v.finding.opportunities = f->opportunities;
-        v.finding.examples = f->examples;
-        v.lastSeen = sessions[timeline.sessions[k].session].date;
-        break;
+    const bool namedBefore = last && last->verdict != Verdict::Undecided;
+    // What speaks for and against it: the digits no other error explains.
+    const Diagnosis::Rest rest = window(end, v.sessionsPooled).rest[e];
+    const bool against =
+        rest.opportunities >= thresholds_.minHits && rest.hits < thresholds_.tendencyShare * rest.opportunities;
+    if (namedBefore || (last && !last->lastSeen.empty())) {
+      v.verdict = against && !newestAgainst ? Verdict::Gone : Verdict::Undecided;
+      const Finding& was = last->verdict == Verdict::Switching ? switchedFinding(*last, entry) : last->finding;
+      v.finding.hits = was.hits;
+      v.finding.opportunities = was.opportunities;
+      v.finding.examples = was.examples;
+      v.lastSeen = last->lastSeen;
+      return v;
+    }
+    // Never named: undecided while the answers could still show it.
+    if (against || (rest.hits == 0 && seen.chances >= thresholds_.minHits)) return std::nullopt;
+    v.verdict = Verdict::Undecided;
+    v.finding.hits = rest.hits;
+    v.finding.opportunities = seen.chances;
+    return v;
+  }
+
+  // True for a tendency: by the finding's share, or near the line by the verdict before.
+  bool heldShare(const Finding& f, const std::optional<EntryVerdict>& last) const {
+    const double share = f.opportunities == 0 ? 0 : static_cast<double>(f.hits) / f.opportunities;
+    if (last && last->verdict == Verdict::Current) return share < thresholds_.minShare - ShareMargin;
+    if (last && last->verdict == Verdict::Tendency) return share < thresholds_.minShare + ShareMargin;
+    return f.tendency;
+  }
+
+  static const Finding& switchedFinding(const EntryVerdict& v, const CatalogueEntry* entry) {
+    for (const Finding& f : v.alternating)
+      if (std::find(f.entries.begin(), f.entries.end(), entry) != f.entries.end()) return f;
+    return v.finding;
+  }
+
+  // Two errors that take turns: among the newest tests, each names one of
+  // them and not the other, and the turns change at least twice. Both then
+  // stand together as the pupil's way of going wrong now.
+  void switching(size_t end, std::vector<EntryVerdict>& verdicts) const {
+    const size_t first = end > SwitchWindow ? end - SwitchWindow : 0;
+    const auto& entries = catalogue();
+    for (size_t a = 0; a < entries.size(); ++a)
+      for (size_t b = a + 1; b < entries.size(); ++b) {
+        std::vector<int> turns;  // 0: a named, 1: b named, by session
+        for (size_t k = first; k < end; ++k) {
+          const Diagnosis& d = timeline_.sessions[k].diagnosis;
+          const Finding* fa = findingNaming(d, &entries[a]);
+          const Finding* fb = findingNaming(d, &entries[b]);
+          if ((fa != nullptr) != (fb != nullptr) && fa != fb) turns.push_back(fa ? 0 : 1);
+        }
+        int changes = 0;
+        for (size_t k = 1; k < turns.size(); ++k) changes += turns[k] != turns[k - 1];
+        const Diagnosis& newest = timeline_.sessions[end - 1].diagnosis;
+        if (changes < 2 || !(findingNaming(newest, &entries[a]) || findingNaming(newest, &entries[b]))) continue;
+        merge(end, {&entries[a], &entries[b]}, verdicts);
+        return;
       }
-    if (!v.lastSeen.empty() || seen < thresholds.minHits) {
-      if (v.lastSeen.empty()) v.finding.opportunities = seen;
-      timeline.verdicts.push_back(std::move(v));
+  }
+
+  // The entries' verdicts made one, with each one's finding from its newest session.
+  void merge(size_t end, const std::vector<const CatalogueEntry*>& pair, std::vector<EntryVerdict>& verdicts) const {
+    EntryVerdict together;
+    together.verdict = Verdict::Switching;
+    for (const CatalogueEntry* entry : pair) {
+      for (size_t k = end; k-- > 0;)
+        if (const Finding* f = findingNaming(timeline_.sessions[k].diagnosis, entry)) {
+          together.alternating.push_back(*f);
+          const std::string& date = sessions_[timeline_.sessions[k].session].date;
+          together.lastSeen = std::max(together.lastSeen, date);
+          break;
+        }
+      const auto own = std::find_if(verdicts.begin(), verdicts.end(), [&](const EntryVerdict& v) {
+        return std::find(v.finding.entries.begin(), v.finding.entries.end(), entry) != v.finding.entries.end();
+      });
+      if (own != verdicts.end()) {
+        together.chances += own->chances;
+        together.sessionsPooled = std::max(together.sessionsPooled, own->sessionsPooled);
+        for (const CatalogueEntry* alike : own->finding.entries)
+          if (std::find(together.finding.entries.begin(), together.finding.entries.end(), alike) ==
+              together.finding.entries.end())
+            together.finding.entries.push_back(alike);
+        verdicts.erase(own);
+      }
+    }
+    for (const Finding& f : together.alternating) {
+      together.finding.hits += f.hits;
+      together.finding.opportunities += f.opportunities;
+    }
+    verdicts.push_back(std::move(together));
+  }
+
+  const std::vector<Session>& sessions_;
+  const Timeline& timeline_;
+  const std::vector<std::vector<Chances>>& chances_;
+  const Thresholds& thresholds_;
+  std::vector<std::optional<EntryVerdict>> before_;  // by entry, the verdict after the session before
+  std::map<std::pair<size_t, size_t>, Diagnosis> windows_;
+};
+
+// While a pupil switches, the error of the other days has not vanished.
+void keepSwitchingFromVanishing(Timeline& timeline) {
+  const size_t size = timeline.sessions.size();
+  for (const EntryVerdict& v : timeline.verdicts) {
+    if (v.verdict != Verdict::Switching) continue;
+    for (size_t k = size > SwitchWindow ? size - SwitchWindow : 0; k < size; ++k) {
+      auto& vanished = timeline.sessions[k].vanished;
+      for (const CatalogueEntry* entry : v.finding.entries)
+        vanished.erase(std::remove(vanished.begin(), vanished.end(), entry), vanished.end());
     }
   }
+}
+
+// The entries to check, and beside them the errors the pupil has now, so
+// that an answer of the error now reads as its own and not as another's.
+void chooseCheckProblems(Timeline& timeline, const Thresholds& thresholds) {
+  std::vector<const CatalogueEntry*> now;
+  for (const EntryVerdict& v : timeline.verdicts) {
+    const bool alike = v.verdict != Verdict::Gone && v.verdict != Verdict::Switching && v.finding.entries.size() > 1;
+    if (v.verdict == Verdict::Undecided || alike)
+      timeline.checked.insert(timeline.checked.end(), v.finding.entries.begin(), v.finding.entries.end());
+    else if (v.verdict != Verdict::Gone) now.insert(now.end(), v.finding.entries.begin(), v.finding.entries.end());
+  }
+  if (!timeline.checked.empty()) timeline.checked.insert(timeline.checked.end(), now.begin(), now.end());
+  std::sort(timeline.checked.begin(), timeline.checked.end());
+  timeline.checked.erase(std::unique(timeline.checked.begin(), timeline.checked.end()), timeline.checked.end());
+  timeline.checkProblems = telling(timeline.checked, thresholds.minHits);
+}
+
+}  // namespace
+
+Timeline followOverTime(const std::vector<Session>& sessions, const Thresholds& thresholds) {
+  Timeline timeline;
+  const std::vector<std::vector<Chances>> chances = diagnoseEach(sessions, thresholds, timeline);
+  sumFacts(timeline);
+  if (timeline.sessions.empty()) return timeline;
+  Verdicts verdicts(sessions, timeline, chances, thresholds);
+  for (size_t end = 1; end <= timeline.sessions.size(); ++end) timeline.verdicts = verdicts.after(end);
   std::stable_sort(timeline.verdicts.begin(), timeline.verdicts.end(),
                    [](const EntryVerdict& a, const EntryVerdict& b) {
                      if (a.verdict != b.verdict) return rank(a.verdict) < rank(b.verdict);
                      return a.finding.hits > b.finding.hits;
                    });
-
-  for (const EntryVerdict& v : timeline.verdicts)
-    if (v.verdict == Verdict::Undecided || (v.verdict != Verdict::Gone && v.finding.entries.size() > 1))
-      timeline.checked.insert(timeline.checked.end(), v.finding.entries.begin(), v.finding.entries.end());
-  std::sort(timeline.checked.begin(), timeline.checked.end());
-  timeline.checkProblems = telling(timeline.checked, thresholds.minHits);
+  keepSwitchingFromVanishing(timeline);
+  chooseCheckProblems(timeline, thresholds);
   return timeline;
 }

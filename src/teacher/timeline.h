@@ -19,27 +19,34 @@ struct SessionDiagnosis {
 
 enum class Verdict {
   Current,    // the newest answers follow it
+  Switching,  // the newest tests follow one of two or more errors, the other on other days
   Tendency,   // the newest answers follow it now and then
   Gone,       // named before; the newest answers that give it enough chances do not follow it
-  Undecided,  // too few chances in all the answers to tell, or named before and
-              // the newest session's few chances go against it
+  Undecided,  // the answers do not decide: too few chances, a few that go against
+              // an error named before, or some followed too few times to name it
 };
 
 struct EntryVerdict {
   Verdict verdict = Verdict::Undecided;
   // Current and tendency: the finding of the newest answers, which may name
-  // several entries that predicted alike; gone and undecided: the one entry.
+  // several entries that predicted alike; switching: all the entries taking
+  // turns; gone and undecided: the one entry.
   Finding finding;
-  size_t sessionsPooled = 0;  // how many of the newest sessions the evidence comes from
-  std::string lastSeen;       // the date of the last session that named it; empty for none
+  std::vector<Finding> alternating;  // switching: each error's finding, from its newest test
+  size_t sessionsPooled = 0;         // how many of the newest sessions the evidence comes from
+  int chances = 0;                   // the entry's chances in them, all its digits counted
+  std::string lastSeen;              // the date of the last session whose answers named it; empty for none
 };
 
 struct Timeline {
   std::vector<SessionDiagnosis> sessions;  // those with answers, oldest first
-  std::vector<EntryVerdict> verdicts;      // current, tendencies, gone, undecided; the strongest first
-  // The undecided entries and the entries named together, in the catalogue's
-  // order, and problems on which they write different answers from each other
-  // and from the right one.
+  // Current, switching, tendencies, gone, undecided; the strongest first. Each
+  // test's verdicts start from those of the test before: a verdict changes
+  // only on evidence that outweighs what it rests on.
+  std::vector<EntryVerdict> verdicts;
+  // The undecided entries and the entries named together, with the errors the
+  // pupil has now beside them, in the catalogue's order; and problems on
+  // which they write different answers from each other and from the right one.
   std::vector<const CatalogueEntry*> checked;
   std::vector<Subtraction> checkProblems;
   int slips = 0;                // summed over the sessions' own diagnoses
