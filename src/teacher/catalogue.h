@@ -13,6 +13,12 @@
 // is no prediction.
 using Digits = std::array<int, 3>;
 
+// The lessons the errors are retaught in, in the order they are taught: the
+// borrowing itself, then a 0 in the tens, then a 0 in any place.
+enum class Lesson { Borrowing, ZeroInTheTens, ZeroInAPlace };
+constexpr int LessonCount = 3;
+const char* lessonLabel(Lesson lesson);
+
 // The words are for a class teacher, in Japanese: what the pupil does, never
 // the right rule, and how to teach it.
 struct CatalogueEntry {
@@ -23,6 +29,7 @@ struct CatalogueEntry {
   const char* practice;  // the kind of problem to practise next
   Subtraction example;   // a problem the pupil gets wrong this way
   Digits (*predict)(const Subtraction& problem);
+  Lesson lesson;
 };
 
 // The entries in the catalogue's order.

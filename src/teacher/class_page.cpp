@@ -1,5 +1,6 @@
-// The class page of the report: who has which error now (the groups for
-// reteaching), who improved, who needs a check, and the class table.
+// The class page of the report: who has which error now, in the order the
+// errors are retaught (the groups for reteaching), who improved, who needs a
+// check, and the class table.
 #include <algorithm>
 #include <map>
 
@@ -10,6 +11,9 @@ namespace report_pages {
 
 namespace {
 
+// A pupil with no test for this long is marked: what the report says of them may be out of date.
+constexpr int AwayWeeks = 3;
+
 std::string link(const ClassReport& report, size_t i) {
   return "<a href=\"#" + anchor(i) + "\">" + learnerName(report.learners[i].name, report.learners[i].registerName) +
          "</a>";
@@ -17,46 +21,63 @@ std::string link(const ClassReport& report, size_t i) {
 
 bool hasVerdict(const Timeline& t, Verdict verdict) { return !t.withVerdict(verdict).empty(); }
 
-// Each error named now, with the learners who have it: the largest group first.
-void groups(std::string& out, const ClassReport& report) {
-  struct Group {
-    const CatalogueEntry* entry;
-    std::vector<std::pair<size_t, bool>> learners;  // with: only a tendency
-  };
-  std::vector<Group> byError;
+bool hasErrorNow(const Timeline& t) { return std::any_of(t.verdicts.begin(), t.verdicts.end(), isNow); }
+
+// 「6週間テストなし」 for a pupil whose newest test is that long before the day of the report.
+std::string awayText(const LearnerReport& l, const std::string& today) {
+  const Session* newest = newestTest(l);
+  if (!newest) return "";
+  const std::optional<int> days = daysBetween(newest->date, today);
+  if (!days || *days < AwayWeeks * 7) return "";
+  return "（" + number(*days / 7) + "週間テストなし）";
+}
+
+// The pupils of each error now, the errors in the order they are retaught:
+// lesson by lesson, each lesson's errors under one heading.
+void groups(std::string& out, const ClassReport& report, const std::string& today) {
+  const auto& entries = catalogue();
+  std::vector<std::vector<std::string>> byEntry(entries.size());  // the pupils' links, with how they have it
   std::vector<size_t> none, unsure;
   for (size_t i = 0; i < report.learners.size(); ++i) {
     const LearnerReport& l = report.learners[i];
     if (l.sessions.empty()) continue;
-    bool any = false;
+    const std::string pupil = link(report, i) + awayText(l, today);
     for (const EntryVerdict& v : l.timeline.verdicts) {
-      if (v.verdict != Verdict::Current && v.verdict != Verdict::Tendency) continue;
-      any = true;
-      const CatalogueEntry* entry = v.finding.entries.front();
-      auto g = std::find_if(byError.begin(), byError.end(), [&](const Group& x) { return x.entry == entry; });
-      if (g == byError.end()) g = byError.insert(byError.end(), Group{entry, {}});
-      g->learners.emplace_back(i, v.verdict == Verdict::Tendency);
+      if (!isNow(v)) continue;
+      if (v.verdict == Verdict::Switching)
+        for (const Finding& f : v.alternating)
+          byEntry[static_cast<size_t>(f.entries.front() - entries.data())].push_back(pupil + "（日によって）");
+      else
+        byEntry[static_cast<size_t>(v.finding.entries.front() - entries.data())].push_back(
+            pupil + (v.verdict == Verdict::Tendency ? "（ときどき）" : ""));
     }
-    if (!any) (hasVerdict(l.timeline, Verdict::Undecided) ? unsure : none).push_back(i);
+    if (!hasErrorNow(l.timeline)) (hasVerdict(l.timeline, Verdict::Undecided) ? unsure : none).push_back(i);
   }
-  std::stable_sort(byError.begin(), byError.end(),
-                   [](const Group& a, const Group& b) { return a.learners.size() > b.learners.size(); });
   out +=
-      "<div class=\"block\"><h3>いまのつまずきと児童</h3>\n<table><tr><th>いまのつまずき（最近のテストから）</th>"
+      "<div class=\"block\"><h3>いまのつまずきと児童</h3>\n<p class=\"note\">教え直す順（くり下がりのしかた、"
+      "十の位が0の数、0のある位）に並べています。</p>\n<table><tr><th>いまのつまずき（最近のテストから）</th>"
       "<th>人数</th><th>児童</th></tr>\n";
-  for (const Group& g : byError) {
-    out += "<tr><td>" + htmlEscaped(g.entry->label) + "<br><span class=\"note\">" + htmlEscaped(g.entry->hint) +
-           "</span></td><td class=\"n\">" + number(static_cast<int>(g.learners.size())) + "</td><td>";
-    for (size_t k = 0; k < g.learners.size(); ++k)
-      out += (k ? "、" : "") + link(report, g.learners[k].first) + (g.learners[k].second ? "（ときどき）" : "");
-    out += "</td></tr>\n";
+  for (int lesson = 0; lesson < LessonCount; ++lesson) {
+    std::string rows;
+    for (size_t e = 0; e < entries.size(); ++e) {
+      if (static_cast<int>(entries[e].lesson) != lesson || byEntry[e].empty()) continue;
+      rows += "<tr><td>" + htmlEscaped(entries[e].label) + "<br><span class=\"note\">" + htmlEscaped(entries[e].hint) +
+              "</span></td><td class=\"n\">" + number(static_cast<int>(byEntry[e].size())) + "</td><td>";
+      for (size_t k = 0; k < byEntry[e].size(); ++k) rows += (k ? "、" : "") + byEntry[e][k];
+      rows += "</td></tr>\n";
+    }
+    if (!rows.empty())
+      out += "<tr class=\"lesson\"><th colspan=\"3\">" + htmlEscaped(lessonLabel(static_cast<Lesson>(lesson))) +
+             "</th></tr>\n" + rows;
   }
   const auto row = [&](const char* label, const char* note, const std::vector<size_t>& list) {
     out += "<tr><td>" + std::string(label) + "<br><span class=\"note\">" + note + "</span></td><td class=\"n\">" +
            number(static_cast<int>(list.size())) + "</td><td>";
-    for (size_t k = 0; k < list.size(); ++k) out += (k ? "、" : "") + link(report, list[k]);
+    for (size_t k = 0; k < list.size(); ++k)
+      out += (k ? "、" : "") + link(report, list[k]) + awayText(report.learners[list[k]], today);
     out += "</td></tr>\n";
   };
+  out += "<tr class=\"lesson\"><th colspan=\"3\">いまのつまずきがない児童</th></tr>\n";
   row("なし", "決まった手順のまちがいは見られません。", none);
   if (!unsure.empty())
     row("まだはっきりしない",
@@ -64,11 +85,13 @@ void groups(std::string& out, const ClassReport& report) {
   out += "</table></div>\n";
 }
 
+// Pupils whose errors of before are gone and who have none now.
 void improved(std::string& out, const ClassReport& report) {
   std::string list;
   for (size_t i = 0; i < report.learners.size(); ++i) {
-    const auto gone = report.learners[i].timeline.withVerdict(Verdict::Gone);
-    if (gone.empty()) continue;
+    const Timeline& t = report.learners[i].timeline;
+    const auto gone = t.withVerdict(Verdict::Gone);
+    if (gone.empty() || hasErrorNow(t)) continue;
     list += "<li>" + link(report, i) + "：";
     for (size_t k = 0; k < gone.size(); ++k)
       list += (k ? "、" : "") + htmlEscaped(gone[k]->finding.entries.front()->label) + "（" +
@@ -76,14 +99,15 @@ void improved(std::string& out, const ClassReport& report) {
     list += "</li>\n";
   }
   out += "<div class=\"block\"><h3>よくなった児童</h3>\n";
-  out += list.empty()
-             ? "<p class=\"note\">前に見られたつまずきが、最近のテストで見られなくなった児童はまだいません。</p>\n"
-             : "<p class=\"note\">前のテストで見られたつまずきが、最近のテストでは見られなくなりました。</p>\n<ul>\n" +
-                   list + "</ul>\n";
+  out += list.empty() ? "<p class=\"note\">前に見られたつまずきが最近のテストで見られなくなり、いまのつまずきもない"
+                        "児童は、まだいません。</p>\n"
+                      : "<p class=\"note\">前のテストで見られたつまずきが最近のテストでは見られなくなり、いまの"
+                        "つまずきもありません。</p>\n<ul>\n" +
+                            list + "</ul>\n";
   out += "</div>\n";
 }
 
-void classTable(std::string& out, const ClassReport& report) {
+void classTable(std::string& out, const ClassReport& report, const std::string& today) {
   out +=
       "<h3>児童の一覧</h3>\n<table>\n<tr><th rowspan=\"2\" class=\"pick\">印刷</th><th rowspan=\"2\">名前・番号</th>"
       "<th rowspan=\"2\">テスト</th><th rowspan=\"2\">問題</th><th rowspan=\"2\">一回で正解</th>"
@@ -101,16 +125,16 @@ void classTable(std::string& out, const ClassReport& report) {
     std::string scores;
     for (size_t k = tests.size() > 3 ? tests.size() - 3 : 0; k < tests.size(); ++k)
       scores += (scores.empty() ? "" : " → ") + number(tests[k]->score);
-    out += "<td class=\"n\">" + (scores.empty() ? "—" : scores) + "</td><td>";
+    const std::string away = awayText(l, today);
+    out += "<td class=\"n\">" + (scores.empty() ? "—" : scores) +
+           (away.empty() ? "" : "<br><span class=\"note\">" + away + "</span>") + "</td><td>";
     if (l.sessions.empty()) {
       out += "<span class=\"note\">答えの記録なし（誤答ファイルに " +
              number(static_cast<int>(l.earlierRecords.size())) + " 件）</span>";
     } else {
       std::string now;
       for (const EntryVerdict& v : l.timeline.verdicts)
-        if (v.verdict == Verdict::Current || v.verdict == Verdict::Tendency)
-          now += (now.empty() ? "" : "<br>") + htmlEscaped(labels(v.finding.entries)) +
-                 (v.verdict == Verdict::Tendency ? "（ときどき）" : "");
+        if (isNow(v)) now += (now.empty() ? "" : "<br>") + nowText(v);
       out += now.empty() ? (hasVerdict(l.timeline, Verdict::Undecided) ? "なし（確かめが必要）" : "なし") : now;
     }
     out += "</td></tr>\n";
@@ -129,10 +153,10 @@ void classTable(std::string& out, const ClassReport& report) {
 
 }  // namespace
 
-void classPage(std::string& out, const ClassReport& report) {
-  groups(out, report);
+void classPage(std::string& out, const ClassReport& report, const std::string& today) {
+  groups(out, report, today);
   improved(out, report);
-  classTable(out, report);
+  classTable(out, report, today);
 }
 
 }  // namespace report_pages

@@ -113,15 +113,27 @@ void digitMap(std::string& out, const Diagnosis& d) {
   out += "</svg>\n<p class=\"note\">まちがえた数 / 最初に入力した数字の数。色が濃いほど多くまちがえています。</p>\n";
 }
 
-// The answer as the pupil first wrote it, hundreds first, the digit in question marked.
+// The answer as the pupil first wrote it, hundreds first, every digit that differs from the right one marked.
 std::string answerText(const Evidence& e) {
+  const Digits right = correctDigits(e.problem);
   std::string text;
   for (int c = 2; c >= 0; --c) {
     const int digit = e.answer[static_cast<size_t>(c)];
     const std::string shown = digit == Unanswered ? "・" : digit == NotADigit ? "？" : number(digit);
-    text += c == e.column ? "<b class=\"mark\">" + shown + "</b>" : shown;
+    const bool differs = digit != Unanswered && digit != right[static_cast<size_t>(c)];
+    text += differs ? "<b class=\"mark\">" + shown + "</b>" : shown;
   }
   return text;
+}
+
+// The places where the first digits differ from the right ones, ones first.
+std::string differingPlaces(const Evidence& e) {
+  const Digits right = correctDigits(e.problem);
+  std::string places;
+  for (size_t c = 0; c < 3; ++c)
+    if (e.answer[c] != Unanswered && e.answer[c] != right[c])
+      places += (places.empty() ? "" : "、") + std::string(placeLabel(static_cast<int>(c)));
+  return places.empty() ? placeLabel(e.column) : places;
 }
 
 void examplesTable(std::string& out, const std::vector<Evidence>& examples) {
@@ -130,7 +142,7 @@ void examplesTable(std::string& out, const std::vector<Evidence>& examples) {
   for (const Evidence& e : examples)
     out += "<tr><td>" + htmlEscaped(dayText(e.date)) + "</td><td>" + problemText(e.problem) + "</td><td class=\"n\">" +
            answerText(e) + "</td><td class=\"n\">" + answerNumber(correctDigits(e.problem)) + "</td><td>" +
-           placeLabel(e.column) + "</td></tr>\n";
+           differingPlaces(e) + "</td></tr>\n";
   out += "</table>\n";
 }
 
@@ -153,6 +165,25 @@ void errorNow(std::string& out, const LearnerReport& l, const EntryVerdict& v) {
   out +=
       "<p><strong>次に練習する問題：</strong>" + htmlEscaped(entry.practice) + "（練習プリントを印刷できます）</p>\n";
   examplesTable(out, f.examples);
+  out += "</div>\n";
+}
+
+// Two errors taking turns from test to test: both are the pupil's way of going wrong now.
+void switchingNow(std::string& out, const EntryVerdict& v) {
+  out += "<div class=\"finding switching\"><h4>日によって" + number(static_cast<int>(v.alternating.size())) +
+         "つの手順を行き来しています</h4>\n<p>最近のテストでは、日によって次の手順が入れかわって見られます。"
+         "どちらかがなおったのではなく、まだどちらの手順も使っています。</p>\n";
+  for (const Finding& f : v.alternating) {
+    const CatalogueEntry& entry = *f.entries.front();
+    out += "<h4>" + htmlEscaped(labels(f.entries)) + "</h4>\n<p>" + htmlEscaped(entry.doing) + "<br>" +
+           htmlEscaped(exampleText(entry)) + "</p>\n";
+    if (!f.examples.empty())
+      out += "<p>" + htmlEscaped(dayText(f.examples.front().date)) +
+             "のテストでは、この手順だと正しい答えとちがう数字になる " + number(f.opportunities) + " か所のうち " +
+             number(f.hits) + " か所（" + percentText(f.hits, f.opportunities) + "）で、その数字を書いています。</p>\n";
+    out += "<p><strong>教え方のヒント：</strong>" + htmlEscaped(entry.hint) + "</p>\n";
+    examplesTable(out, f.examples);
+  }
   out += "</div>\n";
 }
 
@@ -200,12 +231,14 @@ void verdicts(std::string& out, const LearnerReport& l) {
   const Timeline& t = l.timeline;
   out += "<h3>いまのつまずき</h3>\n";
   const auto current = t.withVerdict(Verdict::Current), tendencies = t.withVerdict(Verdict::Tendency);
-  if (current.empty() && tendencies.empty())
+  const auto switching = t.withVerdict(Verdict::Switching);
+  if (current.empty() && tendencies.empty() && switching.empty())
     out += "<p class=\"none\">最近のテストでは、決まった手順のまちがいは見られません。" +
            std::string(t.withVerdict(Verdict::Undecided).empty() ? ""
                                                                  : "ただし、下のつまずきはまだ確かめられていません。") +
            "</p>\n";
   for (const EntryVerdict* v : current) errorNow(out, l, *v);
+  for (const EntryVerdict* v : switching) switchingNow(out, *v);
   for (const EntryVerdict* v : tendencies) errorNow(out, l, *v);
 
   const auto gone = t.withVerdict(Verdict::Gone);
@@ -309,21 +342,34 @@ void earlierRecords(std::string& out, const LearnerReport& learner) {
   out += "</table>\n";
 }
 
+// 「（最近は 3月19日 に 92 点）」, or for a newest test not finished the day,
+// how it ended, and the newest score before it.
+std::string newestTestText(const LearnerReport& l) {
+  const Session* newest = newestTest(l);
+  if (!newest) return "";
+  if (newest->score >= 0)
+    return "（最近は " + htmlEscaped(dayText(newest->date)) + " に " + number(newest->score) + " 点）";
+  std::string text = "（最近は " + htmlEscaped(dayText(newest->date)) + "、" + endingLabel(*newest) + "、" +
+                     number(newest->problemsShown) + " 問";
+  const auto tests = scoredTests(l);
+  if (!tests.empty())
+    text += "。最後まで終えたのは " + htmlEscaped(dayText(tests.back()->date)) + " に " + number(tests.back()->score) +
+            " 点";
+  return text + "）";
+}
+
 }  // namespace
 
 void learnerPage(std::string& out, const LearnerReport& l, size_t index) {
   out += "<section class=\"learner " + ofLearner(index) + "\" id=\"" + anchor(index) + "\">\n<h2>" +
          learnerName(l.name, l.registerName) + "</h2>\n";
-  const auto tests = scoredTests(l);
   if (l.sessions.empty()) {
     out += "<p>書いた数字の記録はありません。誤答ファイルから、まちがえた問題と日付だけがわかります。</p>\n";
     earlierRecords(out, l);
     out += "</section>\n";
     return;
   }
-  out += "<p>テスト " + number(l.tests) + " 回";
-  if (!tests.empty())
-    out += "（最近は " + htmlEscaped(dayText(tests.back()->date)) + " に " + number(tests.back()->score) + " 点）";
+  out += "<p>テスト " + number(l.tests) + " 回" + newestTestText(l);
   out += "、問題 " + number(l.problems) + " 問、一回で正解 " + number(l.rightFirstTime) + " 問（" +
          percentText(l.rightFirstTime, l.problems) + "）</p>\n";
   if (l.timeline.sessions.empty()) {
@@ -348,9 +394,8 @@ void practiceSheetPages(std::string& out, const LearnerReport& l, size_t index, 
            std::string(key ? "練習プリントの答え" : "練習プリント") + "</h2><span>" + htmlEscaped(dayText(today)) +
            "　なまえ　" + learnerName(l.name, l.registerName) + "</span></div>\n";
     if (!key) {
-      out += "<div class=\"worked\">" + workedProblemHtml(sheet.worked) +
-             "<p>れい：くり下げたら、かした位の数に／を引いて、1小さい数を上に書こう。かりた位には10を書こう。</p></"
-             "div>\n";
+      out += "<div class=\"worked\">" + workedProblemHtml(sheet.worked) + "<p>れい：" +
+             htmlEscaped(workedWords(sheet.worked)) + "</p></div>\n";
     } else {
       out += "<p class=\"note\">ねらい：" + htmlEscaped(labels(aims)) + "</p>\n";
     }

@@ -124,3 +124,19 @@ std::string workedProblemHtml(const Subtraction& problem) {
   return "<table class=\"fs\"><tr class=\"m\"><td class=\"s\"></td>" + lentRow +
          "</tr><tr class=\"m\"><td class=\"s\"></td>" + leftRow + "</tr>" + rows(problem, true, crossed) + "</table>";
 }
+
+std::string workedWords(const Subtraction& problem) {
+  const int top[] = {problem.minuend % 10, problem.minuend / 10 % 10};
+  const int bottom[] = {problem.subtrahend % 10, problem.subtrahend / 10 % 10};
+  const bool onesBorrow = top[0] < bottom[0];
+  const bool tensBorrow = top[1] - (onesBorrow ? 1 : 0) < bottom[1];
+  if (onesBorrow && top[1] == 0)
+    return "十の位が0なので、百の位から1かりて十の位を10にし、そこから1かりて一の位に10をたそう。十の位は9に、"
+           "百の位は1小さくなるよ。";
+  if (onesBorrow || tensBorrow)
+    return "くり下げたら、かした位の数に／を引いて、1小さい数を上に書こう。かりた位には10を書こう。";
+  const bool subtractsZero =
+      (problem.subtrahend >= 10 && bottom[0] == 0) || (problem.subtrahend >= 100 && bottom[1] == 0);
+  return std::string("どの位もくり下がりはないよ。上の数から下の数をそのままひこう。") +
+         (subtractsZero ? "0をひいても、上の数はそのまま残るよ。" : "");
+}

@@ -25,6 +25,9 @@ PracticeSheet practiceSheet(const std::string& learner, const std::string& day,
 std::string columnProblemHtml(const Subtraction& problem, bool answer);
 // The same worked out, with the borrow marks above the minuend.
 std::string workedProblemHtml(const Subtraction& problem);
+// What the pupil is told beside the worked example, in words that fit it: how
+// to borrow, how to borrow across a tens 0, or that nothing is borrowed.
+std::string workedWords(const Subtraction& problem);
 
 // The style of the blocks above, for the report's page.
 extern const char* const ColumnProblemStyle;

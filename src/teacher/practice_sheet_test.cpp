@@ -54,6 +54,24 @@ TEST(PracticeSheet, TheWorkedExampleIsNoneOfTheProblems) {
   }
 }
 
+// The words beside the worked example fit it: no borrowing for a problem without one.
+TEST(PracticeSheet, TheWorkedExamplesWordsFitItsProblem) {
+  const struct {
+    Subtraction problem;
+    const char* says;
+    const char* never;
+  } cases[] = {
+      {{486, 203}, "0をひいても", "くり下げ"},          {{486, 253}, "くり下がりはない", "0をひいても"},
+      {{352, 127}, "くり下げたら", "くり下がりはない"}, {{532, 276}, "くり下げたら", "十の位が0"},
+      {{403, 158}, "十の位が0", "くり下がりはない"},
+  };
+  for (const auto& c : cases) {
+    const std::string words = workedWords(c.problem);
+    EXPECT_NE(words.find(c.says), std::string::npos) << c.problem.minuend << ": " << words;
+    EXPECT_EQ(words.find(c.never), std::string::npos) << c.problem.minuend << ": " << words;
+  }
+}
+
 // The borrow marks of the worked example, hundreds first: the 10 each column
 // is lent, and what a column that lends has left.
 TEST(PracticeSheet, TheWorkedExampleShowsTheBorrowMarks) {

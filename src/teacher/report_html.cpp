@@ -41,11 +41,32 @@ std::vector<const Session*> scoredTests(const LearnerReport& learner) {
   return tests;
 }
 
+const Session* newestTest(const LearnerReport& learner) {
+  for (auto s = learner.sessions.rbegin(); s != learner.sessions.rend(); ++s)
+    if (s->kind == Session::Kind::Test) return &*s;
+  return nullptr;
+}
+
+bool isNow(const EntryVerdict& v) {
+  return v.verdict == Verdict::Current || v.verdict == Verdict::Switching || v.verdict == Verdict::Tendency;
+}
+
 std::vector<const CatalogueEntry*> errorsNow(const Timeline& timeline) {
   std::vector<const CatalogueEntry*> errors;
-  for (const EntryVerdict& v : timeline.verdicts)
-    if (v.verdict == Verdict::Current || v.verdict == Verdict::Tendency) errors.push_back(v.finding.entries.front());
+  for (const EntryVerdict& v : timeline.verdicts) {
+    if (!isNow(v)) continue;
+    if (v.verdict != Verdict::Switching) errors.push_back(v.finding.entries.front());
+    for (const Finding& f : v.alternating) errors.push_back(f.entries.front());
+  }
   return errors;
+}
+
+std::string nowText(const EntryVerdict& v) {
+  if (v.verdict != Verdict::Switching)
+    return htmlEscaped(labels(v.finding.entries)) + (v.verdict == Verdict::Tendency ? "（ときどき）" : "");
+  std::string text;
+  for (const Finding& f : v.alternating) text += (text.empty() ? "" : "／") + htmlEscaped(labels(f.entries));
+  return text + "（日によって行き来）";
 }
 
 }  // namespace report_pages
@@ -68,6 +89,7 @@ p { margin: 1mm 0; }
 table { border-collapse: collapse; width: 100%; margin: 1mm 0; }
 th, td { border: 1px solid #aaa; padding: 1px 4px; vertical-align: top; }
 th { background: #eef1f4; font-weight: normal; white-space: nowrap; }
+tr.lesson th { text-align: left; font-weight: bold; background: #dde4ec; }
 td.t { white-space: nowrap; }
 tr { break-inside: avoid; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
@@ -133,7 +155,7 @@ std::string reportHtml(const ClassReport& report, const std::string& today) {
   out += "<section class=\"class-page\">\n<header><h1>ひき算の診断 クラスの記録</h1>\n<p class=\"note\">" +
          htmlEscaped(dayText(today)) + " 作成、児童 " + number(static_cast<int>(report.learners.size())) +
          " 名</p></header>\n";
-  classPage(out, report);
+  classPage(out, report, today);
   out += "</section>\n";
   for (size_t i = 0; i < report.learners.size(); ++i) {
     learnerPage(out, report.learners[i], i);

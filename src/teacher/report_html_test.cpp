@@ -111,4 +111,83 @@ TEST(ReportPage, APupilsPageLeadsWithTheNewestAndMarksWhatChanged) {
   EXPECT_NE(tests.find("見られなくなった"), std::string::npos) << tests;
 }
 
+// The class page as the errors are retaught: the borrowing itself, then a 0
+// in the tens, then a 0 in any place, each lesson's errors under its heading.
+TEST(ReportPage, TheClassPageFollowsTheOrderOfReteaching) {
+  ClassReport report;
+  const auto add = [&](const char* name, std::vector<Session> sessions) {
+    report.learners.push_back(pupil(name, std::move(sessions)));
+  };
+  add("1", {test("zero-minus-n-is-n", "2024-06-05", 1), test("zero-minus-n-is-n", "2024-06-12", 2)});
+  add("2", {test("borrow-from-zero", "2024-06-05", 3), test("borrow-from-zero", "2024-06-12", 4),
+            test("borrow-from-zero", "2024-06-12", 5)});
+  add("3", {test("borrow-no-decrement", "2024-06-05", 6), test("smaller-from-larger", "2024-06-12", 7)});
+  add("4", {test("smaller-from-larger", "2024-06-05", 8), test(nullptr, "2024-06-12", 9)});
+  add("5", {test("borrow-no-decrement", "2024-05-29", 10), test("smaller-from-larger", "2024-06-05", 11),
+            test("borrow-no-decrement", "2024-06-12", 12)});
+  add("6", {test(nullptr, "2024-04-24", 13), test(nullptr, "2024-05-02", 14)});
+  const std::string html = reportHtml(report, "2024-06-13");
+  const std::string groups = between(html, "<h3>いまのつまずきと児童</h3>", "</table>");
+  const auto at = [&](const std::string& text) { return groups.find(text); };
+  const size_t borrowing = at(lessonLabel(Lesson::Borrowing)), tens = at(lessonLabel(Lesson::ZeroInTheTens)),
+               places = at(lessonLabel(Lesson::ZeroInAPlace));
+  ASSERT_NE(places, std::string::npos) << groups;
+  EXPECT_LT(borrowing, tens);
+  EXPECT_LT(tens, places);
+  const auto rowOf = [&](const char* id) { return between(groups, catalogueEntry(id)->label, "</tr>"); };
+  EXPECT_LT(at(catalogueEntry("smaller-from-larger")->label), at(catalogueEntry("borrow-no-decrement")->label));
+  EXPECT_NE(rowOf("borrow-from-zero").find("#learner-2"), std::string::npos) << groups;
+  EXPECT_NE(rowOf("zero-minus-n-is-n").find("#learner-1"), std::string::npos) << groups;
+  // Taking turns: under each of the two errors.
+  EXPECT_NE(rowOf("smaller-from-larger").find("#learner-5\"><span class=\"name\">5</span></a>（日によって）"),
+            std::string::npos)
+      << groups;
+  EXPECT_NE(rowOf("borrow-no-decrement").find("#learner-5\"><span class=\"name\">5</span></a>（日によって）"),
+            std::string::npos)
+      << groups;
+  // Improved: only a pupil with no error now.
+  const std::string improved = between(html, "<h3>よくなった児童</h3>", "</div>");
+  EXPECT_NE(improved.find("#learner-4"), std::string::npos) << improved;
+  for (const char* other : {"#learner-3", "#learner-5"}) EXPECT_EQ(improved.find(other), std::string::npos) << other;
+  // Away for six weeks.
+  EXPECT_NE(between(groups, "<tr><td>なし", "</tr>")
+                .find("#learner-6\"><span class=\"name\">6</span></a>（6週間テストなし）"),
+            std::string::npos)
+      << groups;
+  const std::string table = between(html, "<h3>児童の一覧</h3>", "</table>");
+  EXPECT_NE(between(table, "#learner-6", "</tr>").find("6週間テストなし"), std::string::npos);
+  EXPECT_EQ(between(table, "#learner-4", "</tr>").find("テストなし"), std::string::npos);
+
+  const std::string five = between(html, "<section class=\"learner of-5\"", "</section>");
+  EXPECT_NE(five.find("日によって2つの手順を行き来しています"), std::string::npos);
+  for (const char* id : {"smaller-from-larger", "borrow-no-decrement"}) {
+    EXPECT_NE(five.find(catalogueEntry(id)->doing), std::string::npos) << id;
+    EXPECT_NE(five.find(catalogueEntry(id)->hint), std::string::npos) << id;
+  }
+  EXPECT_EQ(five.find("<h3>見られなくなったつまずき</h3>"), std::string::npos);
+}
+
+// The pupil's answer with every digit that differs from the right one marked
+// and named; and the newest test named in the header, however it ended.
+TEST(ReportPage, ThePupilsPageMarksEveryDifferingDigitAndNamesTheNewestTest) {
+  const Session first = test("smaller-from-larger", "2024-06-05", 1);
+  Session left = test("smaller-from-larger", "2024-06-12", 2);
+  left.problems.resize(8);
+  ProblemAnswer twice;
+  twice.problem = {609, 314};  // 295; smaller-from-larger writes 1 in the tens, the pupil also 5 in the hundreds
+  twice.date = "2024-06-12";
+  twice.first = {5, 1, 5};
+  left.problems.push_back(twice);
+  left.problemsShown = 9;
+  left.ending = Session::Ending::Left;
+  left.score = -1;
+  ClassReport report;
+  report.learners.push_back(pupil("1", {first, left}));
+  const std::string html = reportHtml(report, "2024-06-13");
+  EXPECT_NE(html.find("（最近は 6月12日、ESCで終了、9 問。最後まで終えたのは 6月5日 に 70 点）"), std::string::npos);
+  const std::string row = between(html, "<td>609−314</td>", "</tr>");
+  EXPECT_NE(row.find("<b class=\"mark\">5</b><b class=\"mark\">1</b>5"), std::string::npos) << row;
+  EXPECT_NE(row.find("<td>十の位、百の位</td>"), std::string::npos) << row;
+}
+
 }  // namespace

@@ -19,10 +19,16 @@ std::string ofLearner(size_t index);
 std::string labels(const std::vector<const CatalogueEntry*>& entries);
 // The tests that ended with a score, in the order they were taken.
 std::vector<const Session*> scoredTests(const LearnerReport& learner);
-// The first entry of each current error and tendency, the strongest first.
+// The newest test begun, however it ended; none before the first.
+const Session* newestTest(const LearnerReport& learner);
+// Current, switching or a tendency: an error the pupil has now.
+bool isNow(const EntryVerdict& verdict);
+// The first entry of each error the pupil has now, the strongest first.
 std::vector<const CatalogueEntry*> errorsNow(const Timeline& timeline);
+// The error now in a few words, as the class page and table name it.
+std::string nowText(const EntryVerdict& verdict);
 
-void classPage(std::string& out, const ClassReport& report);
+void classPage(std::string& out, const ClassReport& report, const std::string& today);
 void learnerPage(std::string& out, const LearnerReport& learner, size_t index);
 void practiceSheetPages(std::string& out, const LearnerReport& learner, size_t index, const std::string& today);
 

@@ -2,6 +2,7 @@
 // few names the pages and the JSON share.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,7 @@ std::string jsonString(std::string_view text);
 std::string problemText(const Subtraction& problem);
 // "2024-12-21" as a teacher writes it: 12月21日. Anything else as it stands.
 std::string dayText(const std::string& date);
+// Days from one such date to another; none where either is no date.
+std::optional<int> daysBetween(const std::string& from, const std::string& to);
 // The column's name for the teacher: 一の位, 十の位, 百の位.
 const char* placeLabel(int column);
