@@ -68,6 +68,18 @@ bool passes(const Tally& t, const Thresholds& thresholds) {
   return t.hits >= thresholds.minHits && t.hits >= thresholds.tendencyShare * t.opportunities;
 }
 
+// Of two entries that pass, one the pupil follows firmly before one followed
+// only now and then, where both have enough chances to tell (the pupil's own
+// error against a rival that shares some of its digits); else the one with
+// more hits, and of those the larger share.
+bool strongerThan(const Tally& a, const Tally& b, const Thresholds& thresholds) {
+  const int enough = 2 * thresholds.minHits;
+  const bool firmA = firm(a, thresholds), firmB = firm(b, thresholds);
+  if (a.opportunities >= enough && b.opportunities >= enough && firmA != firmB) return firmA;
+  return a.hits > b.hits || (a.hits == b.hits &&
+                             static_cast<long>(a.hits) * b.opportunities > static_cast<long>(b.hits) * a.opportunities);
+}
+
 bool predictAlike(size_t a, size_t b, const std::vector<Observation>& observations) {
   return std::all_of(observations.begin(), observations.end(),
                      [&](const Observation& o) { return o.predicted[a] == o.predicted[b]; });
@@ -149,11 +161,13 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
   std::vector<bool> explained(observations.size(), false);
   std::vector<size_t> named;
 
-  // The entry that explains the most wrong digits among those that pass is
-  // named first; the digits it explains are then taken, and the rest looked at
-  // again. A tendency competes with the firm findings, so that an error the
-  // pupil follows only half the time takes its own digits before a narrower
-  // entry that happens to predict a few of them can be named for it.
+  // The strongest entry among those that pass is named first (the pupil's own
+  // error: followed on the larger share of its chances, given enough of them);
+  // the digits it explains are then taken, and the rest looked at again. A
+  // rival with more hits but a lower share is named only for digits left
+  // unexplained. A tendency still competes with the firm findings of fewer
+  // chances, so that an error the pupil follows only half the time takes its
+  // own digits before a narrower entry that happens to predict a few of them.
   for (;;) {
     std::optional<size_t> best;
     Tally bestTally;
@@ -161,9 +175,7 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
       if (std::find(named.begin(), named.end(), e) != named.end()) continue;
       const Tally t = tally(e, observations, explained, named);
       if (!passes(t, thresholds)) continue;
-      const bool stronger =
-          !best || t.hits > bestTally.hits ||
-          (t.hits == bestTally.hits && t.hits * bestTally.opportunities > bestTally.hits * t.opportunities);
+      const bool stronger = !best || strongerThan(t, bestTally, thresholds);
       if (stronger) {
         best = e;
         bestTally = t;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,30 @@ TEST(Diagnosis, TheErrorThatExplainsTheMostIsNamedFirst) {
     ASSERT_EQ(d.findings.size(), 2u) << c.first;
     EXPECT_EQ(ids(d.findings[0]), std::vector<std::string>{c.first});
   }
+}
+
+// A rival that shares some of the pupil's wrong digits may have more hits
+// than the pupil's own error: the one the pupil follows firmly is named, and
+// the rival, which explains no digit of its own, is not. Here a pupil does not
+// decrease the tens after borrowing (11 of 12 chances) and once writes the
+// ones as the larger digit less the smaller, so that smaller-from-larger has
+// 12 hits, on about half its chances.
+TEST(Diagnosis, ThePupilsOwnErrorBeatsARivalWithMoreHitsButALowerShare) {
+  const Subtraction onesBorrow[] = {{361, 127}, {472, 138}, {583, 149}, {641, 216}, {752, 327}, {863, 438},
+                                    {574, 239}, {685, 218}, {396, 178}, {450, 126}, {560, 234}, {670, 345}};
+  const CatalogueEntry& own = *catalogueEntry("borrow-no-decrement");
+  std::vector<ProblemAnswer> answers;
+  for (size_t i = 0; i < std::size(onesBorrow); ++i) {
+    const Subtraction& p = onesBorrow[i];
+    answers.push_back(i < 11 ? following(own, p) : answered(p, correctDigits(p)));
+  }
+  answers[0].first[0] = 7 - 1;  // 361−127: 7 − 1 in the ones
+  const Diagnosis d = diagnose(answers);
+  ASSERT_EQ(d.findings.size(), 1u) << ids(d.findings[0]).front();
+  EXPECT_EQ(ids(d.findings[0]).front(), own.id);
+  EXPECT_EQ(d.findings[0].hits, 11);
+  EXPECT_EQ(d.findings[0].opportunities, 12);
+  EXPECT_FALSE(d.findings[0].tendency);
 }
 
 // The digits a named error explains are its evidence alone: the next error is
