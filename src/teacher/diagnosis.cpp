@@ -44,6 +44,7 @@ std::vector<Observation> observationsOf(const std::vector<ProblemAnswer>& answer
 struct Tally {
   int hits = 0;
   int opportunities = 0;
+  int right = 0;  // of the opportunities, written right
 };
 
 Tally tally(size_t entry, const std::vector<Observation>& observations, const std::vector<bool>& explained,
@@ -56,6 +57,7 @@ Tally tally(size_t entry, const std::vector<Observation>& observations, const st
     if (std::any_of(named.begin(), named.end(), [&](size_t n) { return o.predicted[n] == p; })) continue;
     ++t.opportunities;
     if (o.written == p) ++t.hits;
+    if (o.written == o.right) ++t.right;
   }
   return t;
 }
@@ -68,16 +70,39 @@ bool passes(const Tally& t, const Thresholds& thresholds) {
   return t.hits >= thresholds.minHits && t.hits >= thresholds.tendencyShare * t.opportunities;
 }
 
-// Of two entries that pass, one the pupil follows firmly before one followed
-// only now and then, where both have enough chances to tell (the pupil's own
-// error against a rival that shares some of its digits); else the one with
-// more hits, and of those the larger share.
-bool strongerThan(const Tally& a, const Tally& b, const Thresholds& thresholds) {
+// Whether entry `a` predicts most of the digits entry `b` explains: the digits
+// not yet explained where the pupil wrote b's prediction.
+bool covers(size_t a, size_t b, const std::vector<Observation>& observations, const std::vector<bool>& explained,
+            const std::vector<size_t>& named) {
+  int hits = 0, alike = 0;
+  for (size_t i = 0; i < observations.size(); ++i) {
+    const Observation& o = observations[i];
+    const int p = o.predicted[b];
+    if (explained[i] || p == NoPrediction || p == o.right || o.written != p) continue;
+    if (std::any_of(named.begin(), named.end(), [&](size_t n) { return o.predicted[n] == p; })) continue;
+    ++hits;
+    alike += o.predicted[a] == p;
+  }
+  return hits > 0 && 5 * alike >= 4 * hits;
+}
+
+// Of two entries that pass, where both have enough chances to tell: of two
+// that explain the same wrong digits, the one the pupil follows on the larger
+// share of its chances (the pupil's own error against a rival); of one that
+// explains the other's digits and more, that one. Else the one with more
+// hits, and of those the larger share.
+bool strongerThan(size_t a, const Tally& ta, size_t b, const Tally& tb, const std::vector<Observation>& observations,
+                  const std::vector<bool>& explained, const std::vector<size_t>& named, const Thresholds& thresholds) {
+  const long shareA = static_cast<long>(ta.hits) * tb.opportunities,
+             shareB = static_cast<long>(tb.hits) * ta.opportunities;
   const int enough = 2 * thresholds.minHits;
-  const bool firmA = firm(a, thresholds), firmB = firm(b, thresholds);
-  if (a.opportunities >= enough && b.opportunities >= enough && firmA != firmB) return firmA;
-  return a.hits > b.hits || (a.hits == b.hits &&
-                             static_cast<long>(a.hits) * b.opportunities > static_cast<long>(b.hits) * a.opportunities);
+  if (ta.opportunities >= enough && tb.opportunities >= enough) {
+    const bool aCoversB = covers(a, b, observations, explained, named);
+    const bool bCoversA = covers(b, a, observations, explained, named);
+    if (aCoversB && bCoversA && shareA != shareB) return shareA > shareB;
+    if (aCoversB != bCoversA) return aCoversB;
+  }
+  return ta.hits > tb.hits || (ta.hits == tb.hits && shareA > shareB);
 }
 
 bool predictAlike(size_t a, size_t b, const std::vector<Observation>& observations) {
@@ -161,12 +186,12 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
   std::vector<bool> explained(observations.size(), false);
   std::vector<size_t> named;
 
-  // The strongest entry among those that pass is named first (the pupil's own
-  // error: followed on the larger share of its chances, given enough of them);
-  // the digits it explains are then taken, and the rest looked at again. A
-  // rival with more hits but a lower share is named only for digits left
-  // unexplained. A tendency still competes with the firm findings of fewer
-  // chances, so that an error the pupil follows only half the time takes its
+  // The strongest entry among those that pass is named first (of those that
+  // explain the same wrong digits, the pupil's own error: followed on the
+  // larger share of its chances); the digits it explains are then taken, and
+  // the rest looked at again. A rival with more hits but a lower share is
+  // named only for digits left unexplained. A tendency competes with the firm
+  // findings, so that an error the pupil follows only half the time takes its
   // own digits before a narrower entry that happens to predict a few of them.
   for (;;) {
     std::optional<size_t> best;
@@ -175,7 +200,7 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
       if (std::find(named.begin(), named.end(), e) != named.end()) continue;
       const Tally t = tally(e, observations, explained, named);
       if (!passes(t, thresholds)) continue;
-      const bool stronger = !best || strongerThan(t, bestTally, thresholds);
+      const bool stronger = !best || strongerThan(e, t, *best, bestTally, observations, explained, named, thresholds);
       if (stronger) {
         best = e;
         bestTally = t;
@@ -199,7 +224,7 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
   const std::vector<bool> none(observations.size(), false);
   for (size_t e = 0; e < entries.size(); ++e) {
     const Tally t = tally(e, observations, none, named);
-    diagnosis.rest.push_back({t.hits, t.opportunities});
+    diagnosis.rest.push_back({t.hits, t.opportunities, t.right});
   }
 
   std::map<std::pair<int, int>, int> facts;

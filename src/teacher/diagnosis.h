@@ -57,6 +57,7 @@ struct Diagnosis {
   // an entry not named, what speaks for and against it.
   struct Rest {
     int hits = 0, opportunities = 0;
+    int right = 0;  // of the opportunities, written right
   };
   std::vector<Rest> rest;
   // First digits by kind of problem and column: typed, and wrong.

@@ -96,8 +96,8 @@ TEST(ReportPage, TheClassPageGroupsThePupilsByWhatTheyDoNow) {
 
 TEST(ReportPage, APupilsPageLeadsWithTheNewestAndMarksWhatChanged) {
   ClassReport report;
-  report.learners.push_back(
-      pupil("1", {test("borrow-no-decrement", "2024-05-01", 1), test("smaller-from-larger", "2024-05-08", 2)}));
+  report.learners.push_back(pupil("1", {test("borrow-no-decrement", "2024-05-01", 1), test(nullptr, "2024-05-08", 3),
+                                        test("smaller-from-larger", "2024-05-15", 2)}));
   const std::string html = reportHtml(report, "2024-05-09");
   const std::string now = between(html, "<h3>いまのつまずき</h3>", "<h3>");
   EXPECT_NE(now.find(catalogueEntry("smaller-from-larger")->label), std::string::npos) << now;

@@ -158,6 +158,7 @@ void sumFacts(Timeline& timeline) {
 }
 
 constexpr size_t SwitchWindow = 4;  // the newest tests looked at for turns
+constexpr size_t MostPooled = 6;    // sessions looked back on for an error the newest leave open
 
 // Near the line between current and tendency, a verdict holds until the share
 // is clearly on the other side, so that a pupil who follows an error on about
@@ -223,38 +224,51 @@ class Verdicts {
 
   std::optional<EntryVerdict> judge(size_t end, size_t e) {
     const CatalogueEntry* entry = &catalogue()[e];
-    // The newest sessions that give the entry the chances it needs, and no more.
+    const std::optional<EntryVerdict>& last = before_[e];
+    const bool namedBefore = last && (last->verdict != Verdict::Undecided || !last->lastSeen.empty());
     EntryVerdict v;
     Chances seen;
-    const int wanted = needed(e);
-    while (v.sessionsPooled < end && seen.chances < wanted) {
+    const auto poolOneMore = [&] {
       const Chances& c = chances_[end - 1 - v.sessionsPooled++][e];
       seen.chances += c.chances;
       seen.followed += c.followed;
-    }
-    v.chances = seen.chances;
-    const std::optional<EntryVerdict>& last = before_[e];
+    };
+    // The newest sessions that give the entry the chances it needs, and no more.
+    while (v.sessionsPooled < end && seen.chances < needed(e)) poolOneMore();
     // Older answers may decide an entry the newest session gives too few
     // chances, unless what few it gives go against it: then it may be mended,
     // and that stays undecided rather than named from before.
     const Chances& newest = chances_[end - 1][e];
     const bool newestAgainst =
         v.sessionsPooled > 1 && newest.chances > 0 && newest.followed < thresholds_.tendencyShare * newest.chances;
-    if (const Finding* f = newestAgainst ? nullptr : findingNaming(window(end, v.sessionsPooled), entry)) {
-      v.finding = *f;
-      v.verdict = heldShare(*f, last) ? Verdict::Tendency : Verdict::Current;
-      v.finding.tendency = v.verdict == Verdict::Tendency;
-      v.lastSeen = sessions_[timeline_.sessions[end - 1].session].date;
-      return v;
+    // Against it: the digits no other error explains mostly not as it predicts;
+    // clearly so for an error named now.
+    const bool now = last && (last->verdict == Verdict::Current || last->verdict == Verdict::Tendency ||
+                              last->verdict == Verdict::Switching);
+    const double againstShare = thresholds_.tendencyShare - (now ? ShareMargin : 0);
+    Diagnosis::Rest rest;
+    bool against = false;
+    for (;;) {
+      const Diagnosis& answers = window(end, v.sessionsPooled);
+      v.chances = seen.chances;
+      if (const Finding* f = newestAgainst ? nullptr : findingNaming(answers, entry)) return named(end, *f, v, last);
+      rest = answers.rest[e];
+      against = rest.opportunities >= thresholds_.minHits && rest.hits < againstShare * rest.opportunities;
+      // An error named before that these answers neither name nor rule out is
+      // looked for in the sessions before them, a few at most.
+      if (against || newestAgainst || !namedBefore || v.sessionsPooled == end || v.sessionsPooled >= MostPooled) break;
+      poolOneMore();
     }
     v.finding.entries = {entry};
-    const bool namedBefore = last && last->verdict != Verdict::Undecided;
-    // What speaks for and against it: the digits no other error explains.
-    const Diagnosis::Rest rest = window(end, v.sessionsPooled).rest[e];
-    const bool against =
-        rest.opportunities >= thresholds_.minHits && rest.hits < thresholds_.tendencyShare * rest.opportunities;
-    if (namedBefore || (last && !last->lastSeen.empty())) {
-      v.verdict = against && !newestAgainst ? Verdict::Gone : Verdict::Undecided;
+    if (namedBefore) {
+      // Gone: where it would go wrong, the pupil now writes the right digit.
+      // One who writes another error's digits there has not mended it, and
+      // may be taking turns between the two: that stays undecided. Once gone,
+      // it stays so while the pupil does not follow it.
+      const bool wasGone = last->verdict == Verdict::Gone;
+      const bool mended =
+          against && !newestAgainst && (wasGone || (3 * rest.right >= 2 * rest.opportunities && !mayTakeTurns(end, e)));
+      v.verdict = mended ? Verdict::Gone : Verdict::Undecided;
       const Finding& was = last->verdict == Verdict::Switching ? switchedFinding(*last, entry) : last->finding;
       v.finding.hits = was.hits;
       v.finding.opportunities = was.opportunities;
@@ -262,11 +276,41 @@ class Verdicts {
       v.lastSeen = last->lastSeen;
       return v;
     }
-    // Never named: undecided while the answers could still show it.
-    if (against || (rest.hits == 0 && seen.chances >= thresholds_.minHits)) return std::nullopt;
+    // Never named: undecided while the answers could still show it, or
+    // follow it more than once (a single digit may be a slip).
+    if (against || (rest.hits < 2 && seen.chances >= thresholds_.minHits)) return std::nullopt;
     v.verdict = Verdict::Undecided;
     v.finding.hits = rest.hits;
     v.finding.opportunities = seen.chances;
+    return v;
+  }
+
+  // Named in one of the newest tests, while the newest follows another error
+  // of its lesson (named, or followed more than once and on a third of its
+  // chances where it alone predicts): the pupil may be taking turns.
+  bool mayTakeTurns(size_t end, size_t e) const {
+    const auto& entries = catalogue();
+    const CatalogueEntry* entry = &entries[e];
+    const Diagnosis& newest = timeline_.sessions[end - 1].diagnosis;
+    bool related = false;
+    for (size_t other = 0; other < entries.size(); ++other) {
+      if (other == e || entries[other].lesson != entry->lesson) continue;
+      const Finding* f = findingNaming(newest, &entries[other]);
+      related = related || (f && std::find(f->entries.begin(), f->entries.end(), entry) == f->entries.end()) ||
+                (newest.rest[other].hits >= 2 && 3 * newest.rest[other].hits >= newest.rest[other].opportunities);
+    }
+    if (!related) return false;
+    for (size_t k = end > SwitchWindow ? end - SwitchWindow : 0; k < end; ++k)
+      if (findingNaming(timeline_.sessions[k].diagnosis, entry)) return true;
+    return false;
+  }
+
+  // Current or a tendency, from the finding of the answers pooled.
+  EntryVerdict named(size_t end, const Finding& f, EntryVerdict v, const std::optional<EntryVerdict>& last) const {
+    v.finding = f;
+    v.verdict = heldShare(f, last) ? Verdict::Tendency : Verdict::Current;
+    v.finding.tendency = v.verdict == Verdict::Tendency;
+    v.lastSeen = sessions_[timeline_.sessions[end - 1].session].date;
     return v;
   }
 

@@ -232,6 +232,11 @@ TEST(Timeline, ErrorsThatTakeTurnsAreTheirOwnVerdict) {
     EXPECT_TRUE(t.withVerdict(Verdict::Gone).empty());
     for (const SessionDiagnosis& d : t.sessions) EXPECT_TRUE(d.vanished.empty()) << d.session;
   }
+  // Moved from one error to another of its lesson: the first may come back
+  // in turns, so it is not yet gone; once the turns have long ended, it is.
+  const Timeline moved = followOverTime(cases[2].sessions);
+  EXPECT_EQ(verdictOf(moved, a->id)->verdict, Verdict::Undecided);
+  EXPECT_EQ(verdictOf(moved, b->id)->verdict, Verdict::Current);
   const Timeline kept = followOverTime(cases[3].sessions);
   EXPECT_EQ(verdictOf(kept, a->id)->verdict, Verdict::Current);
   EXPECT_EQ(verdictOf(kept, b->id)->verdict, Verdict::Gone);

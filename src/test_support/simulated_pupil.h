@@ -4,9 +4,11 @@
 // and the right digit on the retry. For the diagnosis's tests and measurements.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
@@ -18,9 +20,11 @@
 struct SimulatedPupil {
   std::string learner;                    // typed at the menu's name entry; empty for none
   const CatalogueEntry* error = nullptr;  // none: a pupil who knows the procedure
-  double follows = 1.0;                   // the share of problems on which the error is followed
-  double slipRate = 0.05;                 // the chance of a random wrong first digit in a column
-  int escAfter = 0;                       // leaves the test with ESC after this many problems; 0 never
+  // A second error, followed in the columns where the first writes the right digit.
+  const CatalogueEntry* also = nullptr;
+  double follows = 1.0;    // the share of problems on which the error is followed
+  double slipRate = 0.05;  // the chance of a random wrong first digit in a column
+  int escAfter = 0;        // leaves the test with ESC after this many problems; 0 never
   unsigned seed = 1;
   machine::LocalTime start{2024, 4, 8, 9, 0, 0, 0};  // the pools are built at these seconds
 };
@@ -32,7 +36,13 @@ inline std::string pupilKeys(const SimulatedPupil& pupil, const Subtraction& pro
   // A pupil who always follows draws nothing here, so that their slips stay as they were.
   const bool follows =
       pupil.error && (pupil.follows >= 1 || std::uniform_real_distribution<double>(0, 1)(random) < pupil.follows);
-  const Digits predicted = follows ? pupil.error->predict(problem) : right;
+  Digits predicted = follows ? pupil.error->predict(problem) : right;
+  if (pupil.also) {
+    const Digits second = pupil.also->predict(problem);
+    for (size_t c = 0; c < 3; ++c)
+      if ((!isPrediction(predicted[c]) || predicted[c] == right[c]) && isPrediction(second[c]))
+        predicted[c] = second[c];
+  }
   std::string keys;
   for (size_t c = 0; c < 3; ++c) {
     int first = isPrediction(predicted[c]) ? predicted[c] : right[c];
@@ -68,6 +78,15 @@ inline Script simulatedTestScript(
   }
   if (pupil.escAfter > 0) script.idle().key("ESC").idle();
   return script.idle();
+}
+
+// Seconds at which the first test after start-up reaches 99 problems.
+inline std::vector<int> fullTestSeconds() {
+  const std::vector<int> early = {4, 6, 7, 11, 12, 16, 22, 30, 33, 34, 39, 42, 43, 45, 54, 56};
+  std::vector<int> seconds;
+  for (int s = 0; s < 60; ++s)
+    if (std::find(early.begin(), early.end(), s) == early.end()) seconds.push_back(s);
+  return seconds;
 }
 
 // Plays one test from program start in the current folder.

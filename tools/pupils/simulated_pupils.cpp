@@ -30,7 +30,6 @@
 // for a range of thresholds; --verbose names the pupils the figures count
 // against. Exit status 0 when the case's figures reach their targets, 1 when
 // not, 2 for a bad command line.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "in_processes.h"
 #include "teacher/class_report.h"
 #include "test_support/simulated_pupil.h"
 
@@ -68,15 +68,6 @@ struct Options {
   bool verbose = false;  // names the pupils the figures count against
   bool played = false;   // the folder holds the pupils' tests already
 };
-
-// Seconds at which the first test after start-up reaches 99 problems.
-std::vector<int> fullTestSeconds() {
-  const std::vector<int> early = {4, 6, 7, 11, 12, 16, 22, 30, 33, 34, 39, 42, 43, 45, 54, 56};
-  std::vector<int> seconds;
-  for (int s = 0; s < 60; ++s)
-    if (std::find(early.begin(), early.end(), s) == early.end()) seconds.push_back(s);
-  return seconds;
-}
 
 int testsOf(const Options& options) {
   if (options.which == Case::Appears || options.which == Case::Mended) return 3;
@@ -314,29 +305,8 @@ bool play(const Pupil& p, const Options& options) {
   return true;
 }
 
-// Plays every pupil, `jobs` processes at a time, each with a share of them.
 bool playAll(const std::vector<Pupil>& pupils, const Options& options) {
-  std::vector<pid_t> children;
-  for (int j = 0; j < options.jobs; ++j) {
-    std::cout << std::flush;
-    const pid_t child = options.jobs == 1 ? 0 : ::fork();
-    if (child < 0) return false;
-    if (child > 0) {
-      children.push_back(child);
-      continue;
-    }
-    bool good = true;
-    for (size_t i = static_cast<size_t>(j); i < pupils.size() && good; i += static_cast<size_t>(options.jobs))
-      good = play(pupils[i], options);
-    if (options.jobs == 1) return good;
-    std::_Exit(good ? 0 : 1);
-  }
-  bool good = true;
-  for (const pid_t child : children) {
-    int status = 0;
-    good = ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && good;
-  }
-  return good;
+  return inProcesses(pupils.size(), options.jobs, [&](size_t i) { return play(pupils[i], options); });
 }
 
 }  // namespace

@@ -5,13 +5,15 @@
 # catalogued error and without one; three tests with the error only in the
 # newest, and with it mended in the newest; a test left with ESC after 20
 # problems; an error followed on 60 % of the problems; pupils without an error
-# slipping on a fifth of their digits. The steady class is then reported and
+# slipping on a fifth of their digits; a school term of 8 to 12 tests in seven
+# scenarios (velkora_term). The steady class is then reported and
 # opened in Debian's chromium: no console error, no network, no English, one A4
 # page per learner, no heading alone at a page's foot, the class page, a
 # chosen pupil and a practice sheet printed alone. A smaller class of pupils
 # who took three tests (each kept an error throughout, or mended it) gives the
-# screenshots, written to the folder SCREENSHOTS when given (docs/ for the
-# README: report-learner.png, report-class.png, practice-sheet.png).
+# screenshots of a pupil and a practice sheet, a class of 30 at the end of a
+# term that of the class page, written to the folder SCREENSHOTS when given
+# (docs/ for the README: report-learner.png, report-class.png, practice-sheet.png).
 # VELKORA_NODE names the node to run it with (node on PATH by default).
 #
 #   tools/report-check/run.sh [BUILD-FOLDER] [SCREENSHOTS]
@@ -39,6 +41,8 @@ jobs=4
 "$build/velkora_pupils" --case esc --pupils 10 --jobs "$jobs"
 "$build/velkora_pupils" --case half --pupils 10 --jobs "$jobs"
 "$build/velkora_pupils" --case slips --pupils 20 --jobs "$jobs"
+# A school term in seven scenarios, the report made after every test.
+"$build/velkora_term" --pupils 10 --jobs "$jobs"
 "$build/velkora" report --data "$work/measured" --out "$work/measured.html"
 "$node" tools/report-check/check-report.mjs "$work/measured.html" "$work/measured.png" 1
 
@@ -49,5 +53,11 @@ jobs=4
 shots="${screenshots:-$work}"
 # The seventh learner follows "0 - 3 is 3" through all three tests.
 "$node" tools/report-check/check-report.mjs "$work/demo.html" "$shots/report-learner.png" 7 \
-  "$shots/report-class.png" "$shots/practice-sheet.png"
+  "$work/demo-class.png" "$shots/practice-sheet.png"
+# A class of 30 at the end of a term gives the class page's screenshot.
+"$build/velkora_term" --pupils 5 --jobs "$jobs" --folder "$work/term" --scenario switching --scenario zero-tens \
+  --scenario mending --scenario one-mended --scenario left-early --scenario away >/dev/null || true
+"$build/velkora" report --data "$work/term" --out "$work/term.html"
+"$node" tools/report-check/check-report.mjs "$work/term.html" "$work/term-learner.png" 1 \
+  "$shots/report-class.png" "$work/term-sheet.png"
 echo "The teacher's report renders in chromium."
