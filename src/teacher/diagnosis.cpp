@@ -86,21 +86,31 @@ bool covers(size_t a, size_t b, const std::vector<Observation>& observations, co
   return hits > 0 && 5 * alike >= 4 * hits;
 }
 
-// Of two entries that pass, where both have enough chances to tell: of two
-// that explain the same wrong digits, the one the pupil follows on the larger
-// share of its chances (the pupil's own error against a rival); of one that
-// explains the other's digits and more, that one. Else the one with more
-// hits, and of those the larger share.
-bool strongerThan(size_t a, const Tally& ta, size_t b, const Tally& tb, const std::vector<Observation>& observations,
+// Of two entries that pass: of two that explain the same wrong digits, the
+// one the pupil follows on the larger share of its chances where both have
+// enough chances to tell (the pupil's own error against a rival), and with
+// fewer the one the pupil is known to follow; of one that explains the other's
+// digits and more, that one. Else the one with more hits, and of those the
+// larger share.
+struct Candidate {
+  size_t entry;
+  Tally tally;
+  bool known;  // the pupil is known to follow it
+};
+
+bool strongerThan(const Candidate& a, const Candidate& b, const std::vector<Observation>& observations,
                   const std::vector<bool>& explained, const std::vector<size_t>& named, const Thresholds& thresholds) {
+  const Tally &ta = a.tally, &tb = b.tally;
   const long shareA = static_cast<long>(ta.hits) * tb.opportunities,
              shareB = static_cast<long>(tb.hits) * ta.opportunities;
   const int enough = 2 * thresholds.minHits;
+  const bool aCoversB = covers(a.entry, b.entry, observations, explained, named);
+  const bool bCoversA = covers(b.entry, a.entry, observations, explained, named);
   if (ta.opportunities >= enough && tb.opportunities >= enough) {
-    const bool aCoversB = covers(a, b, observations, explained, named);
-    const bool bCoversA = covers(b, a, observations, explained, named);
     if (aCoversB && bCoversA && shareA != shareB) return shareA > shareB;
     if (aCoversB != bCoversA) return aCoversB;
+  } else if (aCoversB && bCoversA && a.known != b.known) {
+    return a.known;
   }
   return ta.hits > tb.hits || (ta.hits == tb.hits && shareA > shareB);
 }
@@ -179,7 +189,8 @@ Finding findingOf(std::vector<size_t> group, const Tally& t, const std::vector<O
 
 }  // namespace
 
-Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& thresholds) {
+Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& thresholds,
+                   const std::vector<const CatalogueEntry*>& known) {
   const auto& entries = catalogue();
   const std::vector<Observation> observations = observationsOf(answers);
   Diagnosis diagnosis;
@@ -200,7 +211,9 @@ Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& 
       if (std::find(named.begin(), named.end(), e) != named.end()) continue;
       const Tally t = tally(e, observations, explained, named);
       if (!passes(t, thresholds)) continue;
-      const bool stronger = !best || strongerThan(e, t, *best, bestTally, observations, explained, named, thresholds);
+      const auto isKnown = [&](size_t k) { return std::find(known.begin(), known.end(), &entries[k]) != known.end(); };
+      const bool stronger = !best || strongerThan({e, t, isKnown(e)}, {*best, bestTally, isKnown(*best)}, observations,
+                                                  explained, named, thresholds);
       if (stronger) {
         best = e;
         bestTally = t;

@@ -64,4 +64,7 @@ struct Diagnosis {
   std::array<std::array<int, 3>, ProblemKindCount> seenByKind{}, wrongByKind{};
 };
 
-Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& thresholds = {});
+// `known`: errors the pupil is known to follow, named first where the answers
+// give too few chances to tell them from a rival for the same digits.
+Diagnosis diagnose(const std::vector<ProblemAnswer>& answers, const Thresholds& thresholds = {},
+                   const std::vector<const CatalogueEntry*>& known = {});

@@ -179,6 +179,10 @@ class Verdicts {
   // The verdicts with the first `end` diagnosed sessions.
   std::vector<EntryVerdict> after(size_t end) {
     const auto& entries = catalogue();
+    known_.clear();
+    for (const std::optional<EntryVerdict>& v : before_)
+      if (v && (v->verdict == Verdict::Current || v->verdict == Verdict::Tendency || v->verdict == Verdict::Switching))
+        known_.insert(known_.end(), v->finding.entries.begin(), v->finding.entries.end());
     std::vector<EntryVerdict> verdicts;
     std::vector<bool> decided(entries.size(), false);
     for (size_t e = 0; e < entries.size(); ++e) {
@@ -200,9 +204,10 @@ class Verdicts {
  private:
   static size_t index(const CatalogueEntry* entry) { return static_cast<size_t>(entry - catalogue().data()); }
 
-  // The newest `count` of the first `end` sessions diagnosed together.
+  // The newest `count` of the first `end` sessions diagnosed together, the
+  // errors named now before them known.
   const Diagnosis& window(size_t end, size_t count) {
-    if (count == 1) return timeline_.sessions[end - 1].diagnosis;
+    if (count == 1 && known_.empty()) return timeline_.sessions[end - 1].diagnosis;
     const auto key = std::make_pair(end, count);
     auto it = windows_.find(key);
     if (it != windows_.end()) return it->second;
@@ -211,7 +216,7 @@ class Verdicts {
       const auto& problems = sessions_[timeline_.sessions[k].session].problems;
       answers.insert(answers.end(), problems.begin(), problems.end());
     }
-    return windows_[key] = diagnose(answers, thresholds_);
+    return windows_[key] = diagnose(answers, thresholds_, known_);
   }
 
   // The chances the evidence needs: enough to name an error; and to change a
@@ -328,25 +333,29 @@ class Verdicts {
     return v.finding;
   }
 
-  // Two errors that take turns: among the newest tests, each names one of
-  // them and not the other, and the turns change at least twice. Both then
-  // stand together as the pupil's way of going wrong now.
+  // Two errors that take turns: among the newest tests that name one of them
+  // and not the other, the turns change at least twice, and one of the two
+  // newest tests is such a turn. Both then stand together as the pupil's way
+  // of going wrong now.
   void switching(size_t end, std::vector<EntryVerdict>& verdicts) const {
-    const size_t first = end > SwitchWindow ? end - SwitchWindow : 0;
     const auto& entries = catalogue();
     for (size_t a = 0; a < entries.size(); ++a)
       for (size_t b = a + 1; b < entries.size(); ++b) {
-        std::vector<int> turns;  // 0: a named, 1: b named, by session
-        for (size_t k = first; k < end; ++k) {
+        // The newest tests that name one of the two and not the other, newest
+        // first: a test that gave neither enough chances tells nothing.
+        std::vector<int> turns;  // 0: a named, 1: b named
+        size_t newestTurn = end;
+        for (size_t k = end; k-- > 0 && end - k <= 2 * SwitchWindow && turns.size() < SwitchWindow;) {
           const Diagnosis& d = timeline_.sessions[k].diagnosis;
           const Finding* fa = findingNaming(d, &entries[a]);
           const Finding* fb = findingNaming(d, &entries[b]);
-          if ((fa != nullptr) != (fb != nullptr) && fa != fb) turns.push_back(fa ? 0 : 1);
+          if ((fa != nullptr) == (fb != nullptr) || fa == fb) continue;
+          turns.push_back(fa ? 0 : 1);
+          if (newestTurn == end) newestTurn = k;
         }
         int changes = 0;
         for (size_t k = 1; k < turns.size(); ++k) changes += turns[k] != turns[k - 1];
-        const Diagnosis& newest = timeline_.sessions[end - 1].diagnosis;
-        if (changes < 2 || !(findingNaming(newest, &entries[a]) || findingNaming(newest, &entries[b]))) continue;
+        if (changes < 2 || end - newestTurn > 2) continue;
         merge(end, {&entries[a], &entries[b]}, verdicts);
         return;
       }
@@ -390,6 +399,7 @@ class Verdicts {
   const Thresholds& thresholds_;
   std::vector<std::optional<EntryVerdict>> before_;  // by entry, the verdict after the session before
   std::map<std::pair<size_t, size_t>, Diagnosis> windows_;
+  std::vector<const CatalogueEntry*> known_;  // the errors named now after the session before
 };
 
 // While a pupil switches, the error of the other days has not vanished.

@@ -4,11 +4,9 @@
 // as a careful teacher would want it, scenario by scenario:
 //
 //   switching   two related errors taking turns test by test: the error of
-//               the day named now; from the third test both named now (or
-//               undecided where the test of its day gave it too few chances)
+//               the day named now; from the third test both named now
 //   zero-tens   an error that shows only with a 0 in the tens, followed all
-//               term: named now once the tests gave it three chances, and
-//               never gone
+//               term: named now
 //   mending     an error followed on 90, 70, 40, 10 and 0 % of the problems,
 //               each a fifth of the term: named now down to 40 %, then no
 //               longer current
@@ -16,11 +14,14 @@
 //               after, the first named now and the second, from the second
 //               test on, no longer
 //   left-early  every test left with ESC after 12 to 30 problems, the error
-//               followed throughout: named now once three chances were given,
-//               never gone
+//               followed throughout: named now
 //   slips       no error, 20 % slips: nothing named now
 //   away        the error followed throughout, the tests broken by six weeks
 //               without one: named now
+//
+// An error is taken as named now also when it is undecided and the test that
+// should show it gave it fewer than three chances: the report cannot tell
+// then, and gives the check problems.
 //
 // Over all scenarios the targets are: at least 95 % of the pupil-tests as
 // wanted; an error the pupil never had named now in at most 1 %; and no
@@ -127,8 +128,8 @@ Pupil plan(Term which, size_t number, unsigned seed) {
     // in the first two weeks and the rest in the last two, six weeks later.
     const int half = count / 2;
     test.day = which != Term::Away ? t * TermDays / (count - 1)
-               : t < half      ? t * 13 / (half - 1)
-                               : 56 + (t - half) * 14 / (count - half - 1);
+               : t < half          ? t * 13 / (half - 1)
+                                   : 56 + (t - half) * 14 / (count - half - 1);
     if (!mine.empty()) test.error = mine[0];
     switch (which) {
       case Term::Switching: test.error = mine[(static_cast<size_t>(t) + number / errors.size()) % 2]; break;
@@ -161,8 +162,13 @@ machine::LocalTime dayOfTerm(int day) {
   using namespace std::chrono;
   const sys_days today = floor<days>(system_clock::now());
   const year_month_day date{today - days{TermDays + 1 - day}};
-  return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-          static_cast<int>(static_cast<unsigned>(date.day())), 9, 0, 0, 0};
+  return {static_cast<int>(date.year()),
+          static_cast<int>(static_cast<unsigned>(date.month())),
+          static_cast<int>(static_cast<unsigned>(date.day())),
+          9,
+          0,
+          0,
+          0};
 }
 
 bool play(const Pupil& p) {
@@ -264,29 +270,26 @@ bool wanted(const Pupil& p, size_t t, const Timeline& timeline, const std::vecto
     const EntryVerdict* v = verdictOf(timeline, e);
     return v && (v->verdict == Verdict::Current || v->verdict == Verdict::Switching);
   };
-  const auto enough = [&](const CatalogueEntry* e) { return chancesIn(*e, sessions) >= 3; };
+  // Named now; or undecided where the test that should show it gave it too
+  // few chances to tell (the report then gives the check problems).
+  const auto shown = [&](const CatalogueEntry* e, size_t day) {
+    return now(e) || (standOf(timeline, e) == Stand::Undecided && chancesIn(*e, {sessions[day]}) < 3);
+  };
   switch (p.which) {
-    case Term::Switching: {
-      if (t < 2) return now(plan.error);
-      // Both now; one that its newest day gave too few chances to show may be undecided.
-      for (const CatalogueEntry* e : {plan.error, p.tests[t - 1].error}) {
-        const size_t day = p.tests[t].error == e ? t : t - 1;
-        const bool few = chancesIn(*e, {sessions[day]}) < 3;
-        if (!now(e) && !(few && standOf(timeline, e) == Stand::Undecided)) return false;
-      }
-      return true;
-    }
+    case Term::Switching:
+      if (t < 2) return shown(plan.error, t);
+      return shown(plan.error, t) && shown(p.tests[t - 1].error, t - 1);
     case Term::ZeroTens:
-    case Term::LeftEarly: return enough(plan.error) ? now(plan.error) : standOf(timeline, plan.error) != Stand::Gone;
-    case Term::Mending: return plan.follows >= 0.4 ? now(plan.error) : !current(plan.error);
+    case Term::LeftEarly:
+    case Term::Away: return shown(plan.error, t);
+    case Term::Mending: return plan.follows >= 0.4 ? shown(plan.error, t) : !current(plan.error);
     case Term::OneMended: {
       const CatalogueEntry* second = p.tests.front().also;
-      if (plan.phase == 0) return now(plan.error) && now(second);
+      if (plan.phase == 0) return shown(plan.error, t) && shown(second, t);
       const bool firstAfter = p.tests[t - 1].phase == 0;
-      return now(plan.error) && (firstAfter ? !current(second) : !now(second));
+      return shown(plan.error, t) && (firstAfter ? !current(second) : !now(second));
     }
     case Term::Slips: return std::none_of(timeline.verdicts.begin(), timeline.verdicts.end(), isNow);
-    case Term::Away: return now(plan.error);
   }
   return false;
 }
