@@ -150,10 +150,12 @@ void errorNow(std::string& out, const LearnerReport& l, const EntryVerdict& v) {
   const Finding& f = v.finding;
   const CatalogueEntry& entry = *f.entries.front();
   const bool tendency = v.verdict == Verdict::Tendency;
-  out += std::string("<div class=\"finding") + (tendency ? " tendency" : "") + "\"><h4>" +
+  // The heading kept with what the error is, on one page.
+  out += std::string("<div class=\"finding") + (tendency ? " tendency" : "") + "\"><div class=\"keep\"><h4>" +
          htmlEscaped(labels(f.entries)) + (tendency ? "（ときどき）" : "") + "</h4>\n";
   for (const CatalogueEntry* e : f.entries)
     out += "<p>" + htmlEscaped(e->doing) + "<br>" + htmlEscaped(exampleText(*e)) + "</p>\n";
+  out += "</div>\n";
   out += "<p>" + htmlEscaped(whereText(l, v)) + "、この手順だと正しい答えとちがう数字になる " +
          number(f.opportunities) + " か所のうち " + number(f.hits) + " か所（" + percentText(f.hits, f.opportunities) +
          "）で、その数字を書いています。" +
@@ -175,7 +177,7 @@ void switchingNow(std::string& out, const EntryVerdict& v) {
          "どちらかがなおったのではなく、まだどちらの手順も使っています。</p>\n";
   for (const Finding& f : v.alternating) {
     const CatalogueEntry& entry = *f.entries.front();
-    out += "<h4>" + htmlEscaped(labels(f.entries)) + "</h4>\n<p>" + htmlEscaped(entry.doing) + "<br>" +
+    out += "<p><strong>" + htmlEscaped(labels(f.entries)) + "</strong><br>" + htmlEscaped(entry.doing) + "<br>" +
            htmlEscaped(exampleText(entry)) + "</p>\n";
     if (!f.examples.empty())
       out += "<p>" + htmlEscaped(dayText(f.examples.front().date)) +
@@ -245,8 +247,8 @@ void verdicts(std::string& out, const LearnerReport& l) {
   if (!gone.empty()) {
     out += "<div class=\"block\"><h3>見られなくなったつまずき</h3>\n";
     for (const EntryVerdict* v : gone)
-      out += "<div class=\"gone\"><h4>" + htmlEscaped(v->finding.entries.front()->label) + "</h4>\n<p>" +
-             htmlEscaped(dayText(v->lastSeen)) +
+      out += "<div class=\"gone\"><h4>" + htmlEscaped(v->finding.entries.front()->label) + "（" +
+             htmlEscaped(dayText(v->lastSeen)) + "まで）</h4>\n<p>" + htmlEscaped(dayText(v->lastSeen)) +
              "まで見られましたが、その後の問題では、この手順の数字を書いていません。</p></div>\n";
     out += "</div>\n";
   }
@@ -257,7 +259,7 @@ void verdicts(std::string& out, const LearnerReport& l) {
 const char* endingLabel(const Session& s) {
   switch (s.ending) {
     case Session::Ending::Completed: return "最後まで";
-    case Session::Ending::Left: return "ESCで終了";
+    case Session::Ending::Left: return "途中でやめた";
     case Session::Ending::Open: return "途中で終了";
   }
   return "";

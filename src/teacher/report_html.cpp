@@ -98,6 +98,7 @@ td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowra
 .learner, .sheet-page { break-before: page; page-break-before: always; padding-top: 4mm; }
 .finding { border-left: 4px solid #b03a2e; padding: 1mm 0 1mm 3mm; margin: 2mm 0; break-inside: avoid; }
 .finding.tendency { border-left-color: #d98b2b; }
+.keep { break-inside: avoid; page-break-inside: avoid; }
 .gone { border-left: 4px solid #2e7d32; padding: 1mm 0 1mm 3mm; margin: 2mm 0; break-inside: avoid; }
 .none { border-left: 4px solid #2e7d32; padding-left: 3mm; }
 .unsure { border-left: 4px solid #888; padding: 1mm 0 1mm 3mm; margin: 2mm 0; }

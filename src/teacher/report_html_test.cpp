@@ -184,7 +184,7 @@ TEST(ReportPage, ThePupilsPageMarksEveryDifferingDigitAndNamesTheNewestTest) {
   ClassReport report;
   report.learners.push_back(pupil("1", {first, left}));
   const std::string html = reportHtml(report, "2024-06-13");
-  EXPECT_NE(html.find("（最近は 6月12日、ESCで終了、9 問。最後まで終えたのは 6月5日 に 70 点）"), std::string::npos);
+  EXPECT_NE(html.find("（最近は 6月12日、途中でやめた、9 問。最後まで終えたのは 6月5日 に 70 点）"), std::string::npos);
   const std::string row = between(html, "<td>609−314</td>", "</tr>");
   EXPECT_NE(row.find("<b class=\"mark\">5</b><b class=\"mark\">1</b>5"), std::string::npos) << row;
   EXPECT_NE(row.find("<td>十の位、百の位</td>"), std::string::npos) << row;
