@@ -1,7 +1,7 @@
 #include "server/checked_file_name.h"
 
+#include "files/learner_field.h"
 #include "files/learner_file_names.h"
-#include "program/records/learner.h"
 
 using namespace machine;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "files/learner_field.h"
 #include "machine/plain_text.h"
 #include "machine/sjis.h"
-#include "program/records/learner.h"
 #include "server/folder_file.h"
 
 using namespace machine;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "files/answer_log_line.h"
 #include "host/headless/scratch_directory.h"
-#include "program/records/answer_log.h"
 #include "test_support/file_bytes.h"
 
 namespace fs = std::filesystem;
@@ -90,7 +90,7 @@ class ClassServerTest : public ::testing::Test {
 TEST_F(ClassServerTest, WritesAreAppliedOnceHoweverOftenTheyAreSent) {
   const std::string first = record("2024-06-03", 352, 7);
   const std::string second = record("2024-06-03", 545, 200);
-  const std::string line = "2024-06-03,10:20:30,key,test,,0,1,352,7,100,ones,9,5,wrong,normal,,,,\n";
+  const std::string line = "2024-06-03,10:20:30,key,test,,,1,352,7,100,ones,9,5,wrong,normal,,,,\n";
   const std::string body = syncBody({{1, "records", "HDATA山田", first}, {2, "lines", "HLOG山田.csv", line}});
   for (int attempt = 0; attempt < 3; ++attempt) {
     const HttpResponse response = sync("4b", body);
@@ -201,8 +201,25 @@ TEST_F(ClassServerTest, WhatTheDrillWouldNeverDoIsRefusedWithNothingWritten) {
       {"records into an answer log", syncBody({{1, "records", "HLOGA.csv", ok}})},
       {"lines into a wrong-answer file", syncBody({{1, "lines", "HDATAA", line}})},
       {"a line without its end", syncBody({{1, "lines", "HLOGA.csv", "2024-06-03,10:20:30,key"}})},
-      {"a control character in a line", syncBody({{1, "lines", "HLOGA.csv", "2024\x1b[2J,key\n"}})},
+      {"a control character in a line",
+       syncBody({{1, "lines", "HLOGA.csv", "2024-06-03,10:20:30,start,test,\x1b[2J,5,,,,,,,,,,,,,\n"}})},
       {"the header line", syncBody({{1, "lines", "HLOGA.csv", answerLogHeader() + "\n"}})},
+      {"a day no calendar has", syncBody({{1, "records", "HDATAA", record("9999-99-99", 352, 7)}})},
+      {"the 30th of February", syncBody({{1, "records", "HDATAA", record("2024-02-30", 352, 7)}})},
+      {"a date of another shape", syncBody({{1, "records", "HDATAA", record("03.06.2024", 352, 7)}})},
+      {"a minuend of four digits", syncBody({{1, "records", "HDATAA", record("2024-06-03", 1352, 7)}})},
+      {"a negative difference", syncBody({{1, "records", "HDATAA", record("2024-06-03", 352, 700)}})},
+      {"a formula where the drill writes digits",
+       syncBody({{1, "lines", "HLOGA.csv",
+                  "2024-06-03,10:20:30,key,test,,,1,352,7,100,ones,=cmd|' /C calc'!A0,5,"
+                  "wrong,normal,,,,\n"}})},
+      {"a column the event never fills",
+       syncBody({{1, "lines", "HLOGA.csv", "2024-06-03,10:20:30,start,test,,5,,,,,,,,,,99,,,\n"}})},
+      {"a column too many", syncBody({{1, "lines", "HLOGA.csv", "2024-06-03,10:20:30,start,test,,5,,,,,,,,,,,,,,\n"}})},
+      {"an event the drill has not",
+       syncBody({{1, "lines", "HLOGA.csv", "2024-06-03,10:20:30,note,test,,,,,,,,,,,,,,,\n"}})},
+      {"a time past midnight",
+       syncBody({{1, "lines", "HLOGA.csv", "2024-06-03,24:00:00,start,test,,5,,,,,,,,,,,,,\n"}})},
       {"an unknown kind", syncBody({{1, "replace", "HDATAA", ok}})},
       {"numbers out of order", syncBody({{2, "records", "HDATAA", ok}, {2, "records", "HDATAA", ok}})},
       {"a length past the end", syncBody({{1, "records", "HDATAA", ok}}).substr(0, 40)},

@@ -10,10 +10,10 @@
 #include <system_error>
 #include <vector>
 
+#include "files/answer_log_line.h"
 #include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/run_time.h"
-#include "program/records/answer_log.h"
 #include "program/records/channels.h"
 
 using namespace machine;

@@ -1,7 +1,7 @@
 #include "server/pupil_writes.h"
 
+#include "files/answer_log_line.h"
 #include "machine/files.h"
-#include "program/records/answer_log.h"
 
 using namespace machine;
 
@@ -33,26 +33,30 @@ bool readWord(std::string_view& text, std::string_view& word) {
   return true;
 }
 
-// Records as the drill writes them: a date of ten printable characters.
+// A problem's number as a record stores it: 16 bits, little-endian.
+int recordNumber(std::string_view record, size_t at) {
+  return static_cast<unsigned char>(record[at]) | static_cast<unsigned char>(record[at + 1]) << 8;
+}
+
+// Records as the drill writes them: a date of the calendar, and a problem of
+// at most three digits a side that leaves no negative difference.
 bool areWholeRecords(std::string_view data) {
   if (data.empty() || data.size() % RecordLength != 0) return false;
-  for (size_t at = 0; at < data.size(); at += RecordLength)
-    for (size_t i = 0; i < DateLength; ++i)
-      if (data[at + i] < 0x20 || data[at + i] > 0x7E) return false;
+  for (size_t at = 0; at < data.size(); at += RecordLength) {
+    const std::string_view record = data.substr(at, RecordLength);
+    const int minuend = recordNumber(record, DateLength), subtrahend = recordNumber(record, DateLength + 2);
+    if (!isDrillDate(record.substr(0, DateLength)) || minuend > 999 || subtrahend > minuend) return false;
+  }
   return true;
 }
 
-// Answer log lines: each one whole and not empty, valid UTF-8 without control
-// characters, and no header (the server writes that where a log begins).
+// Answer log lines: each one whole, an event line the drill writes (the
+// server writes the header where a log begins).
 bool areWholeLines(std::string_view data) {
   if (data.empty() || data.back() != '\n') return false;
-  size_t start = 0;
-  while (start < data.size()) {
+  for (size_t start = 0; start < data.size();) {
     const size_t end = data.find('\n', start);
-    const std::string_view line = data.substr(start, end - start);
-    if (line.empty() || line == answerLogHeader()) return false;
-    for (const Utf8Character& character : utf8Characters(line))
-      if (character.codePoint < 0x20 || character.codePoint == 0x7F || character.codePoint == 0xFFFD) return false;
+    if (!isAnswerLogLine(data.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;

@@ -32,9 +32,10 @@ struct PupilSync {
 };
 
 // The body read and checked: nullopt when anything in it is not what the
-// drill writes (a name it does not form, a record that is not whole, a date
-// of another shape, a line with a control character, the header line, numbers
-// out of order or past the body's end).
+// drill writes (a name it does not form, a record that is not whole, a day no
+// calendar has, a problem of more than three digits or below zero, a log line
+// the drill does not write (files/answer_log_line.h), the header line,
+// numbers out of order or past the body's end).
 std::optional<PupilSync> parsePupilSync(std::string_view body);
 
 // Whether the text names a tablet: 16 to 64 letters, digits, '-' or '_'.

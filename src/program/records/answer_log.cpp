@@ -87,15 +87,6 @@ std::optional<RecordFailure> logStart(bool replay, const char* mode, int interva
 
 }  // namespace
 
-const std::string& answerLogHeader() {
-  static const std::string header = [] {
-    Fields names;
-    for (size_t i = 0; i < names.size(); ++i) names[i] = F::ColumnNames[i];
-    return joined(names);
-  }();
-  return header;
-}
-
 std::optional<RecordFailure> logTestStart(int intervalSeconds) { return logStart(false, "", intervalSeconds); }
 
 std::optional<RecordFailure> logReplayStart(bool keep, int intervalSeconds) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "files/answer_log_line.h"
 #include "machine/sjis.h"
 #include "program/problem/answer_place.h"
 #include "program/records/record_failure.h"
@@ -41,6 +42,3 @@ void logTileRequest(AnswerPlace place, bool tileMode);
 void logLeft(AnswerPlace place, bool tileMode);
 void logTestEnd(float score);
 void logReplayEnd();
-
-// The header line and the columns of one line, without its line end.
-const std::string& answerLogHeader();

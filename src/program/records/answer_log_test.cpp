@@ -39,6 +39,16 @@ std::vector<Row> logRows(const std::string& name) {
   return rows;
 }
 
+// Every line after the header is one the class server takes as the drill's
+// (files/answer_log_line.h): the check and the writer must agree.
+void expectDrillLines(const std::string& name) {
+  std::istringstream in(readFile(name));
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, answerLogHeader());
+  while (std::getline(in, line)) EXPECT_TRUE(isAnswerLogLine(line)) << line;
+}
+
 // A line's columns from "event" on, as "event kind mode ..." with blanks for
 // the empty ones trimmed away at the end.
 std::string from(const Row& row, size_t first, size_t last) {
@@ -100,6 +110,7 @@ TEST_F(AnswerLogEntry, EveryKeyAndTileRequestIsALine) {
   EXPECT_EQ(std::filesystem::file_size("HDATATARO"), 4u * 14);  // three wrong digits and the tile request
   EXPECT_EQ(AnswerLog.WrongDigits, 3);
   EXPECT_EQ(AnswerLog.TileRequests, 1);
+  expectDrillLines("HLOGTARO.csv");
 }
 
 TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
@@ -111,6 +122,7 @@ TEST_F(AnswerLogEntry, EscIsALineWithTheCountsSoFar) {
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(from(rows[5], 2, 8), "esc test   4 764 647");
   EXPECT_EQ(from(rows[5], 10, 18), "tens    normal  1 1 0");
+  expectDrillLines("HLOGTARO.csv");
 }
 
 // The score field says how a test went: a test whose pools ran out before its
@@ -203,6 +215,7 @@ TEST_F(AnswerLogScenario, ATestEndsWithItsScoreAndTheWrongAnswerFileIsUnchanged)
   EXPECT_EQ(from(rows[rows.size() - 5], 2, 6), "problem test   99");
   const std::string record = std::string("2024-06-03\xFC\x02\x87\x02", 14);
   EXPECT_EQ(readFile("HDATA"), record + record + record);
+  expectDrillLines("HLOG.csv");
 }
 
 // A log that cannot be written from the start of a test has its own message,
@@ -243,6 +256,7 @@ TEST_F(AnswerLogScenario, AReplayLogsItsModeAndPlaces) {
   EXPECT_EQ(rows[6][6], "2");
   EXPECT_EQ(from(rows.back(), 2, 3), "end replay");
   EXPECT_EQ(from(rows.back(), 15, 18), " 2 0 0");  // no score
+  expectDrillLines("HLOG.csv");
 }
 
 }  // namespace
