@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <system_error>
 
 #include "machine/plain_text.h"
@@ -191,13 +192,21 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
     if (headerValue(request, "content-type") != "application/octet-stream")
       return textResponse(415, "Unsupported media type");
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
-    if (!sync) return textResponse(400, "Refused: not what the drill writes");
+    if (!sync) return textResponse(400, "ドリルが書く記録ではないため、受け付けません");
     const SyncOutcome outcome = store.apply(*sync);
-    if (outcome.failed) reportClassFolderProblem(found.served);
+    const bool applied = outcome.status == SyncOutcome::Status::Applied;
+    const bool cloned = outcome.status == SyncOutcome::Status::ClonedDevice;
+    if (!outcome.reason.empty())
+      std::fprintf(stderr, "velkora-server: class %s: %s\n", found.served.id.c_str(), outcome.reason.c_str());
+    if (outcome.status == SyncOutcome::Status::Failed) reportClassFolderProblem(found.served);
     HttpResponse response =
-        textResponse(outcome.failed ? 503 : 200, "applied " + std::to_string(outcome.applied) +
-                                                     (outcome.failed ? "\n" + outcome.message : std::string()));
+        textResponse(applied  ? 200
+                     : cloned ? 409
+                              : 503,
+                     "applied " + std::to_string(outcome.applied) + (applied ? std::string() : "\n" + outcome.message));
     response.headers.emplace_back("X-Velkora-Applied", std::to_string(outcome.applied));
+    // The page takes a new id of its own and sends its writes again under it.
+    if (cloned) response.headers.emplace_back("X-Velkora-Device", "fresh");
     return response;
   }
   return textResponse(404, "Not found");

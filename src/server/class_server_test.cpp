@@ -107,7 +107,7 @@ TEST_F(ClassServerTest, WritesAreAppliedOnceHoweverOftenTheyAreSent) {
   EXPECT_EQ(readFile(root / "4b" / "HDATA山田").size(), 3u * 14);
 }
 
-TEST_F(ClassServerTest, AWriteWhoseAnswerWasLostIsKnownByWhatTheFileHolds) {
+TEST_F(ClassServerTest, AWriteWhoseAnswerWasLostIsKnownByItsNumber) {
   const std::string mine = record("2024-06-03", 352, 7);
   ASSERT_EQ(sync("4b", syncBody({{5, "records", "HDATAA", mine}})).status, 200);
   // Meanwhile another tablet appended; the first one, never answered, sends again.
@@ -116,13 +116,6 @@ TEST_F(ClassServerTest, AWriteWhoseAnswerWasLostIsKnownByWhatTheFileHolds) {
       200);
   ASSERT_EQ(sync("4b", syncBody({{5, "records", "HDATAA", mine}})).status, 200);
   EXPECT_EQ(readFile(root / "4b" / "HDATAA").size(), 2u * 14);
-
-  // The journal says write 6 began, but the server stopped before the record
-  // reached the file: sent again, it is written.
-  std::ofstream(root / "4b" / ".velkora-devices" / Device, std::ios::binary | std::ios::trunc)
-      << "6 28 0" << std::string(57, ' ') << "\n";
-  ASSERT_EQ(sync("4b", syncBody({{6, "records", "HDATAA", mine}})).status, 200);
-  EXPECT_EQ(readFile(root / "4b" / "HDATAA").size(), 3u * 14);
 }
 
 TEST_F(ClassServerTest, ALatePutBackTakesOnlyTheCompletedRecordsAndKeepsTheOthersWritten) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -14,20 +15,26 @@
 #include "files/learner_file_names.h"
 #include "machine/files.h"
 #include "machine/run_time.h"
-#include "program/records/channels.h"
+#include "server/removed_records.h"
 
 using namespace machine;
 
 namespace {
 
 constexpr const char* JournalFolder = ".velkora-devices";
-constexpr size_t JournalBytes = 64;
+// The thread's channels are the store's own: a request is served on one thread.
+constexpr int StoreChannel = 1;
 // A wrong-answer file larger than this (a million records) is not sent to a page.
 constexpr int32_t LargestSentFile = 16 * 1024 * 1024;
 // How far before a write's recorded length an answer log's torn line may begin.
 constexpr off_t LongestLine = 64 * 1024;
+// How much of an answer log after a begun write is looked through for it.
+constexpr off_t LongestLookedAt = 4 * 1024 * 1024;
 
-// The data is what counts: a journal rewritten in place keeps its length.
+const char* const JournalUnreadable =
+    "この端末の送信の記録が読めないため、受け付けられません。先生に知らせてください。";
+const char* const JournalUnwritable = "記録を書けませんでした（端末の記録）";
+
 void syncFd(int fd, bool dataOnly = false) {
   int result;
   do result = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
@@ -39,7 +46,7 @@ void syncFd(int fd, bool dataOnly = false) {
 class HeldChannel {
  public:
   HeldChannel() = default;
-  ~HeldChannel() { closeChannel(WrongAnswerChannel); }
+  ~HeldChannel() { closeChannel(StoreChannel); }
   HeldChannel(const HeldChannel&) = delete;
   HeldChannel& operator=(const HeldChannel&) = delete;
 };
@@ -79,69 +86,63 @@ Text resolvedTarget(const LearnerFileName& name) {
   return name.kind == LearnerFileKind::WrongAnswers ? resolvedFileName(name.sjis) : name.sjis;
 }
 
-bool holdsRecordsAt(const std::vector<unsigned char>& records, const std::string& data) {
-  for (size_t at = 0; at + data.size() <= records.size(); at += RecordLength)
-    if (std::equal(data.begin(), data.end(), records.begin() + static_cast<std::ptrdiff_t>(at))) return true;
+JournalEntry doneEntry(uint64_t sequence, uint64_t digest) {
+  JournalEntry entry;
+  entry.sequence = sequence;
+  entry.digest = digest;
+  return entry;
+}
+
+// Whether the lines of a begun write stand in the log, at a line's start at or
+// after where the log's last whole line ended before it.
+bool linesStand(int folderFd, const JournalEntry& begun) {
+  const FileState now = fileState(folderFd, begun.file);
+  if (!now.exists) return false;
+  const off_t before = begun.length <= now.length ? begun.length : 0;
+  const off_t from = before > LongestLine ? before - LongestLine : 0;
+  const off_t span = std::min(now.length - from, LongestLookedAt);
+  const std::string bytes = readFrom(folderFd, begun.file, from, static_cast<size_t>(span));
+  for (size_t at = 0; at + begun.size <= bytes.size(); ++at)
+    if ((at == 0 ? from == 0 : bytes[at - 1] == '\n') &&
+        dataDigest(std::string_view(bytes).substr(at, begun.size)) == begun.resultDigest)
+      return true;
   return false;
 }
 
-bool holdsLinesAt(const std::string& bytes, bool atStart, const std::string& data) {
-  for (size_t at = bytes.find(data); at != std::string::npos; at = bytes.find(data, at + 1))
-    if ((at == 0 && atStart) || (at > 0 && bytes[at - 1] == '\n')) return true;
+// Takes off what a begun append wrote of its records, when the file (the
+// same one) holds more than before it and less than the whole append: with
+// the file's lock held since, nothing after it is anyone else's.
+void cutBack(int folderFd, const JournalEntry& begun) {
+  const FileState now = fileState(folderFd, begun.file);
+  if (now.inode != begun.inode || now.length <= begun.length ||
+      now.length >= begun.length + static_cast<off_t>(begun.size))
+    return;
+  const int fd = ::openat(folderFd, begun.file.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) runtimeError("記録を書けませんでした（書きかけの記録）");
+  const bool cut = ::ftruncate(fd, begun.length) == 0;
+  try {
+    if (cut) syncFd(fd);
+  } catch (const RuntimeError&) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+  if (!cut) runtimeError("記録を書けませんでした（書きかけの記録）");
+}
+
+// Whether the records of a begun append stand where it wrote them, the
+// wrong-answer file open and locked on the store's channel; where they do not,
+// what of them was written is taken off again.
+bool recordsStand(int folderFd, const JournalEntry& begun) {
+  const FileState now = fileState(folderFd, begun.file);
+  if (now.inode != begun.inode) return false;
+  if (now.length >= begun.length + static_cast<off_t>(begun.size))
+    return dataDigest(readFrom(folderFd, begun.file, begun.length, begun.size)) == begun.resultDigest;
+  cutBack(folderFd, begun);
   return false;
 }
 
 }  // namespace
-
-// What the tablet's journal says of its last write begun.
-struct ClassStore::Journal {
-  uint64_t sequence = 0;
-  int64_t length = 0;  // of the file before the write
-  uint64_t inode = 0;  // of the file before the write
-
-  static Journal read(int journalFd, const std::string& device) {
-    Journal journal;
-    const int fd = ::openat(journalFd, device.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return journal;
-    char text[JournalBytes + 1] = {};
-    const ssize_t n = ::pread(fd, text, JournalBytes, 0);
-    ::close(fd);
-    unsigned long long sequence = 0, inode = 0;
-    long long length = 0;
-    if (n > 0 && std::sscanf(text, "%llu %lld %llu", &sequence, &length, &inode) == 3) {
-      journal.sequence = sequence;
-      journal.length = length;
-      journal.inode = inode;
-    }
-    return journal;
-  }
-
-  // On the disk when this returns; false when the class has too many tablets.
-  bool write(int journalFd, const std::string& device, std::atomic<size_t>& journals) const {
-    int fd = ::openat(journalFd, device.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const bool created = fd < 0 && errno == ENOENT;
-    if (created) {
-      if (journals >= DeviceLimit) return false;
-      fd = ::openat(journalFd, device.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    }
-    if (fd < 0) runtimeError("記録を書けませんでした（端末の記録）");
-    char text[JournalBytes];
-    std::fill(std::begin(text), std::end(text), ' ');
-    const int used = std::snprintf(text, sizeof text, "%llu %lld %llu", static_cast<unsigned long long>(sequence),
-                                   static_cast<long long>(length), static_cast<unsigned long long>(inode));
-    text[used] = ' ';
-    text[JournalBytes - 1] = '\n';
-    const bool written = ::pwrite(fd, text, JournalBytes, 0) == static_cast<ssize_t>(JournalBytes);
-    if (written) syncFd(fd, !created);
-    ::close(fd);
-    if (!written) runtimeError("記録を書けませんでした（端末の記録）");
-    if (created) {
-      syncFd(journalFd);
-      ++journals;
-    }
-    return true;
-  }
-};
 
 ClassStore::ClassStore(int folderFd) : folderFd_(folderFd) {
   if (::mkdirat(folderFd_, JournalFolder, 0777) != 0 && errno != EEXIST) {
@@ -155,11 +156,7 @@ ClassStore::ClassStore(int folderFd) : folderFd_(folderFd) {
     ::close(folderFd_);
     throw std::system_error(error, std::generic_category(), JournalFolder);
   }
-  if (DIR* entries = ::fdopendir(::dup(journalFd_))) {
-    while (const dirent* entry = ::readdir(entries))
-      if (entry->d_name[0] != '.') ++journals_;
-    ::closedir(entries);
-  }
+  settleBegunWrites();
 }
 
 ClassStore::~ClassStore() {
@@ -180,103 +177,266 @@ std::mutex& ClassStore::deviceMutex(const std::string& device) {
   return *mutex;
 }
 
+// Counts the journals and settles what a stopped server left begun, before
+// any write of this one: then each file is as the begun write left it (or
+// as a desktop wrote it since).
+void ClassStore::settleBegunWrites() {
+  std::vector<std::string> devices;
+  if (DIR* entries = ::fdopendir(::dup(journalFd_))) {
+    while (const dirent* entry = ::readdir(entries))
+      if (isDeviceId(entry->d_name)) devices.emplace_back(entry->d_name);
+    ::closedir(entries);
+  }
+  journals_ = devices.size();
+  const FilesFolder inFolder(folderFd_);
+  for (const std::string& device : devices) {
+    JournalEntry entry;
+    std::string reason;
+    if (!readEntry(device, entry, reason) || entry.state != JournalEntry::State::Begun) continue;
+    try {
+      settle(device, entry);
+    } catch (const RuntimeError& error) {
+      // Left begun: settled at the tablet's next sync.
+      std::fprintf(stderr, "velkora-server: %s: %s\n", device.c_str(), error.what());
+    }
+  }
+}
+
+bool ClassStore::readEntry(const std::string& device, JournalEntry& entry, std::string& reason) const {
+  entry = JournalEntry{};
+  const int fd = ::openat(journalFd_, device.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return true;  // a tablet's first write
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  std::string text(JournalBytes + 1, '\0');
+  ssize_t n;
+  do n = ::pread(fd, text.data(), text.size(), 0);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return parseJournal(text, device, entry, reason);
+}
+
+bool ClassStore::writeEntry(const std::string& device, JournalEntry entry, bool sync, uint64_t& generation) {
+  entry.generation = generation + 1;
+  const std::string text = journalText(device, entry);
+  const auto slot = static_cast<off_t>(entry.generation % 2 * JournalEntryBytes);
+  const int fd = ::openat(journalFd_, device.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    const bool written = ::pwrite(fd, text.data(), text.size(), slot) == static_cast<ssize_t>(text.size());
+    try {
+      if (written && sync) syncFd(fd, true);
+    } catch (const RuntimeError&) {
+      ::close(fd);
+      throw;
+    }
+    ::close(fd);
+    if (!written) runtimeError(JournalUnwritable);
+    generation = entry.generation;
+    return true;
+  }
+  if (errno != ENOENT) runtimeError(JournalUnwritable);
+  // A new tablet: counted before its journal is made, so that no two make the
+  // last one at once; made whole beside its place and put there at one stroke.
+  if (journals_.fetch_add(1) >= DeviceLimit) {
+    --journals_;
+    return false;
+  }
+  std::string whole(JournalBytes, ' ');
+  whole[JournalEntryBytes - 1] = '\n';
+  whole.replace(static_cast<size_t>(slot), text.size(), text);
+  const std::string temporary = "." + device + ".new";
+  const int made = ::openat(journalFd_, temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool done = made >= 0 && ::pwrite(made, whole.data(), whole.size(), 0) == static_cast<ssize_t>(whole.size());
+  try {
+    if (done) syncFd(made);
+    done = done && ::renameat(journalFd_, temporary.c_str(), journalFd_, device.c_str()) == 0;
+    if (done) syncFd(journalFd_);
+  } catch (const RuntimeError&) {
+    done = false;
+  }
+  if (made >= 0) ::close(made);
+  if (!done) {
+    ::unlinkat(journalFd_, temporary.c_str(), 0);
+    --journals_;
+    runtimeError(JournalUnwritable);
+  }
+  generation = entry.generation;
+  return true;
+}
+
+void ClassStore::settle(const std::string& device, JournalEntry& entry) {
+  bool applied = false;
+  switch (entry.kind) {
+    case WriteKind::AppendLines: applied = linesStand(folderFd_, entry); break;
+    case WriteKind::AppendRecords: {
+      const std::optional<LearnerFileName> name = learnerFileName(entry.file);
+      if (name && openExistingChannel(StoreChannel, name->sjis)) {
+        const HeldChannel held;
+        applied = recordsStand(folderFd_, entry);
+      }
+      break;
+    }
+    case WriteKind::DropRecords: {
+      // Not made while the file it read is still in its place; once replaced,
+      // taken as made: made again it could take out records written since.
+      const FileState now = fileState(folderFd_, entry.file);
+      applied = !(now.exists && now.inode == entry.inode);
+      break;
+    }
+  }
+  uint64_t generation = entry.generation;
+  entry = applied ? doneEntry(entry.sequence, entry.digest) : doneEntry(entry.sequence - 1, 0);
+  writeEntry(device, entry, true, generation);
+  entry.generation = generation;
+}
+
 std::optional<StoredFile> ClassStore::wrongAnswers(const LearnerFileName& name) {
   const FilesFolder inFolder(folderFd_);
   const Text target = resolvedTarget(name);
-  if (!openExistingChannel(WrongAnswerChannel, target)) return std::nullopt;
+  if (!openExistingChannel(StoreChannel, target)) return std::nullopt;
   const HeldChannel held;
-  const int32_t length = channelLength(WrongAnswerChannel);
+  const int32_t length = channelLength(StoreChannel);
   if (length > LargestSentFile) runtimeError("記録ファイルが大きすぎて送れません");
-  const std::vector<unsigned char> records = readRecords(WrongAnswerChannel, 1, length / RecordLength);
+  const std::vector<unsigned char> records = readRecords(StoreChannel, 1, length / RecordLength);
   return StoredFile{sjisToUtf8(target), std::string(records.begin(), records.end())};
 }
 
-bool ClassStore::applyOne(const std::string& device, const PupilWrite& write) {
-  const Journal journal = Journal::read(journalFd_, device);
-  if (write.sequence < journal.sequence) return true;
-  const bool again = write.sequence == journal.sequence;
+bool ClassStore::applyOne(const std::string& device, const PupilWrite& write, uint64_t& generation) {
   const Text target = resolvedTarget(write.file);
-  const std::string utf8 = sjisToUtf8(target);
+  JournalEntry begun;
+  begun.state = JournalEntry::State::Begun;
+  begun.sequence = write.sequence;
+  begun.digest = writeDigest(write);
+  begun.kind = write.kind;
+  begun.file = sjisToUtf8(target);
+  begun.size = write.data.size();
+  begun.resultDigest = dataDigest(write.data);
+  const JournalEntry done = doneEntry(write.sequence, begun.digest);
   const auto count = write.data.size() / RecordLength;
   const auto* data = reinterpret_cast<const unsigned char*>(write.data.data());
 
   switch (write.kind) {
     case WriteKind::AppendRecords: {
-      openChannel(WrongAnswerChannel, target);
+      openChannel(StoreChannel, target);
       const HeldChannel held;
-      const int32_t length = channelLength(WrongAnswerChannel);
-      const int32_t end = length / RecordLength;
-      if (again) {
-        const auto from = static_cast<int32_t>(journal.length / RecordLength);
-        if (from <= end && holdsRecordsAt(readRecords(WrongAnswerChannel, from + 1, end - from), write.data))
-          return true;
+      const int32_t end = channelLength(StoreChannel) / RecordLength;
+      begun.inode = fileState(folderFd_, begun.file).inode;
+      begun.length = int64_t{end} * RecordLength;
+      if (!writeEntry(device, begun, true, generation)) return false;
+      try {
+        writeRecords(StoreChannel, end + 1, data, count);
+        flushChannel(StoreChannel);
+      } catch (const RuntimeError&) {
+        // Not on the disk for certain: taken off now, under the lock, and written when sent again.
+        cutBack(folderFd_, begun);
+        writeEntry(device, doneEntry(write.sequence - 1, 0), true, generation);
+        throw;
       }
-      const FileState before = fileState(folderFd_, utf8);
-      if (!Journal{write.sequence, length, before.inode}.write(journalFd_, device, journals_)) return false;
-      writeRecords(WrongAnswerChannel, end + 1, data, count);
-      flushChannel(WrongAnswerChannel);
-      return true;
+      break;
     }
     case WriteKind::AppendLines: {
-      const FileState before = fileState(folderFd_, utf8);
-      if (again && journal.length <= before.length) {
-        const off_t from = journal.length > LongestLine ? journal.length - LongestLine : 0;
-        const auto span = static_cast<size_t>(before.length - from);
-        if (holdsLinesAt(readFrom(folderFd_, utf8, from, span), from == 0, write.data)) return true;
-      }
-      if (!Journal{write.sequence, before.length, before.inode}.write(journalFd_, device, journals_)) return false;
+      const FileState before = fileState(folderFd_, begun.file);
+      begun.inode = before.inode;
+      begun.length = before.length;
+      if (!writeEntry(device, begun, true, generation)) return false;
+      // A log not written stays begun, and is settled at the next sync by what it holds.
       appendLine(target, write.data.substr(0, write.data.size() - 1), answerLogHeader() + "\n");
-      return true;
+      break;
     }
     case WriteKind::DropRecords: {
-      if (!openExistingChannel(WrongAnswerChannel, target)) return true;  // nothing left to drop
+      if (!openExistingChannel(StoreChannel, target))
+        return writeEntry(device, done, true, generation);  // nothing left to drop
       const HeldChannel held;
-      const FileState before = fileState(folderFd_, utf8);
-      if (again && before.inode != journal.inode) return true;  // replaced by this write
-      const int32_t length = channelLength(WrongAnswerChannel);
-      const std::vector<unsigned char> records = readRecords(WrongAnswerChannel, 1, length / RecordLength);
+      const int32_t length = channelLength(StoreChannel);
+      const std::vector<unsigned char> records = readRecords(StoreChannel, 1, length / RecordLength);
       // Each completed record leaves the file once, where it first stands:
       // where another tablet's put-back took it already, nothing more goes.
       std::map<std::string, size_t> leaving;
       for (size_t at = 0; at < write.data.size(); at += RecordLength) ++leaving[write.data.substr(at, RecordLength)];
-      std::vector<unsigned char> kept;
-      kept.reserve(records.size());
-      bool dropped = false;
+      std::string kept;
+      std::vector<std::string> removed;
       for (size_t at = 0; at < records.size(); at += RecordLength) {
-        const auto record = records.begin() + static_cast<std::ptrdiff_t>(at);
-        const auto found = leaving.find(std::string(record, record + RecordLength));
+        std::string record(records.begin() + static_cast<std::ptrdiff_t>(at),
+                           records.begin() + static_cast<std::ptrdiff_t>(at + RecordLength));
+        const auto found = leaving.find(record);
         if (found != leaving.end() && found->second > 0) {
           --found->second;
-          dropped = true;
+          removed.push_back(std::move(record));
         } else {
-          kept.insert(kept.end(), record, record + RecordLength);
+          kept += record;
         }
       }
-      if (!dropped) return true;
-      if (!Journal{write.sequence, length, before.inode}.write(journalFd_, device, journals_)) return false;
+      if (removed.empty()) return writeEntry(device, done, true, generation);
+      keepRemovedRecords(folderFd_, device, begun.file, removed);
+      begun.inode = fileState(folderFd_, begun.file).inode;
+      begun.length = length;
+      begun.resultDigest = dataDigest(kept);
+      if (!writeEntry(device, begun, true, generation)) return false;
+      // Not replaced: left begun, and settled at the next sync by whether it was.
       FileReplacement replacement(target);
-      replacement.write(kept.data(), kept.size() / RecordLength);
+      replacement.write(reinterpret_cast<const unsigned char*>(kept.data()), kept.size() / RecordLength);
       replacement.commit();
-      return true;
+      break;
     }
   }
-  return false;
+  // Done before the lock is let go and the answer given. Not synced: a server
+  // killed leaves it in the system's cache, and a begun entry after a power
+  // cut is settled by the file.
+  try {
+    writeEntry(device, done, false, generation);
+  } catch (const RuntimeError&) {
+  }
+  return true;
 }
 
 SyncOutcome ClassStore::apply(const PupilSync& sync) {
   SyncOutcome outcome;
   const std::lock_guard<std::mutex> lock(deviceMutex(sync.device));
   const FilesFolder inFolder(folderFd_);
+  JournalEntry entry;
+  std::string reason;
+  if (!readEntry(sync.device, entry, reason)) {
+    outcome.status = SyncOutcome::Status::Failed;
+    outcome.message = JournalUnreadable;
+    outcome.reason = std::string(JournalFolder) + "/" + sync.device + ": " + reason;
+    return outcome;
+  }
+  try {
+    if (entry.state == JournalEntry::State::Begun) settle(sync.device, entry);
+  } catch (const RuntimeError& error) {
+    outcome.status = SyncOutcome::Status::Failed;
+    outcome.message = outcome.reason = error.what();
+    return outcome;
+  }
+  outcome.applied = entry.sequence;
+  uint64_t generation = entry.generation;
+  if (sync.writes.empty()) return outcome;
+  // A tablet sends its writes from its oldest not answered: a sync that ends
+  // before the journal's last write, or holds another write of that number,
+  // comes from another browser with the same id.
+  bool cloned = sync.writes.back().sequence < entry.sequence;
+  for (const PupilWrite& write : sync.writes)
+    if (write.sequence == entry.sequence && entry.digest != 0 && writeDigest(write) != entry.digest) cloned = true;
+  if (cloned) {
+    outcome.status = SyncOutcome::Status::ClonedDevice;
+    outcome.message = "この端末の番号がほかの端末と同じでした。新しい番号で送りなおします。";
+    outcome.reason = "tablet " + sync.device + " sent numbers another browser used";
+    return outcome;
+  }
   for (const PupilWrite& write : sync.writes) {
+    if (write.sequence <= entry.sequence) continue;
     try {
-      if (!applyOne(sync.device, write)) {
-        outcome.failed = true;
-        outcome.message = "このクラスの端末が多すぎます";
+      if (!applyOne(sync.device, write, generation)) {
+        outcome.status = SyncOutcome::Status::Failed;
+        outcome.message = outcome.reason = "このクラスの端末が多すぎます";
         break;
       }
     } catch (const RuntimeError& error) {
-      outcome.failed = true;
-      outcome.message = error.what();
+      outcome.status = SyncOutcome::Status::Failed;
+      outcome.message = outcome.reason = error.what();
       break;
     }
     outcome.applied = write.sequence;

@@ -3,11 +3,14 @@
 // at floor(length / 14) x 14, the answer log's line append, the replacement by
 // rename), each write on the disk before it is answered.
 //
-// Each tablet's writes carry its sequence numbers. Before a write is applied,
-// the tablet's journal in the folder (".velkora-devices/<device>") is told its
-// number and what the file held, under the file's lock; a write sent again is
-// then known as applied, also when the server stopped between the write and
-// its answer.
+// Each tablet's writes carry its sequence numbers, and its journal in the
+// folder (device_journal.h) says which of them is applied: a write is begun
+// there before it is made, and marked done before it is answered, all under
+// the file's lock. A write sent again is known by its number alone, whatever
+// the file holds now; one begun but never marked (the server stopped) is
+// settled, when the folder's store opens, by what its file holds. Each
+// record a put-back takes out is kept in the class's history first
+// (removed_records.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -20,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "server/device_journal.h"
 #include "server/pupil_writes.h"
 
 struct StoredFile {
@@ -28,15 +32,18 @@ struct StoredFile {
 };
 
 struct SyncOutcome {
+  enum class Status { Applied, Failed, ClonedDevice };
+  Status status = Status::Applied;
   uint64_t applied = 0;  // the tablet's last write applied, now or before
-  bool failed = false;   // a write could not be made: the later ones wait
-  std::string message;   // why, UTF-8
+  std::string message;   // why not, UTF-8, for the pupil
+  std::string reason;    // why not, for the server's log
 };
 
 class ClassStore {
  public:
-  // Works in the folder open on `folderFd`, which it takes over (and closes);
-  // throws std::system_error when the tablets' journals cannot be kept there.
+  // Works in the folder open on `folderFd`, which it takes over (and closes),
+  // and settles the writes its tablets' journals say were begun; throws
+  // std::system_error when the tablets' journals cannot be kept there.
   explicit ClassStore(int folderFd);
   ~ClassStore();
   ClassStore(const ClassStore&) = delete;
@@ -51,16 +58,27 @@ class ClassStore {
   // folder, not removed (a folder made anew may get the inode of a removed one).
   bool worksIn(const struct stat& folder) const;
 
-  // Applies the writes not yet applied, in order, and stops at the first that fails.
+  // Applies the writes not yet applied, in order, and stops at the first that
+  // fails. A tablet whose numbers are not its own (its writes numbered as
+  // another's already applied: a browser copied with its id) is told so and
+  // nothing of its sync is applied.
   SyncOutcome apply(const PupilSync& sync);
 
   // At most this many tablets keep a journal in one class folder.
   static constexpr size_t DeviceLimit = 10000;
 
  private:
-  struct Journal;
   std::mutex& deviceMutex(const std::string& device);
-  bool applyOne(const std::string& device, const PupilWrite& write);
+  // The tablet's entry; false, with the reason, when its journal cannot be trusted.
+  bool readEntry(const std::string& device, JournalEntry& entry, std::string& reason) const;
+  // Writes the entry as the one after `generation` (which it counts on), in
+  // that one's slot; on the disk when this returns (unless `sync` is false).
+  // False when the class has too many tablets for a new one.
+  bool writeEntry(const std::string& device, JournalEntry entry, bool sync, uint64_t& generation);
+  // A begun write settled by what its file holds: done, or not applied (then undone where it began).
+  void settle(const std::string& device, JournalEntry& entry);
+  void settleBegunWrites();
+  bool applyOne(const std::string& device, const PupilWrite& write, uint64_t& generation);
 
   int folderFd_ = -1;
   int journalFd_ = -1;

@@ -1,0 +1,393 @@
+// The pupils' writes exactly once, over real class folders: a write answered
+// 200 is in the files once, and one answered otherwise is not, or is once
+// when sent again; whatever bytes it holds, whoever else writes the learner's
+// file meanwhile (another tablet, a desktop with the same locks), however the
+// server stopped, and however the tablet's journal was damaged.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/answer_log_line.h"
+#include "host/headless/scratch_directory.h"
+#include "machine/files.h"
+#include "server/class_server.h"
+#include "server/device_journal.h"
+#include "server/removed_records.h"
+#include "test_support/file_bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string A = "tablet-a-0123456789";
+const std::string B = "tablet-b-0123456789";
+const std::string File = "HDATAA";
+
+std::string record(int day, int minuend, int subtrahend) {
+  std::string bytes = "2024-06-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+  bytes += static_cast<char>(minuend & 0xFF);
+  bytes += static_cast<char>(minuend >> 8);
+  bytes += static_cast<char>(subtrahend & 0xFF);
+  bytes += static_cast<char>(subtrahend >> 8);
+  return bytes;
+}
+
+struct Write {
+  uint64_t sequence;
+  std::string kind;
+  std::string data;
+  std::string name = File;
+};
+
+std::string syncBody(const std::string& device, const std::vector<Write>& writes) {
+  std::string body = "velkora-sync 1 " + device + "\n";
+  for (const Write& write : writes)
+    body += std::to_string(write.sequence) + " " + write.kind + " " + std::to_string(write.name.size()) + " " +
+            std::to_string(write.data.size()) + "\n" + write.name + write.data;
+  return body;
+}
+
+ino_t inodeOf(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A desktop on the same class folder: the drill's own file service, its locks.
+class Desktop {
+ public:
+  explicit Desktop(const fs::path& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), inFolder_(fd_) {}
+  ~Desktop() { ::close(fd_); }
+  void append(const std::string& records) {
+    machine::openChannel(1, machine::Text::fromBytes(File));
+    const int32_t end = machine::channelLength(1) / machine::RecordLength;
+    machine::writeRecords(1, end + 1, reinterpret_cast<const unsigned char*>(records.data()),
+                          records.size() / machine::RecordLength);
+    machine::flushChannel(1);
+    machine::closeChannel(1);
+  }
+  // A re-presentation afresh that completed every record: the file goes.
+  void putBackAll() {
+    machine::openChannel(1, machine::Text::fromBytes(File));
+    machine::FileReplacement replacement(machine::Text::fromBytes(File));
+    replacement.commit();
+    machine::closeChannel(1);
+  }
+
+ private:
+  int fd_;
+  machine::FilesFolder inFolder_;
+};
+
+class WritePath : public ::testing::Test {
+ public:
+  WritePath() {
+    fs::create_directories(folder);
+    restart();
+  }
+
+  // A server started anew on the same folder, as after a kill.
+  void restart() { server = std::make_unique<ClassServer>(root, nullptr); }
+
+  HttpResponse sync(const std::string& device, const std::vector<Write>& writes) const {
+    HttpRequest request;
+    request.method = "POST";
+    request.path = "/4b/api/sync";
+    request.headers["content-type"] = "application/octet-stream";
+    request.body = syncBody(device, writes);
+    return server->handle(request);
+  }
+
+  void expectStatus(const std::string& device, const std::vector<Write>& writes, int status,
+                    const std::string& what = "") const {
+    const HttpResponse response = sync(device, writes);
+    EXPECT_EQ(response.status, status) << what << ": " << response.body;
+  }
+
+  std::string file() const { return readFile(folder / File); }
+  fs::path journal(const std::string& device) const { return folder / ".velkora-devices" / device; }
+
+  void writeJournal(const std::string& device, const JournalEntry& entry) const {
+    std::string whole(JournalBytes, ' ');
+    whole.replace(entry.generation % 2 * JournalEntryBytes, JournalEntryBytes, journalText(device, entry));
+    std::ofstream(journal(device), std::ios::binary | std::ios::trunc) << whole;
+  }
+
+  ScratchDirectory scratch;
+  fs::path root = scratch.path();
+  fs::path folder = root / "4b";
+  std::unique_ptr<ClassServer> server;
+};
+
+TEST_F(WritePath, EveryByteValueSentAgainIsAppliedOnce) {
+  std::string expected;
+  for (int byte = 0; byte < 256; ++byte) {
+    // Each byte value in the minuend's and the subtrahend's low byte.
+    const std::string mine = record(3, 512 + byte, byte);
+    const Write write{static_cast<uint64_t>(byte + 1), "records", mine};
+    expectStatus(A, {write}, 200);
+    // Its answer lost: sent again alone, after another tablet's append, and with the next one.
+    expectStatus(A, {write}, 200);
+    expectStatus(B, {{static_cast<uint64_t>(byte + 1), "records", record(4, 100, 1)}}, 200);
+    expectStatus(A, {write}, 200);
+    expected += mine + record(4, 100, 1);
+  }
+  EXPECT_EQ(file(), expected);
+}
+
+// Two tablets and a desktop on one learner's file, their answers lost and
+// their writes sent again in every order that matters.
+TEST_F(WritePath, TabletsAndADesktopOnOneLearnerEachWriteOnce) {
+  const std::string p = record(1, 352, 7), x = record(3, 764, 647), y = record(4, 545, 200);
+  using Step = std::function<void(WritePath&)>;
+  auto send = [](const std::string& device, Write write) {
+    return Step([=](WritePath& test) { test.expectStatus(device, {write}, 200, write.kind); });
+  };
+  auto desktop = [](std::function<void(Desktop&)> action) {
+    return Step([=](WritePath& test) {
+      Desktop desk(test.folder);
+      action(desk);
+    });
+  };
+  const struct {
+    const char* what;
+    std::string before;
+    std::vector<Step> steps;
+    std::string after;
+  } cases[] = {
+      {"A's append sent again after B's put-back of older records",
+       p,
+       {send(A, {1, "records", x}), send(B, {1, "drop", p}), send(A, {1, "records", x})},
+       x},
+      {"A's append sent again after B completed it",
+       "",
+       {send(A, {1, "records", x}), send(B, {1, "drop", x}), send(A, {1, "records", x})},
+       ""},
+      {"A's put-back sent again after B wrote the same record anew",
+       p,
+       {send(A, {1, "drop", p}), send(B, {1, "records", p}), send(A, {1, "drop", p})},
+       p},
+      {"A's put-back sent again after B replaced the file",
+       p + x,
+       {send(A, {1, "drop", p}), send(B, {1, "drop", x}), send(B, {2, "records", y}), send(A, {1, "drop", p})},
+       y},
+      {"the same record from two tablets is two wrong answers",
+       "",
+       {send(A, {1, "records", x}), send(B, {1, "records", x}), send(A, {1, "records", x}), send(B, {1, "records", x})},
+       x + x},
+      {"A's append sent again after a desktop's put-back took it",
+       "",
+       {send(A, {1, "records", x}), desktop([](Desktop& d) { d.putBackAll(); }), send(A, {1, "records", x})},
+       ""},
+      {"A's append sent again after a desktop's append",
+       "",
+       {send(A, {1, "records", x}), desktop([&](Desktop& d) { d.append(y); }), send(A, {1, "records", x})},
+       x + y},
+      {"a record twice in a row, one of them completed", x + x, {send(A, {1, "drop", x}), send(A, {1, "drop", x})}, x},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (!c.before.empty()) std::ofstream(folder / File, std::ios::binary) << c.before;
+    for (const Step& step : c.steps) step(*this);
+    EXPECT_EQ(file(), c.after) << c.what;
+  }
+}
+
+// The server stopped between a write begun and its answer: the journal says
+// begun, the file holds what the write did of it. Started again, the server
+// settles it, and the write sent again is in the file once.
+TEST_F(WritePath, AWriteBegunBeforeAStopIsSettledByWhatItsFileHolds) {
+  const std::string p = record(1, 352, 7), x = record(3, 764, 647), y = record(4, 545, 200);
+  const std::string line = "2024-06-03,10:20:30,key,test,,,1,764,647,100,ones,9,7,wrong,normal,,,,\n";
+  const std::string log = "HLOGA.csv";
+  const struct {
+    const char* what;
+    WriteKind kind;
+    std::string before;  // the file before the write
+    std::string now;     // what the stop left
+    std::string data;
+    bool replaced;  // the stop came after the file was put in place (a drop)
+    std::string after;
+  } cases[] = {
+      {"an append made whole", WriteKind::AppendRecords, p, p + x + y, x + y, false, p + x + y},
+      {"an append cut short", WriteKind::AppendRecords, p, p + x + y.substr(0, 5), x + y, false, p + x + y},
+      {"an append half made", WriteKind::AppendRecords, p, p + x, x + y, false, p + x + y},
+      {"an append not made", WriteKind::AppendRecords, p, p, x + y, false, p + x + y},
+      {"a put-back made", WriteKind::DropRecords, p + x, x, p, true, x},
+      {"a put-back not made", WriteKind::DropRecords, p + x, p + x, p, false, x},
+      {"a line made", WriteKind::AppendLines, "", line, line, false, line},
+      {"a line not made", WriteKind::AppendLines, "", "", line, false, line},
+      {"a line torn", WriteKind::AppendLines, "", line.substr(0, 30), line, false, line},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder / ".velkora-devices");
+    const bool lines = c.kind == WriteKind::AppendLines;
+    const std::string name = lines ? log : File;
+    const std::string header = answerLogHeader() + "\n";
+    const std::string before = lines && !c.before.empty() ? header + c.before : c.before;
+    if (!before.empty()) std::ofstream(folder / name, std::ios::binary) << before;
+    JournalEntry begun;
+    begun.state = JournalEntry::State::Begun;
+    begun.generation = 7;
+    begun.sequence = 5;
+    begun.kind = c.kind;
+    begun.file = name;
+    begun.size = c.data.size();
+    begun.inode = inodeOf(folder / name);
+    begun.length = static_cast<int64_t>(before.size());
+    begun.resultDigest = dataDigest(c.kind == WriteKind::DropRecords ? c.now : c.data);
+    PupilWrite write;
+    write.sequence = 5;
+    write.kind = c.kind;
+    write.file.utf8 = name;
+    write.data = c.data;
+    begun.digest = writeDigest(write);
+    writeJournal(A, begun);
+    const std::string now = lines && !c.now.empty() ? header + c.now : c.now;
+    if (c.replaced) {
+      std::ofstream(folder / ".new", std::ios::binary) << now;
+      fs::rename(folder / ".new", folder / name);
+    } else if (!now.empty() || fs::exists(folder / name)) {
+      std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << now;
+    }
+    restart();
+    expectStatus(A,
+                 {{5,
+                   lines                              ? "lines"
+                   : c.kind == WriteKind::DropRecords ? "drop"
+                                                      : "records",
+                   c.data, name}},
+                 200, c.what);
+    const std::string expected = lines ? header + c.after : c.after;
+    EXPECT_EQ(readFile(folder / name), expected) << c.what;
+  }
+}
+
+TEST_F(WritePath, ADamagedOrForeignJournalIsRefusedWithNothingWritten) {
+  const std::string x = record(3, 764, 647);
+  expectStatus(A, {{1, "records", x}}, 200);
+  expectStatus(B, {{1, "records", x}}, 200);
+  const std::string good = readFile(journal(A));
+  std::string flipped = good;
+  flipped[30] ^= 1;
+  flipped[JournalEntryBytes + 30] ^= 1;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short", good.substr(0, 100)},
+      {"garbage", std::string(JournalEntryBytes, 'x')},
+      {"a bit changed in each entry", flipped},
+      {"another tablet's", readFile(journal(B))},
+      {"the old one-line form", "1 0 0" + std::string(58, ' ') + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(journal(A), std::ios::binary | std::ios::trunc) << c.text;
+    const std::string before = file();
+    const HttpResponse response = sync(A, {{1, "records", x}, {2, "records", x}});
+    EXPECT_EQ(response.status, 503) << c.what;
+    EXPECT_NE(response.body.find("この端末の送信の記録が読めない"), std::string::npos) << c.what;
+    EXPECT_EQ(file(), before) << c.what;
+    EXPECT_EQ(readFile(journal(A)), c.text) << c.what;
+  }
+}
+
+// A disk that took only part of the newest entry: the one before it tells
+// what was applied, since nothing of a write is made before its entry is whole.
+TEST_F(WritePath, AJournalEntryCutShortLeavesTheOneBeforeIt) {
+  const std::string x = record(3, 764, 647), y = record(4, 545, 200);
+  expectStatus(A, {{1, "records", x}}, 200);
+  std::string journalText = readFile(journal(A));
+  // Entries 1 (write 1 begun) and 2 (write 1 done); entry 3, write 2 begun, torn in slot 1.
+  journalText.replace(JournalEntryBytes + 40, 100, std::string(100, '\0'));
+  std::ofstream(journal(A), std::ios::binary | std::ios::trunc) << journalText;
+  expectStatus(A, {{1, "records", x}, {2, "records", y}}, 200);
+  expectStatus(A, {{2, "records", y}}, 200);
+  EXPECT_EQ(file(), x + y);
+}
+
+TEST_F(WritePath, ATabletWithAnotherBrowsersIdIsToldToTakeItsOwn) {
+  const std::string x = record(3, 764, 647), y = record(4, 545, 200), z = record(5, 881, 36);
+  expectStatus(A, {{1, "records", x}}, 200);
+  // A copy of the same browser, the same id and number, another write.
+  HttpResponse response = sync(A, {{1, "records", y}});
+  EXPECT_EQ(response.status, 409);
+  EXPECT_NE(std::find(response.headers.begin(), response.headers.end(),
+                      std::pair<std::string, std::string>("X-Velkora-Device", "fresh")),
+            response.headers.end());
+  expectStatus(A, {{2, "records", z}}, 200);
+  // Numbers that end before the journal's last write.
+  EXPECT_EQ(sync(A, {{1, "records", y}}).status, 409);
+  // The first browser's own writes sent again are still known as its own.
+  expectStatus(A, {{1, "records", x}, {2, "records", z}}, 200);
+  // The copy under its new id: its write lands once.
+  expectStatus(B, {{1, "records", y}}, 200);
+  EXPECT_EQ(file(), x + z + y);
+}
+
+TEST_F(WritePath, AFullDiskAnswersNoAndTheWriteSentAgainLandsOnce) {
+  const std::string x = record(3, 764, 647), y = record(4, 545, 200), z = record(5, 881, 36);
+  std::string earlier;
+  for (int i = 0; i < 100; ++i) earlier += record(1, 100 + i, i);  // longer than the tablet's journal
+  std::ofstream(folder / File, std::ios::binary) << earlier;
+  expectStatus(A, {{1, "records", x}}, 200);
+  // The disk takes 20 bytes more: the next two records are cut short.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{}, full{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  full = limit;
+  full.rlim_cur = earlier.size() + x.size() + 20;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+  const HttpResponse response = sync(A, {{2, "records", y + z}});
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(response.status, 503);
+  EXPECT_EQ(file(), earlier + x);  // what was written of it taken off again
+  expectStatus(A, {{2, "records", y + z}}, 200);
+  expectStatus(A, {{2, "records", y + z}}, 200);
+  EXPECT_EQ(file(), earlier + x + y + z);
+}
+
+TEST_F(WritePath, EveryRecordAPutBackTakesIsKeptForTheTeacherToRestore) {
+  const std::string p = record(1, 352, 7), x = record(3, 764, 647);
+  std::ofstream(folder / File, std::ios::binary) << p << x;
+  expectStatus(A, {{1, "drop", p + x}}, 200);  // the whole file goes
+  EXPECT_FALSE(fs::exists(folder / File));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<RemovedRecord> removed = removedRecords(fd);
+  ASSERT_EQ(removed.size(), 2u);
+  EXPECT_EQ(removed[0].record, x);  // the newest first
+  EXPECT_EQ(removed[1].record, p);
+  EXPECT_EQ(removed[0].device, A);
+  EXPECT_EQ(removed[0].file, File);
+  EXPECT_LE(std::time(nullptr) - removed[0].removed, 60);
+
+  std::string message;
+  EXPECT_TRUE(restoreRemovedRecord(fd, removed[1].id, message)) << message;
+  EXPECT_EQ(file(), p);
+  EXPECT_FALSE(restoreRemovedRecord(fd, removed[1].id, message));  // only once
+  EXPECT_FALSE(message.empty());
+  EXPECT_EQ(file(), p);
+  ASSERT_EQ(removedRecords(fd).size(), 1u);
+  // A put-back sent again takes nothing more, nor keeps anything more.
+  expectStatus(A, {{1, "drop", p + x}}, 200);
+  EXPECT_EQ(file(), p);
+  EXPECT_EQ(removedRecords(fd).size(), 1u);
+  ::close(fd);
+}
+
+}  // namespace
