@@ -125,8 +125,10 @@ std::shared_ptr<ClassStore> ClassServer::storeOf(const FoundClass& found) const 
   }
   try {
     store = std::make_shared<ClassStore>(fd);
-  } catch (const std::system_error&) {
-    reportClassFolderProblem(found.served);
+  } catch (const std::system_error& error) {
+    // Another server in the folder is no problem of its modes.
+    if (reportClassFolderProblem(found.served).empty())
+      std::fprintf(stderr, "velkora-server: class %s: %s\n", found.served.id.c_str(), error.what());
     return nullptr;
   }
   return store;

@@ -48,11 +48,12 @@ std::string syncBody(const std::vector<Write>& writes, const std::string& device
   return body;
 }
 
-// Every file below the folder with its bytes.
+// Every file below the folder with its bytes (but the lock a class's store holds while it works).
 std::map<std::string, std::string> contents(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(folder))
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
+    if (entry.is_regular_file() && entry.path().filename() != ".server.lock")
+      files[fs::relative(entry.path(), folder).string()] = readFile(entry.path());
   return files;
 }
 

@@ -156,10 +156,24 @@ ClassStore::ClassStore(int folderFd) : folderFd_(folderFd) {
     ::close(folderFd_);
     throw std::system_error(error, std::generic_category(), JournalFolder);
   }
+  // One server a class folder, also where two data folders hold it (one the
+  // other's class): its journals' begun writes are this server's alone to settle.
+  lockFd_ = ::openat(journalFd_, ".server.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (lockFd_ < 0 || ::fcntl(lockFd_, F_OFD_SETLK, &lock) != 0) {
+    const int error = errno;
+    if (lockFd_ >= 0) ::close(lockFd_);
+    ::close(journalFd_);
+    ::close(folderFd_);
+    throw std::system_error(error, std::generic_category(), "another server writes this class folder");
+  }
   settleBegunWrites();
 }
 
 ClassStore::~ClassStore() {
+  ::close(lockFd_);
   ::close(journalFd_);
   ::close(folderFd_);
 }

@@ -43,7 +43,8 @@ class ClassStore {
  public:
   // Works in the folder open on `folderFd`, which it takes over (and closes),
   // and settles the writes its tablets' journals say were begun; throws
-  // std::system_error when the tablets' journals cannot be kept there.
+  // std::system_error when the tablets' journals cannot be kept there, or
+  // another server works in the folder.
   explicit ClassStore(int folderFd);
   ~ClassStore();
   ClassStore(const ClassStore&) = delete;
@@ -82,6 +83,7 @@ class ClassStore {
 
   int folderFd_ = -1;
   int journalFd_ = -1;
+  int lockFd_ = -1;  // locked while this store lives
   std::mutex devicesMutex_;
   std::map<std::string, std::unique_ptr<std::mutex>> devices_;
   std::atomic<size_t> journals_{0};  // counted by the writes of several tablets at once

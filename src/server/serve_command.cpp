@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "machine/plain_text.h"
+#include "server/data_folder_lock.h"
 #include "server/folder_access.h"
 #include "server/http_server.h"
 #include "server/teacher_routes.h"
@@ -139,11 +140,13 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   settings.threads = std::clamp(std::thread::hardware_concurrency(), 4u, 16u);
 
   try {
+    DataFolderLock held(data);
     const PageAssets assets(page);
     const ClassServer routes(data, &assets);
     const HttpServer server(routes, settings);
     const std::string base = std::string(server.secure() ? "https://" : "http://") +
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());
+    held.tell(base);
     setPupilsAddressBase(base);  // for the QR code on the teacher's page
     const std::vector<ServedClass> classes = routes.classes();
     // A class this user cannot use is said at once, with what to run, not first to a teacher.

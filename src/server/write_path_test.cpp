@@ -22,6 +22,7 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/files.h"
 #include "server/class_server.h"
+#include "server/data_folder_lock.h"
 #include "server/device_journal.h"
 #include "server/removed_records.h"
 #include "test_support/file_bytes.h"
@@ -391,3 +392,34 @@ TEST_F(WritePath, EveryRecordAPutBackTakesIsKeptForTheTeacherToRestore) {
 }
 
 }  // namespace
+
+TEST(OneServerAFolder, ASecondServerOnADataFolderIsRefusedNamingTheFirst) {
+  ScratchDirectory scratch;
+  DataFolderLock first(scratch.path());
+  first.tell("http://192.0.2.1:8080");
+  try {
+    DataFolderLock second(scratch.path());
+    ADD_FAILURE() << "a second lock was taken";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("pid " + std::to_string(::getpid()) + ", http://192.0.2.1:8080"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+// The same class folder reached through two data folders (one the other's
+// class): the second server writes nothing there.
+TEST_F(WritePath, ASecondServerWritesNothingInAClassFolderTheFirstWorksIn) {
+  const std::string x = record(3, 764, 647);
+  expectStatus(A, {{1, "records", x}}, 200);
+  const ClassServer second(root, nullptr);
+  HttpRequest request;
+  request.method = "POST";
+  request.path = "/4b/api/sync";
+  request.headers["content-type"] = "application/octet-stream";
+  request.body = syncBody(A, {{1, "records", x}, {2, "records", x}});
+  EXPECT_EQ(second.handle(request).status, 503);
+  EXPECT_EQ(file(), x);
+  expectStatus(A, {{2, "records", x}}, 200);
+  EXPECT_EQ(file(), x + x);
+}
