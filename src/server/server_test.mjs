@@ -51,6 +51,15 @@ function startServer(port = 0) {
   });
 }
 
+// Polls until `condition` holds, at most `limitMs`.
+async function until(condition, what, limitMs = 60000) {
+  const end = Date.now() + limitMs;
+  while (!(await condition())) {
+    if (Date.now() > end) throw new Error(`not within ${limitMs} ms: ${what}`);
+    await new Promise((done) => setTimeout(done, 25));
+  }
+}
+
 function stopServer(signal = 'SIGTERM') {
   const ended = new Promise((done) => server.child.once('exit', done));
   server.child.kill(signal);
@@ -141,10 +150,14 @@ test('pages at once, the server killed and started again meanwhile: each file as
   try {
     await Promise.all(pupils.map(({page}, i) => startRepresentation(page, learners[i])));
     // The pupils answer; meanwhile the server is killed and, a moment later, started again.
-    const answering = Promise.all(pupils.map(({page}) => answer(page, Answers)));
-    await new Promise((done) => setTimeout(done, 400));
+    let answered = false;
+    const answering = Promise.all(pupils.map(({page}) => answer(page, Answers))).then(() => (answered = true));
+    // Killed once the pupils' wrong answers reach the disk, started again once a page has writes waiting for it.
+    await until(() => learners.some((learner) => classFile(`HDATA${learner}`).length > GivenRecords.length),
+        'a wrong answer on the disk');
     await stopServer('SIGKILL');
-    await new Promise((done) => setTimeout(done, 1500));
+    await until(async () => answered || (await Promise.all(pupils.map(({page}) => waitingWrites(page)))).some((n) => n > 0),
+        'a write waiting for the server');
     server = await startServer(server.port);
     await answering;
     await Promise.all(pupils.map(({page}) => allSent(page)));
@@ -288,4 +301,78 @@ test('a desktop program appends to the same folder while the server does: every 
   const records = Array.from({length: file.length / 14}, (_, i) => file.subarray(i * 14, i * 14 + 14));
   const fromServer = records.filter((record) => record.toString('latin1', 0, 10) === '1999-12-31');
   assert.deepEqual(fromServer, mine, 'the server\'s records, each once, in order');
+});
+
+test('a second server on the same data folder is refused, naming the first', async () => {
+  const second = spawn(nativeProgram(), ['serve', '--data', data, '--listen', '127.0.0.1:0', '--page', Site],
+      {stdio: ['ignore', 'pipe', 'pipe']});
+  let errorText = '';
+  second.stderr.on('data', (chunk) => (errorText += chunk));
+  const code = await new Promise((done) => second.on('exit', done));
+  assert.equal(code, 1);
+  assert.match(errorText, new RegExp(`served already \\(pid ${server.child.pid}, ${server.base.replace(/[.]/g, '\\.')}\\)`));
+});
+
+// A learner's name in Japanese too: its file name's length is sent in UTF-8 bytes.
+test('a pupil named 山田 whose sends fail: tried again by themselves, without waiting for the next write', async () => {
+  const learner = '山田';
+  writeFileSync(join(data, '4b', `HDATA${learner}`), GivenRecords);
+  const expected = expectedFiles(learner);
+  const {context, page, errors} = await openPupilPage();
+  try {
+    await startRepresentation(page, learner);
+    // Every send fails while the pupil answers; after the last key the program writes nothing more.
+    let failing = true;
+    let failed = 0;
+    await page.route('**/api/sync', (route) => (failing && ++failed ? route.abort('connectionreset') : route.continue()));
+    await answer(page, Answers);
+    await page.waitForFunction(() => document.getElementById('problem').textContent === '―', null, {timeout: 60000});
+    failing = false;
+    await allSent(page, 60000);
+    assert.ok(failed > 0, 'a send failed');
+    assert.deepEqual(classFile(`HDATA${learner}`), expected.records);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('two browsers with one tablet id (copied from one image): the copy takes an id of its own, nothing lost', async () => {
+  const [first, copy] = [await openPupilPage(), await openPupilPage()];
+  try {
+    const id = await first.page.evaluate(() => VelkoraStore.device());
+    // The copy gets the first one's id and next number, as a cloned browser profile would have them.
+    await copy.page.evaluate(async (shared) => {
+      const database = await new Promise((resolve, reject) => {
+        const request = indexedDB.open('velkora-class-server', 1);
+        request.onsuccess = () => resolve(request.result);
+        request.onerror = () => reject(request.error);
+      });
+      const transaction = database.transaction('device', 'readwrite');
+      transaction.objectStore('device').put(shared, 'id');
+      transaction.objectStore('device').put(1, 'next');
+      await new Promise((done) => (transaction.oncomplete = done));
+      database.close();
+    }, id);
+    await copy.page.reload();
+    await copy.page.waitForFunction(() => typeof VelkoraPage !== 'undefined' && VelkoraPage.frames > 0, null, {timeout: 60000});
+    assert.equal(await copy.page.evaluate(() => VelkoraStore.device()), id);
+    const learners = ['CLONEA', 'CLONEB'];
+    for (const learner of learners) writeFileSync(join(data, '4b', `HDATA${learner}`), GivenRecords);
+    const expected = expectedFiles(learners[0]);
+    await startRepresentation(first.page, learners[0]);
+    await answer(first.page, Answers);
+    await allSent(first.page);
+    await startRepresentation(copy.page, learners[1]);
+    await answer(copy.page, Answers);
+    await allSent(copy.page);
+    assert.notEqual(await copy.page.evaluate(() => VelkoraStore.device()), id);
+    for (const learner of learners) {
+      assert.deepEqual(classFile(`HDATA${learner}`), expected.records, `the records of ${learner}`);
+      assert.deepEqual(withoutTimes(classFile(`HLOG${learner}.csv`)), withoutTimes(expected.log), `the log of ${learner}`);
+    }
+    assert.deepEqual([...first.errors, ...copy.errors], []);
+  } finally {
+    await Promise.all([first.context.close(), copy.context.close()]);
+  }
 });

@@ -165,7 +165,8 @@ Velkora.remoteStore = (() => {
         cache: 'no-store',
       });
       const applied = Number(response.headers.get('X-Velkora-Applied') || 0);
-      return {status: response.status, applied, text: await response.text()};
+      const fresh = response.status === 409 && response.headers.get('X-Velkora-Device') === 'fresh';
+      return {status: response.status, applied, fresh, text: await response.text()};
     } finally {
       clearTimeout(timer);
     }
@@ -177,6 +178,27 @@ Velkora.remoteStore = (() => {
     if (!gone.length || !database) return;
     const transaction = database.transaction('writes', 'readwrite');
     transaction.objectStore('writes').delete(IDBKeyRange.upperBound(applied));
+    await transactionDone(transaction).catch(() => {});
+  }
+
+  function randomId() {
+    const random = crypto.getRandomValues(new Uint8Array(16));
+    return [...random].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+  }
+
+  // The server found this id's numbers used by another browser (one copied
+  // from the same image): a new id, and the writes that wait numbered anew
+  // under it, so that none of them is taken for the other's.
+  async function takeFreshId() {
+    device = randomId();
+    waiting.forEach((write, i) => (write.sequence = i + 1));
+    nextSequence = waiting.length + 1;
+    if (!database) return;
+    const transaction = database.transaction(['writes', 'device'], 'readwrite', {durability: 'strict'});
+    transaction.objectStore('writes').clear();
+    waiting.forEach((write) => transaction.objectStore('writes').put(write));
+    transaction.objectStore('device').put(device, 'id');
+    transaction.objectStore('device').put(nextSequence, 'next');
     await transactionDone(transaction).catch(() => {});
   }
 
@@ -198,6 +220,10 @@ Velkora.remoteStore = (() => {
         return false;  // no server: the writes wait
       }
       reachable = true;
+      if (answer.fresh) {
+        await takeFreshId();
+        continue;
+      }
       await forget(answer.applied);
       if (answer.status === 400 || answer.status === 403 || answer.status === 413 || answer.status === 415) {
         stuck = answer.text.trim();
@@ -342,8 +368,7 @@ Velkora.remoteStore = (() => {
         database = null;
       }
       if (!device) {
-        const random = crypto.getRandomValues(new Uint8Array(16));
-        device = [...random].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+        device = randomId();
         if (database) {
           const transaction = database.transaction('device', 'readwrite', {durability: 'strict'});
           transaction.objectStore('device').put(device, 'id');
