@@ -16,6 +16,7 @@
 #include "server/folder_access.h"
 #include "server/folder_file.h"
 #include "server/qr_code.h"
+#include "server/removed_records_page.h"
 #include "server/teacher_access.h"
 #include "server/teacher_pages.h"
 #include "server/zip_archive.h"
@@ -412,6 +413,12 @@ HttpResponse passwordChange(Visit& visit) {
   return response;
 }
 
+HttpResponse restoreRoute(Visit& visit) {
+  bool restored = false;
+  const std::string text = restoreRemoved(visit.served.folder, formFields(visit.request.body)["id"], restored);
+  return html(restored ? 200 : 409, shortMessage(visit, restored ? "もどしました" : "もどせませんでした", text));
+}
+
 HttpResponse notFound(const Visit& visit) {
   return html(404, shortMessage(visit, "ありません", "そのページはありません。"));
 }
@@ -425,7 +432,10 @@ HttpResponse report(Visit& visit) {
   return html(200, reportPage(visit.context, reportHtml(readClassFolder(visit.served.folder.string()), today())));
 }
 
-HttpResponse files(Visit& visit) { return html(200, filesPage(visit.context, learnerFilesOf(visit.served.folder))); }
+HttpResponse files(Visit& visit) {
+  return html(200, filesPage(visit.context, learnerFilesOf(visit.served.folder),
+                             removedRecordsSection(visit.served.folder, visit.prefix, visit.context.formToken)));
+}
 
 HttpResponse classList(Visit& visit) {
   std::vector<RegisterPupil> list = readClassList(visit.served.folder);
@@ -470,6 +480,7 @@ constexpr Route Routes[] = {
     {"GET", "/teacher/report", Needs::SignIn, 0, report},
     {"GET", "/teacher/files", Needs::SignIn, 0, files},
     {"GET", "/teacher/files.zip", Needs::SignIn, 0, filesArchive},
+    {"POST", "/teacher/removed", Needs::SignedForm, LongestFormBody, restoreRoute},
     {"GET", "/teacher/file", Needs::SignIn, 0, fileDownload},
     {"POST", "/teacher/file", Needs::SignedForm, LongestLearnerFile, fileUpload},
     {"GET", "/teacher/class-list", Needs::SignIn, 0, classList},

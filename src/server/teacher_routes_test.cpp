@@ -3,8 +3,10 @@
 // failed sign-ins. Each refusal leaves the class folder as it was.
 #include "server/teacher_routes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +18,7 @@
 
 #include "host/headless/scratch_directory.h"
 #include "server/class_list.h"
+#include "server/removed_records.h"
 #include "server/teacher_access.h"
 #include "server/teacher_pages.h"
 #include "test_support/file_bytes.h"
@@ -628,6 +631,37 @@ TEST_F(TeacherRoutes, ARegisterIsReadIntoTheFormWithoutBeingSaved) {
   EXPECT_EQ(found.status, 200);
   EXPECT_NE(found.body.find("\"text\":\"1,やまだ\\u000a\""), std::string::npos) << found.body;
   EXPECT_FALSE(fs::exists("4b/class-list.txt"));
+}
+
+// What a tablet's put-back took out: listed on the files page, put back by
+// the teacher once, and by nobody without the teacher's session and token.
+TEST_F(TeacherRoutes, ARecordAPutBackRemovedIsShownAndPutBackOnce) {
+  const std::string record("2024-05-31\xFC\x02\x87\x02", 14);
+  const int folder = ::open("4b", O_RDONLY | O_DIRECTORY);
+  keepRemovedRecords(folder, "tablet-0123456789abcdef", "HDATA12", {record});
+  ::close(folder);
+  const Signed teacher = signedIn(classB, Password);
+  HttpRequest files = request("GET", "/teacher/files");
+  files.headers["cookie"] = teacher.cookie;
+  const std::string page = teacherRoute(classB, files).body;
+  for (const char* shown : {"764 − 647", "2024-05-31", "tablet-0", "name=\"id\" value=\"1\""})
+    EXPECT_NE(page.find(shown), std::string::npos) << shown;
+
+  auto restore = [&](const std::string& cookie, const std::string& token) {
+    HttpRequest r = request("POST", "/teacher/removed");
+    r.headers["cookie"] = cookie;
+    r.headers["content-type"] = "application/x-www-form-urlencoded";
+    r.body = formBody({{"token", token}, {"id", "1"}});
+    return teacherRoute(classB, r).status;
+  };
+  const std::string before = readFile("4b/HDATA12");
+  EXPECT_EQ(restore("", teacher.token), 403);
+  EXPECT_EQ(restore(teacher.cookie, "forged"), 403);
+  EXPECT_EQ(readFile("4b/HDATA12"), before);
+  EXPECT_EQ(restore(teacher.cookie, teacher.token), 200);
+  EXPECT_EQ(readFile("4b/HDATA12"), before + record);
+  EXPECT_EQ(restore(teacher.cookie, teacher.token), 409);
+  EXPECT_EQ(readFile("4b/HDATA12"), before + record);
 }
 
 }  // namespace
