@@ -37,7 +37,10 @@ std::string_view line(std::string_view& input) {
   return taken;
 }
 
-bool isLearnerFile(const std::string& name) { return name.rfind("HDATA", 0) == 0 || name.rfind("HLOG", 0) == 0; }
+// A learner's file, or the history of what put-backs removed from them.
+bool isLearnerFile(const std::string& name) {
+  return name.rfind("HDATA", 0) == 0 || name.rfind("HLOG", 0) == 0 || name == ".velkora-removed";
+}
 
 void checkFolder() {
   for (const auto& entry : fs::recursive_directory_iterator(root())) {
