@@ -195,7 +195,7 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
       return textResponse(415, "Unsupported media type");
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
     if (!sync) return textResponse(400, "ドリルが書く記録ではないため、受け付けません");
-    const SyncOutcome outcome = store.apply(*sync);
+    const SyncOutcome outcome = store.apply(*sync, request.peer);
     const bool applied = outcome.status == SyncOutcome::Status::Applied;
     const bool cloned = outcome.status == SyncOutcome::Status::ClonedDevice;
     if (!outcome.reason.empty())

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -406,7 +409,25 @@ bool ClassStore::applyOne(const std::string& device, const PupilWrite& write, ui
   return true;
 }
 
-SyncOutcome ClassStore::apply(const PupilSync& sync) {
+bool ClassStore::mayStartTablet(const std::string& peer) {
+  constexpr double PerSecond = NewTabletsAtOnce / 3600;
+  const std::lock_guard<std::mutex> lock(startsMutex_);
+  const std::time_t now = std::time(nullptr);
+  Starts& starts = starts_[peer];
+  starts.left = std::min(NewTabletsAtOnce, starts.left + PerSecond * static_cast<double>(now - starts.counted));
+  starts.counted = now;
+  if (starts.left < 1) return false;
+  starts.left -= 1;
+  // Addresses whose allowance is whole again are forgotten: the map holds only the busy ones.
+  if (starts_.size() > 10000)
+    for (auto at = starts_.begin(); at != starts_.end();)
+      at = at->second.left + PerSecond * static_cast<double>(now - at->second.counted) >= NewTabletsAtOnce
+               ? starts_.erase(at)
+               : std::next(at);
+  return true;
+}
+
+SyncOutcome ClassStore::apply(const PupilSync& sync, const std::string& peer) {
   SyncOutcome outcome;
   const std::lock_guard<std::mutex> lock(deviceMutex(sync.device));
   const FilesFolder inFolder(folderFd_);
@@ -428,6 +449,12 @@ SyncOutcome ClassStore::apply(const PupilSync& sync) {
   outcome.applied = entry.sequence;
   uint64_t generation = entry.generation;
   if (sync.writes.empty()) return outcome;
+  if (generation == 0 && !mayStartTablet(peer)) {  // no journal yet: a new tablet
+    outcome.status = SyncOutcome::Status::Failed;
+    outcome.message = "新しい端末が一度に多すぎます。しばらくしてから送りなおします。";
+    outcome.reason = "too many new tablets from " + peer;
+    return outcome;
+  }
   // A tablet sends its writes from its oldest not answered: a sync that ends
   // before the journal's last write, or holds another write of that number,
   // comes from another browser with the same id.

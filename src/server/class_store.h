@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,11 +63,14 @@ class ClassStore {
   // Applies the writes not yet applied, in order, and stops at the first that
   // fails. A tablet whose numbers are not its own (its writes numbered as
   // another's already applied: a browser copied with its id) is told so and
-  // nothing of its sync is applied.
-  SyncOutcome apply(const PupilSync& sync);
+  // nothing of its sync is applied. `peer` is the client's address: each
+  // address starts at most NewTabletsAtOnce new tablets, and as many again an
+  // hour, so that ids made up by one client take hours to fill a class.
+  SyncOutcome apply(const PupilSync& sync, const std::string& peer);
 
   // At most this many tablets keep a journal in one class folder.
   static constexpr size_t DeviceLimit = 10000;
+  static constexpr double NewTabletsAtOnce = 4000;
 
  private:
   std::mutex& deviceMutex(const std::string& device);
@@ -87,4 +91,12 @@ class ClassStore {
   std::mutex devicesMutex_;
   std::map<std::string, std::unique_ptr<std::mutex>> devices_;
   std::atomic<size_t> journals_{0};  // counted by the writes of several tablets at once
+  // The new tablets each address may still start, and when that was counted.
+  bool mayStartTablet(const std::string& peer);
+  struct Starts {
+    double left = NewTabletsAtOnce;
+    std::time_t counted = 0;
+  };
+  std::mutex startsMutex_;
+  std::map<std::string, Starts> starts_;
 };
