@@ -5,7 +5,9 @@
 // prints the latency of an append with the server's sync to the disk (p50,
 // p99), the server's CPU and resident memory, the errors; then 10,000
 // connections opened at once, each served or refused; then the page's first
-// load and a reload from the server in bytes transferred.
+// load and a reload from the server in bytes transferred. Beside the server's
+// figures, in the same run: the disk's own floor (the same pupils doing the
+// same syncs without the server), and the server's syncs a write (by strace).
 //
 // Run after a native build and ./web.sh, with enough open files:
 //   sh -c 'ulimit -n 65536; node bench/server/pupils_load.mjs [PUPILS] [SECONDS]'
@@ -14,8 +16,8 @@
 // On a disk that other programs write to as well, the p99 moves a lot from one
 // minute to the next: to compare two builds, run both at once, each with its
 // own VELKORA_BINARY, so that both meet the same disk.
-import {spawn} from 'node:child_process';
-import {mkdirSync, mkdtempSync, readFileSync, rmSync, statfsSync} from 'node:fs';
+import {spawn, spawnSync} from 'node:child_process';
+import {mkdirSync, mkdtempSync, promises as files, readFileSync, rmSync, statfsSync} from 'node:fs';
 import {connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -30,8 +32,15 @@ const Connections = 10000;
 
 const data = mkdtempSync(join(process.env.VELKORA_BENCH_DIR || tmpdir(), 'velkora-load-'));
 mkdirSync(join(data, '4b'));
-const server = spawn(nativeProgram(), ['serve', '--data', data, '--listen', '127.0.0.1:0', '--page', `${SourceDir}/build/web/site`],
-    {stdio: ['ignore', 'pipe', 'inherit']});
+// The server's syncs to the disk counted by strace (only those calls stop it), where there is one.
+const syncCount = join(data, 'syncs.txt');
+const serve = [nativeProgram(), 'serve', '--data', data, '--listen', '127.0.0.1:0', '--page', `${SourceDir}/build/web/site`];
+const traced = spawnSync('sh', ['-c', 'command -v strace'], {encoding: 'utf8'}).stdout.trim() !== '';
+const server = traced
+  ? spawn('strace', ['--seccomp-bpf', '-f', '-c', '-e', 'trace=fsync,fdatasync', '-o', syncCount, ...serve],
+      {stdio: ['ignore', 'pipe', 'inherit']})
+  : spawn(serve[0], serve.slice(1), {stdio: ['ignore', 'pipe', 'inherit']});
+const serverPid = () => (traced ? Number(readFileSync(`/proc/${server.pid}/task/${server.pid}/children`, 'utf8').trim()) : server.pid);
 const base = await new Promise((resolve) => {
   let output = '';
   server.stdout.on('data', (chunk) => {
@@ -42,8 +51,8 @@ const base = await new Promise((resolve) => {
 });
 
 function serverUsage() {
-  const stat = readFileSync(`/proc/${server.pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  const status = readFileSync(`/proc/${server.pid}/status`, 'utf8');
+  const stat = readFileSync(`/proc/${serverPid()}/stat`, 'utf8').split(') ')[1].split(' ');
+  const status = readFileSync(`/proc/${serverPid()}/status`, 'utf8');
   const kib = (field) => Number(status.match(new RegExp(`${field}:\\s+(\\d+)`))[1]);
   return {cpuSeconds: (Number(stat[11]) + Number(stat[12])) / 100, rssKiB: kib('VmRSS'), peakKiB: kib('VmHWM')};
 }
@@ -71,6 +80,7 @@ function send(agent, path, options = {}, body = null) {
 
 const latencies = [];
 let errors = 0;
+let writes = 0;  // answered, each a record or a log line
 
 async function pupil(index, until) {
   const agent = new Agent({keepAlive: true, maxSockets: 1});
@@ -81,7 +91,7 @@ async function pupil(index, until) {
   await new Promise((done) => setTimeout(done, Math.random() * KeyMs));
   while (Date.now() < until) {
     const started = performance.now();
-    const line = Buffer.from(`2024-06-03,10:20:30,key,test,,0,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
+    const line = Buffer.from(`2024-06-03,10:20:30,key,test,,,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
     const parts = [Buffer.from(`velkora-sync 1 ${device}\n${++sequence} lines ${name.length + 8} ${line.length}\nHLOG${name}.csv`), line];
     if (sequence % 5 === 0) {
       parts.push(Buffer.from(`${++sequence} records ${name.length + 5} 14\nHDATA${name}`), record(352, 7));
@@ -90,6 +100,7 @@ async function pupil(index, until) {
       const response = await send(agent, '/4b/api/sync',
           {method: 'POST', headers: {'content-type': 'application/octet-stream'}}, Buffer.concat(parts));
       if (response.status !== 200 || response.body.toString() !== `applied ${sequence}\n`) ++errors;
+      else writes += parts.length / 2;
     } catch (error) {
       ++errors;
     }
@@ -105,6 +116,32 @@ async function pupil(index, until) {
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 
+// The disk's own floor: the same pupils doing the same syncs without the server
+// (a journal entry rewritten in place and synced, then the line or the record
+// appended and synced), as many at once as the server has threads.
+const floorLatencies = [];
+async function floorPupil(index, until, folder) {
+  const journal = await files.open(join(folder, `journal-${index}`), 'w+');
+  const log = await files.open(join(folder, `HLOGP${index}.csv`), 'a');
+  const records = await files.open(join(folder, `HDATAP${index}`), 'a');
+  const entry = Buffer.alloc(512, 0x20);
+  const line = Buffer.from('2024-06-03,10:20:30,key,test,,,1,352,7,900,ones,5,5,right,normal,,,,\n');
+  let sequence = 0;
+  await new Promise((done) => setTimeout(done, Math.random() * KeyMs));
+  while (Date.now() < until) {
+    const started = performance.now();
+    for (const [file, bytes] of ++sequence % 5 === 0 ? [[log, line], [records, record(352, 7)]] : [[log, line]]) {
+      await journal.write(entry, 0, entry.length, 0);
+      await journal.datasync();
+      await file.write(bytes);
+      await file.sync();
+    }
+    floorLatencies.push(performance.now() - started);
+    await new Promise((done) => setTimeout(done, Math.max(0, KeyMs - (performance.now() - started))));
+  }
+  await Promise.all([journal.close(), log.close(), records.close()]);
+}
+
 const before = serverUsage();
 const until = Date.now() + Seconds * 1000;
 await Promise.all(Array.from({length: Pupils}, (_, i) => pupil(i, until)));
@@ -117,6 +154,13 @@ console.log(`append latency with the sync: p50 ${percentile(sorted, 50).toFixed(
     `max ${sorted[sorted.length - 1].toFixed(1)} ms`);
 console.log(`server CPU: ${(((used.cpuSeconds - before.cpuSeconds) / Seconds) * 100).toFixed(1)} % of one core; ` +
     `resident ${(used.rssKiB / 1024).toFixed(1)} MiB, peak ${(used.peakKiB / 1024).toFixed(1)} MiB`);
+const floorFolder = join(data, 'floor');
+mkdirSync(floorFolder);
+const floorUntil = Date.now() + Seconds * 1000;
+await Promise.all(Array.from({length: Pupils}, (_, i) => floorPupil(i, floorUntil, floorFolder)));
+const floorSorted = [...floorLatencies].sort((a, b) => a - b);
+console.log(`the disk's floor, the same syncs without the server (${process.env.UV_THREADPOOL_SIZE || 4} at once): ` +
+    `p50 ${percentile(floorSorted, 50).toFixed(1)} ms, p99 ${percentile(floorSorted, 99).toFixed(1)} ms`);
 
 // 10,000 connections at once, each asking for a file: served, or refused at the door.
 const outcomes = {served: 0, refused: 0};
@@ -150,5 +194,13 @@ for (const file of ['', 'index.js', 'index.wasm']) {
 }
 console.log(`the page's first load: ${(first / 1024).toFixed(1)} KiB transferred; a reload: ${(again / 1024).toFixed(1)} KiB`);
 
-server.kill('SIGTERM');
+const ended = new Promise((done) => server.once('exit', done));
+process.kill(serverPid(), 'SIGTERM');  // strace, where it counts, ends with it and writes its count
+await ended;
+if (traced) {
+  const calls = readFileSync(syncCount, 'utf8').split('\n').map((row) => row.trim().split(/\s+/))
+      .filter((row) => row[row.length - 1] === 'fsync' || row[row.length - 1] === 'fdatasync')
+      .reduce((sum, row) => sum + Number(row[3]), 0);
+  console.log(`syncs to the disk: ${calls} for ${writes} answered writes, ${(calls / writes).toFixed(2)} a write`);
+}
 rmSync(data, {recursive: true, force: true});
