@@ -17,6 +17,7 @@
 #include "files/answer_log_line.h"
 #include "host/headless/scratch_directory.h"
 #include "test_support/file_bytes.h"
+#include "test_support/pupil_sync.h"
 
 namespace fs = std::filesystem;
 
@@ -25,27 +26,13 @@ namespace {
 const std::string Device = "0123456789abcdef";
 
 std::string record(const std::string& date, int minuend, int subtrahend) {
-  std::string bytes = date;
-  bytes += static_cast<char>(minuend & 0xFF);
-  bytes += static_cast<char>(minuend >> 8);
-  bytes += static_cast<char>(subtrahend & 0xFF);
-  bytes += static_cast<char>(subtrahend >> 8);
-  return bytes;
+  return wrongAnswerRecord(date, minuend, subtrahend);
 }
 
-struct Write {
-  uint64_t sequence;
-  std::string kind;
-  std::string name;
-  std::string data;
-};
+using Write = SyncWrite;
 
 std::string syncBody(const std::vector<Write>& writes, const std::string& device = Device) {
-  std::string body = "velkora-sync 1 " + device + "\n";
-  for (const Write& write : writes)
-    body += std::to_string(write.sequence) + " " + write.kind + " " + std::to_string(write.name.size()) + " " +
-            std::to_string(write.data.size()) + "\n" + write.name + write.data;
-  return body;
+  return ::syncBody(device, writes);
 }
 
 // Every file below the folder with its bytes (but the lock a class's store holds while it works).

@@ -26,6 +26,7 @@
 #include "server/device_journal.h"
 #include "server/removed_records.h"
 #include "test_support/file_bytes.h"
+#include "test_support/pupil_sync.h"
 
 namespace fs = std::filesystem;
 
@@ -36,14 +37,10 @@ const std::string B = "tablet-b-0123456789";
 const std::string File = "HDATAA";
 
 std::string record(int day, int minuend, int subtrahend) {
-  std::string bytes = "2024-06-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
-  bytes += static_cast<char>(minuend & 0xFF);
-  bytes += static_cast<char>(minuend >> 8);
-  bytes += static_cast<char>(subtrahend & 0xFF);
-  bytes += static_cast<char>(subtrahend >> 8);
-  return bytes;
+  return wrongAnswerRecord("2024-06-" + std::string(day < 10 ? "0" : "") + std::to_string(day), minuend, subtrahend);
 }
 
+// A write of the learner's wrong-answer file unless another file is named.
 struct Write {
   uint64_t sequence;
   std::string kind;
@@ -52,11 +49,9 @@ struct Write {
 };
 
 std::string syncBody(const std::string& device, const std::vector<Write>& writes) {
-  std::string body = "velkora-sync 1 " + device + "\n";
-  for (const Write& write : writes)
-    body += std::to_string(write.sequence) + " " + write.kind + " " + std::to_string(write.name.size()) + " " +
-            std::to_string(write.data.size()) + "\n" + write.name + write.data;
-  return body;
+  std::vector<SyncWrite> sent;
+  for (const Write& write : writes) sent.push_back({write.sequence, write.kind, write.name, write.data});
+  return syncBody(device, sent);
 }
 
 ino_t inodeOf(const fs::path& path) {
@@ -417,7 +412,7 @@ TEST_F(WritePath, ASecondServerWritesNothingInAClassFolderTheFirstWorksIn) {
   request.method = "POST";
   request.path = "/4b/api/sync";
   request.headers["content-type"] = "application/octet-stream";
-  request.body = syncBody(A, {{1, "records", x}, {2, "records", x}});
+  request.body = syncBody(A, std::vector<Write>{{1, "records", x}, {2, "records", x}});
   EXPECT_EQ(second.handle(request).status, 503);
   EXPECT_EQ(file(), x);
   expectStatus(A, {{2, "records", x}}, 200);
