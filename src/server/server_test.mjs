@@ -376,3 +376,33 @@ test('two browsers with one tablet id (copied from one image): the copy takes an
     await Promise.all([first.context.close(), copy.context.close()]);
   }
 });
+
+test('a put-back waiting to be sent: applied to the file the page shows, and a record\'s twin kept', async () => {
+  const learner = 'TWIN';
+  // Two records alike (today's wrong answer to the same problem, twice); the
+  // afresh re-presentation answers one wrong again, so one of them stays.
+  const twin = wrongAnswerRecord('2024-06-03', 352, 7);
+  writeFileSync(join(data, '4b', `HDATA${learner}`), Buffer.concat([twin, twin]));
+  const script = `${clockLine(Today)}\nidle\nkey GRPH+3\nidle\nkey 0\nidle\ntype ${learner}\nkey RET\nidle\n` +
+      'key 9 5 4 3\nidle\nkey 5 4 3\nidle\n';
+  const expected = runHeadless(script, {[`HDATA${learner}`]: Buffer.concat([twin, twin])}).get(`HDATA${learner}`);
+  assert.deepEqual(expected, twin);
+  const {context, page, errors} = await openPupilPage();
+  try {
+    let failing = true;
+    await page.route('**/api/sync', (route) => (failing ? route.abort('connectionreset') : route.continue()));
+    await startRepresentation(page, learner, '0');
+    await answer(page, ['9', '5', '4', '3', '5', '4', '3']);
+    await page.waitForFunction(() => document.getElementById('problem').textContent === '―', null, {timeout: 60000});
+    // Named again while the put-back waits: the server's file with it applied.
+    await startRepresentation(page, learner, '1');
+    const shown = await page.evaluate((name) => Array.from(FS.readFile(VelkoraFolder.pathOf(name))), `HDATA${learner}`);
+    assert.deepEqual(Buffer.from(shown), expected);
+    failing = false;
+    await page.waitForFunction(() => VelkoraStore.waiting() === 0, null, {timeout: 60000});
+    assert.deepEqual(classFile(`HDATA${learner}`), expected);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
