@@ -147,7 +147,8 @@ bool recordsStand(int folderFd, const JournalEntry& begun) {
 
 }  // namespace
 
-ClassStore::ClassStore(int folderFd) : folderFd_(folderFd) {
+ClassStore::ClassStore(int folderFd, double newTabletsAtOnce)
+    : folderFd_(folderFd), newTabletsAtOnce_(newTabletsAtOnce) {
   if (::mkdirat(folderFd_, JournalFolder, 0777) != 0 && errno != EEXIST) {
     const int error = errno;
     ::close(folderFd_);
@@ -410,18 +411,20 @@ bool ClassStore::applyOne(const std::string& device, const PupilWrite& write, ui
 }
 
 bool ClassStore::mayStartTablet(const std::string& peer) {
-  constexpr double PerSecond = NewTabletsAtOnce / 3600;
+  const double perSecond = newTabletsAtOnce_ / 3600;
   const std::lock_guard<std::mutex> lock(startsMutex_);
   const std::time_t now = std::time(nullptr);
   Starts& starts = starts_[peer];
-  starts.left = std::min(NewTabletsAtOnce, starts.left + PerSecond * static_cast<double>(now - starts.counted));
+  starts.left = starts.left < 0
+                    ? newTabletsAtOnce_
+                    : std::min(newTabletsAtOnce_, starts.left + perSecond * static_cast<double>(now - starts.counted));
   starts.counted = now;
   if (starts.left < 1) return false;
   starts.left -= 1;
   // Addresses whose allowance is whole again are forgotten: the map holds only the busy ones.
   if (starts_.size() > 10000)
     for (auto at = starts_.begin(); at != starts_.end();)
-      at = at->second.left + PerSecond * static_cast<double>(now - at->second.counted) >= NewTabletsAtOnce
+      at = at->second.left + perSecond * static_cast<double>(now - at->second.counted) >= newTabletsAtOnce_
                ? starts_.erase(at)
                : std::next(at);
   return true;

@@ -46,7 +46,8 @@ class ClassStore {
   // and settles the writes its tablets' journals say were begun; throws
   // std::system_error when the tablets' journals cannot be kept there, or
   // another server works in the folder.
-  explicit ClassStore(int folderFd);
+  // `newTabletsAtOnce`: what each client address may start (tests lower it).
+  explicit ClassStore(int folderFd, double newTabletsAtOnce = NewTabletsAtOnce);
   ~ClassStore();
   ClassStore(const ClassStore&) = delete;
   ClassStore& operator=(const ClassStore&) = delete;
@@ -94,9 +95,10 @@ class ClassStore {
   // The new tablets each address may still start, and when that was counted.
   bool mayStartTablet(const std::string& peer);
   struct Starts {
-    double left = NewTabletsAtOnce;
+    double left = -1;  // not counted yet: the whole allowance
     std::time_t counted = 0;
   };
+  const double newTabletsAtOnce_;
   std::mutex startsMutex_;
   std::map<std::string, Starts> starts_;
 };

@@ -22,6 +22,7 @@
 #include "host/headless/scratch_directory.h"
 #include "machine/files.h"
 #include "server/class_server.h"
+#include "server/class_store.h"
 #include "server/data_folder_lock.h"
 #include "server/device_journal.h"
 #include "server/removed_records.h"
@@ -417,4 +418,30 @@ TEST_F(WritePath, ASecondServerWritesNothingInAClassFolderTheFirstWorksIn) {
   EXPECT_EQ(file(), x);
   expectStatus(A, {{2, "records", x}}, 200);
   EXPECT_EQ(file(), x + x);
+}
+
+// Made-up tablet ids from one address: refused past its allowance, while
+// another address's new tablet and the known tablets go on.
+TEST(NewTablets, EachAddressStartsOnlyItsAllowance) {
+  ScratchDirectory scratch;
+  const int fd = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ClassStore store(fd, 3);
+  auto sync = [&](const std::string& device, uint64_t sequence, const std::string& peer) {
+    PupilSync body;
+    body.device = device;
+    PupilWrite write;
+    write.sequence = sequence;
+    write.file.utf8 = File;
+    write.file.sjis = machine::Text::fromBytes(File);
+    write.data = record(3, 764, 647);
+    body.writes.push_back(write);
+    return store.apply(body, peer).status;
+  };
+  using Status = SyncOutcome::Status;
+  for (const char* device : {"made-up-000000000001", "made-up-000000000002", "made-up-000000000003"})
+    EXPECT_EQ(sync(device, 1, "192.0.2.66"), Status::Applied) << device;
+  EXPECT_EQ(sync("made-up-000000000004", 1, "192.0.2.66"), Status::Failed);
+  EXPECT_EQ(sync("made-up-000000000001", 2, "192.0.2.66"), Status::Applied);  // a known tablet
+  EXPECT_EQ(sync("real-tablet-00000001", 1, "192.0.2.10"), Status::Applied);
+  EXPECT_EQ(readFile(scratch.path() + "/" + File).size(), 5u * 14);
 }
