@@ -6,7 +6,7 @@ appended once unless a put-back took it, each log line once. The tablets
 resend what was not answered 200, as the page does; their records hold every
 byte value. Prints the figures; exits 1 on any fault.
 
-Usage: tools/server-crash-check.py [VELKORA_BINARY] [--kills N] [--budget SECONDS]
+Usage: tools/server-crash-check.py [VELKORA_SERVER_BINARY] [--kills N] [--budget SECONDS]
 """
 import argparse
 import collections
@@ -154,7 +154,7 @@ class Model:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary", nargs="?", default="build/sanitize/velkora")
+    parser.add_argument("binary", nargs="?", default="build/sanitize/velkora-server")
     parser.add_argument("--kills", type=int, default=120)
     parser.add_argument("--budget", type=float, default=60)
     args = parser.parse_args()
