@@ -134,8 +134,26 @@ Slot parseSlot(std::string_view text, const std::string& device, JournalEntry& e
 
 }  // namespace
 
+// The one line the server before this one wrote before each write: "<number>
+// <length> <inode>", 64 bytes. Its write was made in all but a stop between
+// the line and the write, so it is taken as applied.
+bool parseEarlierJournal(std::string_view text, JournalEntry& entry) {
+  if (text.size() != EarlierJournalBytes || text.back() != '\n') return false;
+  text.remove_suffix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const std::vector<std::string_view> w = words(text);
+  uint64_t length = 0, inode = 0;
+  if (w.size() != 3 || !number(w[0], 10, entry.sequence) || !number(w[1], 10, length) || !number(w[2], 10, inode))
+    return false;
+  entry.state = JournalEntry::State::Done;
+  entry.generation = 0;
+  entry.digest = 0;
+  return true;
+}
+
 bool parseJournal(std::string_view text, const std::string& device, JournalEntry& entry, std::string& reason) {
   reason = "壊れています";
+  if (parseEarlierJournal(text, entry)) return true;
   if (text.size() != JournalBytes) return false;
   bool found = false;
   for (size_t slot = 0; slot < 2; ++slot) {

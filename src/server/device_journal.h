@@ -42,10 +42,12 @@ uint64_t dataDigest(std::string_view bytes);
 // The entry as the journal file holds it, for that tablet.
 std::string journalText(const std::string& device, const JournalEntry& entry);
 
-// Reads a tablet's whole journal: its newest whole entry; false, with the
-// reason, when it holds none, or holds another tablet's.
+// Reads a tablet's whole journal: its newest whole entry (or, from a journal
+// of the server before this one, its write's number as the last applied);
+// false, with the reason, when it holds none, or holds another tablet's.
 bool parseJournal(std::string_view text, const std::string& device, JournalEntry& entry, std::string& reason);
 
 // Bytes of a slot: rewritten in place, one disk sector.
 inline constexpr size_t JournalEntryBytes = 512;
 inline constexpr size_t JournalBytes = 2 * JournalEntryBytes;
+inline constexpr size_t EarlierJournalBytes = 64;

@@ -290,7 +290,7 @@ TEST_F(WritePath, ADamagedOrForeignJournalIsRefusedWithNothingWritten) {
       {"garbage", std::string(JournalEntryBytes, 'x')},
       {"a bit changed in each entry", flipped},
       {"another tablet's", readFile(journal(B))},
-      {"the old one-line form", "1 0 0" + std::string(58, ' ') + "\n"},
+      {"the earlier server's line, cut", "1 0 0" + std::string(40, ' ') + "\n"},
   };
   for (const auto& c : cases) {
     std::ofstream(journal(A), std::ios::binary | std::ios::trunc) << c.text;
@@ -301,6 +301,19 @@ TEST_F(WritePath, ADamagedOrForeignJournalIsRefusedWithNothingWritten) {
     EXPECT_EQ(file(), before) << c.what;
     EXPECT_EQ(readFile(journal(A)), c.text) << c.what;
   }
+}
+
+// A journal of the server before this one: its write's number counts as
+// applied, and the tablet's next writes go on from it.
+TEST_F(WritePath, AnEarlierServersJournalIsReadAsTheLastWriteApplied) {
+  const std::string x = record(3, 764, 647), y = record(4, 545, 200);
+  fs::create_directories(folder / ".velkora-devices");
+  std::ofstream(journal(A), std::ios::binary) << "7 28 123456" << std::string(52, ' ') << "\n";
+  expectStatus(A, {{7, "records", x}}, 200);
+  EXPECT_EQ(file(), "");
+  expectStatus(A, {{7, "records", x}, {8, "records", y}}, 200);
+  expectStatus(A, {{8, "records", y}}, 200);
+  EXPECT_EQ(file(), y);
 }
 
 // A disk that took only part of the newest entry: the one before it tells
