@@ -103,7 +103,7 @@ async function pupil(port, index, until, run) {
   await new Promise((done) => setTimeout(done, Math.random() * KeyMs));
   while (Date.now() < until) {
     const started = performance.now();
-    const line = Buffer.from(`2024-06-03,10:20:30,key,test,,0,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
+    const line = Buffer.from(`2024-06-03,10:20:30,key,test,,,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
     const parts = [Buffer.from(`velkora-sync 1 ${device}\n${++sequence} lines ${name.length + 8} ${line.length}\nHLOG${name}.csv`), line];
     if (sequence % 5 === 0) parts.push(Buffer.from(`${++sequence} records ${name.length + 5} 14\nHDATA${name}`), record(352, 7));
     try {

@@ -25,7 +25,14 @@ const Data = mkdtempSync(join(tmpdir(), 'velkora-guard-'));
 const servers = [];
 
 // A server on the folder with `options`; resolves to its port once it listens.
-function startServer(options = []) {
+// One server a data folder: the one before is stopped first.
+async function startServer(options = []) {
+  for (const before of servers.splice(0)) {
+    if (before.exitCode !== null || before.signalCode !== null) continue;
+    const ended = new Promise((done) => before.once('exit', done));
+    before.kill('SIGTERM');
+    await ended;
+  }
   const child = spawn(nativeProgram(), ['serve', '--data', Data, '--listen', '127.0.0.1:0', ...options],
       {stdio: ['ignore', 'pipe', 'pipe']});
   servers.push(child);
@@ -123,7 +130,7 @@ test('an address holds its bound of connections, and no more unless the server i
     assert.ok(results.every((r) => r.status === 200 || (r.status === null && r.closed)), c.what);
     assert.equal((await send(port, '127.0.0.6', 'GET', '/4b/api/class-list')).status, 200, `${c.what}: another address`);
     for (const r of results) r.socket.destroy();
-    servers.pop().kill('SIGTERM');
+    servers.at(-1).kill('SIGTERM');  // the next start waits for it to end
   }
 });
 
