@@ -340,7 +340,7 @@ test('a pupil named 山田 whose sends fail: tried again by themselves, without 
 test('two browsers with one tablet id (copied from one image): the copy takes an id of its own, nothing lost', async () => {
   const [first, copy] = [await openPupilPage(), await openPupilPage()];
   try {
-    const id = await first.page.evaluate(() => VelkoraStore.device());
+    const id = await first.page.evaluate(() => Velkora.store.device());
     // The copy gets the first one's id and next number, as a cloned browser profile would have them.
     await copy.page.evaluate(async (shared) => {
       const database = await new Promise((resolve, reject) => {
@@ -355,8 +355,8 @@ test('two browsers with one tablet id (copied from one image): the copy takes an
       database.close();
     }, id);
     await copy.page.reload();
-    await copy.page.waitForFunction(() => typeof VelkoraPage !== 'undefined' && VelkoraPage.frames > 0, null, {timeout: 60000});
-    assert.equal(await copy.page.evaluate(() => VelkoraStore.device()), id);
+    await copy.page.waitForFunction(() => typeof Velkora !== 'undefined' && Velkora.page && Velkora.page.frames > 0, null, {timeout: 60000});
+    assert.equal(await copy.page.evaluate(() => Velkora.store.device()), id);
     const learners = ['CLONEA', 'CLONEB'];
     for (const learner of learners) writeFileSync(join(data, '4b', `HDATA${learner}`), GivenRecords);
     const expected = expectedFiles(learners[0]);
@@ -366,7 +366,7 @@ test('two browsers with one tablet id (copied from one image): the copy takes an
     await startRepresentation(copy.page, learners[1]);
     await answer(copy.page, Answers);
     await allSent(copy.page);
-    assert.notEqual(await copy.page.evaluate(() => VelkoraStore.device()), id);
+    assert.notEqual(await copy.page.evaluate(() => Velkora.store.device()), id);
     for (const learner of learners) {
       assert.deepEqual(classFile(`HDATA${learner}`), expected.records, `the records of ${learner}`);
       assert.deepEqual(withoutTimes(classFile(`HLOG${learner}.csv`)), withoutTimes(expected.log), `the log of ${learner}`);
@@ -396,10 +396,10 @@ test('a put-back waiting to be sent: applied to the file the page shows, and a r
     await page.waitForFunction(() => document.getElementById('problem').textContent === '―', null, {timeout: 60000});
     // Named again while the put-back waits: the server's file with it applied.
     await startRepresentation(page, learner, '1');
-    const shown = await page.evaluate((name) => Array.from(FS.readFile(VelkoraFolder.pathOf(name))), `HDATA${learner}`);
+    const shown = await page.evaluate((name) => Array.from(FS.readFile(Velkora.folder.pathOf(name))), `HDATA${learner}`);
     assert.deepEqual(Buffer.from(shown), expected);
     failing = false;
-    await page.waitForFunction(() => VelkoraStore.waiting() === 0, null, {timeout: 60000});
+    await page.waitForFunction(() => Velkora.store.waiting() === 0, null, {timeout: 60000});
     assert.deepEqual(classFile(`HDATA${learner}`), expected);
     assert.deepEqual(errors, []);
   } finally {
