@@ -12,7 +12,10 @@
 #include "machine/plain_text.h"
 #include "machine/run_time.h"
 #include "server/folder_access.h"
+#include "server/launch_sessions.h"
+#include "server/lti_routes.h"
 #include "server/teacher_routes.h"
+#include "teacher/report_text.h"
 
 using namespace machine;
 
@@ -22,6 +25,7 @@ namespace {
 
 // Bytes of a class's name: 21 full-width characters, far more than a school writes.
 constexpr size_t LongestClassId = 64;
+constexpr size_t LaunchTicketLimit = 256;
 
 HttpResponse textResponse(int status, const std::string& text) {
   HttpResponse response;
@@ -67,7 +71,8 @@ bool isClassId(const std::string& id) {
   return true;
 }
 
-ClassServer::ClassServer(const fs::path& data, const PageAssets* page) : data_(data), page_(page) {
+ClassServer::ClassServer(const fs::path& data, const PageAssets* page, LtiTool* lti)
+    : data_(data), page_(page), lti_(lti) {
   dataFd_ = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dataFd_ < 0) throw std::system_error(errno, std::generic_category(), data.string());
   if (holdsLearnerFiles(data)) {
@@ -135,14 +140,17 @@ std::shared_ptr<ClassStore> ClassServer::storeOf(const FoundClass& found) const 
 }
 
 size_t ClassServer::bodyLimit(const std::string& path) {
+  if (isLtiPath(path)) return LtiBodyLimit;
   std::string id, rest;
   if (!splitClass(path, id, rest)) return 0;
   if (isTeacherPath(rest)) return teacherBodyLimit(rest);
   if (rest == "/api/sync") return PupilSyncLimit;
+  if (rest == "/api/launch") return LaunchTicketLimit;
   return 0;
 }
 
 HttpResponse ClassServer::handle(const HttpRequest& request) const {
+  if (isLtiPath(request.path)) return lti_ ? ltiRoute(*lti_, classes(), request) : textResponse(404, "Not found");
   std::string id, rest;
   const std::optional<FoundClass> found = splitClass(request.path, id, rest) ? find(id) : std::nullopt;
   if (!found) return textResponse(404, "そのクラスはありません。アドレスのクラスの名前を確かめてください。");
@@ -163,9 +171,44 @@ HttpResponse ClassServer::handle(const HttpRequest& request) const {
   return textResponse(404, "そのページはありません。");
 }
 
+namespace {
+
+// The page of a pupil launched from the school's portal brings its ticket
+// (once) for the session it then holds: {"learner": ..., "session": ...}.
+HttpResponse launchedPupil(const ServedClass& served, const HttpRequest& request) {
+  if (request.method != "POST") return textResponse(405, "Method not allowed");
+  if (!fromOwnSite(request, false)) return textResponse(403, "Cross-site request refused");
+  const std::optional<Launched> launched = launchSessions().redeemTicket(request.body);
+  if (!launched || launched->teacher || launched->served.id != served.id || launched->served.folder != served.folder)
+    return textResponse(403, "この起動は使用済みか、期限が切れています。もう一度ポータルから開いてください。");
+  HttpResponse response = textResponse(200, "");
+  response.headers[0].second = "application/json; charset=utf-8";
+  response.body = "{\"learner\":" + jsonString(launched->learner) +
+                  ",\"session\":" + jsonString(launchSessions().openPupilSession(*launched)) + "}";
+  return response;
+}
+
+// Whether the file is one of the learner's own.
+bool isLearnersFile(const LearnerFileName& file, const std::string& learner) {
+  const std::optional<LearnerFileName> own =
+      learnerFileName((file.kind == LearnerFileKind::WrongAnswers ? "HDATA" + learner : "HLOG" + learner + ".csv"));
+  return own && own->utf8 == file.utf8;
+}
+
+}  // namespace
+
 HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& request) const {
   if (request.path == "/api/class-list") return classListRoute(found.served, request);
+  if (request.path == "/api/launch") return launchedPupil(found.served, request);
   if (request.path != "/api/records" && request.path != "/api/sync") return textResponse(404, "Not found");
+  // A launched pupil's page names its session: it may touch that learner's files alone.
+  std::optional<std::string> onlyLearner;
+  if (const std::string session = headerValue(request, "x-velkora-launch"); !session.empty()) {
+    const std::optional<Launched> launched = launchSessions().pupilSession(session);
+    if (!launched || launched->served.id != found.served.id || launched->served.folder != found.served.folder)
+      return textResponse(403, "ポータルからの起動が切れています。もう一度ポータルから開いてください。");
+    onlyLearner = launched->learner;
+  }
   const std::shared_ptr<ClassStore> kept = storeOf(found);
   if (!kept) return textResponse(503, "このクラスのフォルダーに書けません");
   ClassStore& store = *kept;
@@ -175,6 +218,7 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
     const std::optional<LearnerFileName> file =
         name == request.query.end() ? std::nullopt : learnerFileName(name->second);
     if (!file || file->kind != LearnerFileKind::WrongAnswers) return textResponse(400, "Not a wrong-answer file");
+    if (onlyLearner && !isLearnersFile(*file, *onlyLearner)) return textResponse(403, "ほかの人のファイルは読めません");
     try {
       const std::optional<StoredFile> stored = store.wrongAnswers(*file);
       if (!stored) return textResponse(404, "No such file");
@@ -195,6 +239,9 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
       return textResponse(415, "Unsupported media type");
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
     if (!sync) return textResponse(400, "ドリルが書く記録ではないため、受け付けません");
+    if (onlyLearner)
+      for (const PupilWrite& write : sync->writes)
+        if (!isLearnersFile(write.file, *onlyLearner)) return textResponse(403, "ほかの人のファイルには書けません");
     const SyncOutcome outcome = store.apply(*sync, request.peer);
     const bool applied = outcome.status == SyncOutcome::Status::Applied;
     const bool cloned = outcome.status == SyncOutcome::Status::ClonedDevice;

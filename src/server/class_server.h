@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/lti_tool.h"
 #include "server/class_store.h"
 #include "server/http_exchange.h"
 #include "server/page_assets.h"
@@ -26,9 +27,10 @@
 
 class ClassServer {
  public:
-  // `page` may be null: then the server serves no page, only the routes.
+  // `page` may be null: then the server serves no page, only the routes;
+  // `lti` null: no launch from a school's portal.
   // Throws std::system_error when the data folder cannot be opened.
-  ClassServer(const std::filesystem::path& data, const PageAssets* page);
+  ClassServer(const std::filesystem::path& data, const PageAssets* page, LtiTool* lti = nullptr);
   ~ClassServer();
   ClassServer(const ClassServer&) = delete;
   ClassServer& operator=(const ClassServer&) = delete;
@@ -58,6 +60,7 @@ class ClassServer {
   int dataFd_ = -1;
   std::optional<ServedClass> own_;
   const PageAssets* page_;
+  LtiTool* lti_;
   mutable std::mutex storesMutex_;
   mutable std::map<std::string, std::shared_ptr<ClassStore>> stores_;  // by the class's id
   mutable std::shared_ptr<ClassStore> ownStore_;

@@ -51,3 +51,60 @@ std::string pathSegment(const std::string& text) {
   }
   return out;
 }
+
+std::vector<std::string> cookies(const HttpRequest& request, const std::string& name) {
+  std::vector<std::string> values;
+  const std::string text = headerValue(request, "cookie");
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find(';', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string pair = text.substr(begin, end - begin);
+    const size_t first = pair.find_first_not_of(' ');
+    pair = first == std::string::npos ? "" : pair.substr(first);
+    if (pair.rfind(name + "=", 0) == 0) values.push_back(pair.substr(name.size() + 1));
+    begin = end + 1;
+  }
+  return values;
+}
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> formFields(const std::string& body) {
+  std::map<std::string, std::string> fields;
+  if (body.size() > LongestFormBody) return fields;
+  auto decoded = [](const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '+') {
+        out += ' ';
+      } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  };
+  size_t begin = 0;
+  while (begin <= body.size()) {
+    size_t end = body.find('&', begin);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(begin, end - begin);
+    const size_t equals = pair.find('=');
+    if (!pair.empty())
+      fields[decoded(pair.substr(0, equals))] = equals == std::string::npos ? "" : decoded(pair.substr(equals + 1));
+    begin = end + 1;
+  }
+  return fields;
+}

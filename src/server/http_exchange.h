@@ -41,6 +41,12 @@ std::string ownOrigin(const HttpRequest& request);
 // teacher. `typedAddress` also takes a request the user started by typing the
 // address (Sec-Fetch-Site "none").
 bool fromOwnSite(const HttpRequest& request, bool typedAddress);
+// The values of the request's cookies of that name, in their order.
+std::vector<std::string> cookies(const HttpRequest& request, const std::string& name);
+// The longest form body read; a longer one reads as no fields.
+constexpr size_t LongestFormBody = 256 * 1024;
+// An HTML form's body (application/x-www-form-urlencoded), decoded; empty when it is too long.
+std::map<std::string, std::string> formFields(const std::string& body);
 // Text for a URL's path or query, or a header's RFC 5987 value: every byte but
 // letters, digits and - _ . ~ as %XX.
 std::string percentEncoded(const std::string& text);

@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "machine/plain_text.h"
+#include "platform/lti_platforms.h"
+#include "platform/lti_tool.h"
 #include "server/data_folder_lock.h"
 #include "server/folder_access.h"
 #include "server/http_server.h"
@@ -85,7 +87,7 @@ bool parseCount(const std::string& text, unsigned& count) {
 int usage(const std::string& problem) {
   std::cerr << "velkora: serve: " << problem << "\n"
             << "Usage: velkora-server serve [--data DIR] [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE] [--page "
-               "DIR]\n"
+               "DIR] [--lti FILE]\n"
             << "                            [--connections-per-address N] [--trusted-proxy ADDR]...\n";
   return 2;
 }
@@ -96,6 +98,7 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   ListenSettings settings;
   std::string certificate, key;
   fs::path page = defaultPageFolder();
+  std::string platformsFile;
   for (size_t i = 1; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--listen" && hasValue) {
@@ -118,6 +121,8 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
       else if (inet_pton(AF_INET6, proxy.c_str(), &six) == 1) inet_ntop(AF_INET6, &six, text, sizeof text);
       else return usage("not an address: " + proxy);
       settings.guard.trustedProxies.push_back(text);
+    } else if (args[i] == "--lti" && hasValue) {
+      platformsFile = args[++i];
     } else {
       return usage("unknown option '" + args[i] + "'");
     }
@@ -126,6 +131,15 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   if (!certificate.empty() && !readFile(certificate, settings.tlsCertificate))
     return usage("cannot read " + certificate);
   if (!key.empty() && !readFile(key, settings.tlsKey)) return usage("cannot read " + key);
+
+  std::unique_ptr<LtiTool> lti;
+  if (!platformsFile.empty()) {
+    std::string problem;
+    std::optional<std::vector<LtiPlatform>> platforms = loadLtiPlatforms(platformsFile, problem);
+    if (!platforms) return usage(problem);
+    if (certificate.empty()) return usage("--lti needs --tls-cert and --tls-key: a portal launches over HTTPS");
+    lti = std::make_unique<LtiTool>(std::move(*platforms));
+  }
 
   const fs::path data = dataOption ? fs::path(*dataOption) : fs::current_path();
   std::error_code error;
@@ -142,7 +156,7 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   try {
     DataFolderLock held(data);
     const PageAssets assets(page);
-    const ClassServer routes(data, &assets);
+    const ClassServer routes(data, &assets, lti.get());
     const HttpServer server(routes, settings);
     const std::string base = std::string(server.secure() ? "https://" : "http://") +
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());

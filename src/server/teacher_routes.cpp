@@ -29,7 +29,6 @@ namespace {
 constexpr const char* CookieName = "velkora-teacher";
 // A browser's standing for the sign-in, kept 400 days (the longest a browser keeps a cookie).
 constexpr const char* DeviceCookieName = "velkora-device";
-constexpr size_t LongestFormBody = 256 * 1024;
 constexpr size_t LongestRegister = 1 << 20;
 constexpr size_t LongestLearnerFile = UploadLimit;
 
@@ -87,60 +86,6 @@ HttpResponse download(const std::string& name, std::string contentType, uint64_t
 std::string queryValue(const HttpRequest& request, const std::string& name) {
   const auto it = request.query.find(name);
   return it == request.query.end() ? "" : it->second;
-}
-
-std::vector<std::string> cookies(const HttpRequest& request, const std::string& name) {
-  std::vector<std::string> values;
-  const std::string text = headerValue(request, "cookie");
-  size_t begin = 0;
-  while (begin < text.size()) {
-    size_t end = text.find(';', begin);
-    if (end == std::string::npos) end = text.size();
-    std::string pair = text.substr(begin, end - begin);
-    const size_t first = pair.find_first_not_of(' ');
-    pair = first == std::string::npos ? "" : pair.substr(first);
-    if (pair.rfind(name + "=", 0) == 0) values.push_back(pair.substr(name.size() + 1));
-    begin = end + 1;
-  }
-  return values;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// An HTML form's body (application/x-www-form-urlencoded).
-std::map<std::string, std::string> formFields(const std::string& body) {
-  std::map<std::string, std::string> fields;
-  if (body.size() > LongestFormBody) return fields;
-  auto decoded = [](const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '+') {
-        out += ' ';
-      } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-        out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-        i += 2;
-      } else {
-        out += text[i];
-      }
-    }
-    return out;
-  };
-  size_t begin = 0;
-  while (begin <= body.size()) {
-    size_t end = body.find('&', begin);
-    if (end == std::string::npos) end = body.size();
-    const std::string pair = body.substr(begin, end - begin);
-    const size_t equals = pair.find('=');
-    if (!pair.empty())
-      fields[decoded(pair.substr(0, equals))] = equals == std::string::npos ? "" : decoded(pair.substr(equals + 1));
-    begin = end + 1;
-  }
-  return fields;
 }
 
 bool sameText(const std::string& a, const std::string& b) {
@@ -537,6 +482,13 @@ size_t teacherBodyLimit(const std::string& path) {
   for (const Route& route : Routes)
     if (path == route.path) limit = std::max(limit, route.bodyLimit);
   return limit;
+}
+
+HttpResponse teacherSignedInByPortal(const ServedClass& served, const HttpRequest& request) {
+  const Visit visit{served, request, prefixOf(served), "", {}, false};
+  HttpResponse response = redirect(visit.prefix + "/teacher/");
+  response.headers.emplace_back("Set-Cookie", sessionCookie(visit, teacherAccess().openSession(served), false));
+  return response;
 }
 
 HttpResponse classListRoute(const ServedClass& served, const HttpRequest& request) {

@@ -20,6 +20,10 @@ HttpResponse teacherRoute(const ServedClass& served, const HttpRequest& request)
 // a path no route takes a body on, which is refused before a byte is read.
 size_t teacherBodyLimit(const std::string& path);
 
+// A teacher whom the school's portal launched into the class: a session
+// opened without the class password, and the way to the teacher's pages.
+HttpResponse teacherSignedInByPortal(const ServedClass& served, const HttpRequest& request);
+
 // GET /<class>/api/class-list for the pupils' page: {"names": [...]}, an empty
 // list when the class has none. Takes no body.
 HttpResponse classListRoute(const ServedClass& served, const HttpRequest& request);

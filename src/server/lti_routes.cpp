@@ -1,0 +1,145 @@
+#include "server/lti_routes.h"
+
+#include <iostream>
+
+#include "server/class_roster.h"
+#include "server/launch_sessions.h"
+#include "server/teacher_routes.h"
+#include "teacher/report_text.h"
+
+namespace {
+
+constexpr const char* BrowserCookie = "velkora-lti-browser";
+
+HttpResponse page(int status, const std::string& title, const std::string& body, const std::string& scriptNonce = "") {
+  HttpResponse response;
+  response.status = status;
+  response.headers = {
+      {"Content-Type", "text/html; charset=utf-8"},
+      {"Cache-Control", "no-store"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Content-Security-Policy",
+       "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'" +
+           (scriptNonce.empty() ? std::string() : "; script-src 'nonce-" + scriptNonce + "'")},
+  };
+  response.body = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\"><title>" + htmlEscaped(title) +
+                  "</title><meta name=\"viewport\" content=\"width=device-width\"></head>\n"
+                  "<body style=\"font-family: sans-serif; margin: 2em; line-height: 1.6\">\n" +
+                  body + "\n</body></html>\n";
+  return response;
+}
+
+// A refusal: the person reads what was wrong, the server's log keeps the detail.
+HttpResponse refusedPage(const LtiRefusal& refusal, const HttpRequest& request) {
+  std::clog << "velkora: lti: refused " << request.path << " from " << request.peer << ": " << refusal.detail
+            << std::endl;
+  return page(400, "起動できませんでした",
+              "<h1>起動できませんでした</h1>\n<p>" + htmlEscaped(refusal.message) +
+                  "</p>\n<p>くり返し起きるときは、学校の情報担当の先生にお知らせください。</p>");
+}
+
+LtiRefusal refusal(const std::string& why, const std::string& detail) {
+  return {"学習eポータルからの起動を受け付けられませんでした。" + why, detail};
+}
+
+// The way on from the launch, opened by the page itself so that the browser
+// counts it as this site's own: a pupil's drill in the same frame or window;
+// the teacher's pages, which no other site may frame, in a tab of their own.
+HttpResponse onwardPage(const std::string& address, bool ownTab) {
+  const std::string nonce = randomToken(16);
+  return page(
+      200, "Velkora",
+      "<p><a id=\"onward\" href=\"" + htmlEscaped(address) + "\">Velkora を開く</a></p>\n<script nonce=\"" + nonce +
+          "\">\nconst onward = document.getElementById('onward');\n" +
+          (ownTab
+               ? "if (window.top !== window.self) {\n  onward.target = '_blank';\n"
+                 "  onward.textContent = 'Velkora を新しいタブで開く';\n} else {\n  location.replace(onward.href);\n}\n"
+               : "location.replace(onward.href);\n") +
+          "</script>",
+      nonce);
+}
+
+std::string browserCookie(const std::string& value) {
+  // Partitioned: kept where the portal frames the tool and third-party cookies are refused.
+  return std::string(BrowserCookie) + "=" + value +
+         "; Path=/lti/; Max-Age=600; HttpOnly; Secure; SameSite=None; Partitioned";
+}
+
+std::string firstCookie(const HttpRequest& request, const char* name) {
+  const std::vector<std::string> values = cookies(request, name);
+  return values.empty() ? "" : values.front();
+}
+
+HttpResponse login(LtiTool& tool, const HttpRequest& request) {
+  std::map<std::string, std::string> fields = request.query;
+  if (request.method == "POST") fields = formFields(request.body);
+  const LtiLoginAnswer answer =
+      tool.login(fields, ownOrigin(request) + "/lti/launch", firstCookie(request, BrowserCookie));
+  if (answer.redirect.empty()) return refusedPage(answer.refusal, request);
+  HttpResponse response;
+  response.status = 302;
+  response.headers = {{"Location", answer.redirect},
+                      {"Cache-Control", "no-store"},
+                      {"Set-Cookie", browserCookie(answer.browser)},
+                      {"Content-Type", "text/plain; charset=utf-8"}};
+  return response;
+}
+
+HttpResponse launch(LtiTool& tool, const std::vector<ServedClass>& classes, const HttpRequest& request) {
+  const std::map<std::string, std::string> fields = formFields(request.body);
+  const auto field = [&](const char* name) {
+    const auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+  };
+  const LtiLaunchAnswer answer = tool.launch(field("id_token"), field("state"), firstCookie(request, BrowserCookie));
+  if (!answer.launch) return refusedPage(answer.refusal, request);
+  const LtiLaunch& who = *answer.launch;
+  for (const ServedClass& served : classes) {
+    const ClassRoster roster = readClassRoster(served.folder);
+    if (!holdsClass(roster, who.contextId)) continue;
+    Launched launched{who.role == LtiRole::Instructor, served, "", who.subject, who.issuer};
+    if (!launched.teacher) {
+      const RosterPupil* pupil = findPupil(roster, who.subject);
+      if (!pupil)
+        return refusedPage(
+            refusal("このクラスの名簿にない児童です。", "sub " + who.subject + " is not on the roster of " + served.id),
+            request);
+      launched.learner = pupil->learner;
+    }
+    std::clog << "velkora: lti: " << (launched.teacher ? "teacher " : "pupil ") << who.subject << " launched into "
+              << served.id << std::endl;
+    const std::string ticket = launchSessions().issueTicket(launched);
+    const std::string prefix = "/" + served.id;
+    return launched.teacher ? onwardPage("/lti/teacher?ticket=" + ticket, true)
+                            : onwardPage(prefix + "/?launch=" + ticket, false);
+  }
+  return refusedPage(
+      refusal("このクラスは Velkora に登録されていません。", "no class folder holds context " + who.contextId),
+      request);
+}
+
+HttpResponse teacherEntry(const HttpRequest& request) {
+  const auto ticket = request.query.find("ticket");
+  const std::optional<Launched> launched = ticket == request.query.end() || !fromOwnSite(request, false)
+                                               ? std::nullopt
+                                               : launchSessions().redeemTicket(ticket->second);
+  if (!launched || !launched->teacher)
+    return refusedPage(refusal("この起動は使用済みか、期限が切れています。もう一度ポータルから開いてください。",
+                               "no such teacher's ticket, or not from this site"),
+                       request);
+  return teacherSignedInByPortal(launched->served, request);
+}
+
+}  // namespace
+
+bool isLtiPath(const std::string& path) { return path.rfind("/lti/", 0) == 0; }
+
+HttpResponse ltiRoute(LtiTool& tool, const std::vector<ServedClass>& classes, const HttpRequest& request) {
+  if (!request.secure) return refusedPage(refusal("HTTPS でつないでください。", "a launch over plain HTTP"), request);
+  if (request.path == "/lti/login" && (request.method == "GET" || request.method == "POST"))
+    return login(tool, request);
+  if (request.path == "/lti/launch" && request.method == "POST") return launch(tool, classes, request);
+  if (request.path == "/lti/teacher" && request.method == "GET") return teacherEntry(request);
+  return page(404, "ありません", "<p>このページはありません。</p>");
+}
