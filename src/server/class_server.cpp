@@ -86,6 +86,7 @@ ClassServer::~ClassServer() { ::close(dataFd_); }
 std::vector<ServedClass> ClassServer::classes() const {
   std::vector<ServedClass> found;
   if (DIR* entries = ::fdopendir(::dup(dataFd_))) {
+    ::rewinddir(entries);  // a dup shares the offset that the listing before left at the end
     while (const dirent* entry = ::readdir(entries))
       if (const std::optional<FoundClass> served = isClassId(entry->d_name) ? find(entry->d_name) : std::nullopt)
         if (!served->own) found.push_back(served->served);

@@ -277,6 +277,7 @@ TEST_F(ClassServerTest, AClassFolderIsServedFromWhenItIsMadeUntilItIsRemoved) {
   std::vector<std::string> ids;
   for (const ServedClass& served : server->classes()) ids.push_back(served.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"-5g", "4b", "4c", "4年2組", "5E", "5a", "5a.old"}));
+  EXPECT_EQ(server->classes().size(), ids.size()) << "a second listing finds the same classes";
 
   // Removed, it is no longer served; made anew, its writes go into the new folder, not the one removed.
   fs::remove_all(root / "5a");
