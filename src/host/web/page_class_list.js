@@ -1,7 +1,8 @@
 // The class list at the name entry: on a page served by the class server, the
 // names of the class's pupils to tap, beside the picture, while the program
 // reads a line; a typed name that is not on the list is asked about before
-// the program takes it, so that a typo does not start a new pupil's file.
+// the program takes it, so that a typo does not start a new pupil's file. A
+// pupil launched from the school's portal has the name entered at once.
 Velkora.classList = (() => {
   'use strict';
   const $ = (id) => document.getElementById(id);
@@ -116,12 +117,22 @@ Velkora.classList = (() => {
     return false;
   }
 
+  // The launched pupil's name, entered each time the name entry asks for it.
+  async function enterLaunched() {
+    const remote = Velkora.remoteStore && Velkora.remoteStore.active ? Velkora.remoteStore : null;
+    const learner = remote ? await remote.launchedLearner() : null;
+    if (learner && reading && typed.length === 0) choose(learner);
+  }
+
   function textExpected(expected) {
     if (expected === reading) return;
     reading = expected;
     typed = [];
     show();
-    if (expected) load();
+    if (expected) {
+      load();
+      enterLaunched();
+    }
   }
 
   function install(pageSide) {

@@ -32,6 +32,48 @@ Velkora.remoteStore = (() => {
   let stuck = '';  // why the server refuses the oldest write, when it does
   let reachable = true;  // the last send reached the server
   let lastStatus = null;
+  const launched = launchedLearner();  // {learner, session} of a pupil the school's portal launched, or null
+
+  // --- a launch from the school's portal ------------------------------------------
+
+  // The portal's launch brings this page a one-time ticket in its address; the
+  // page takes it out at once and exchanges it for the session it holds for
+  // this tab (no cookie: a portal's frame may refuse them), sent with every
+  // request so that the server lets this page touch that learner's files alone.
+  async function launchedLearner() {
+    if (!marker) return null;
+    const key = 'velkora-launch ' + Api;
+    const address = new URL(location.href);
+    const ticket = address.searchParams.get('launch');
+    if (ticket) {
+      address.searchParams.delete('launch');
+      history.replaceState(null, '', address.href);
+      try {
+        const response = await fetch(Api + 'launch', {method: 'POST', body: ticket, cache: 'no-store'});
+        if (response.ok) {
+          const answer = await response.json();
+          if (typeof answer.learner === 'string' && typeof answer.session === 'string') {
+            sessionStorage.setItem(key, JSON.stringify({learner: answer.learner, session: answer.session}));
+            return answer;
+          }
+        }
+        warn((await response.text()).trim() || 'ポータルからの起動を受け付けられませんでした。');
+      } catch (error) {
+        warn('教室のサーバーにつながらないため、ポータルからの起動を受け付けられませんでした。');
+      }
+      return null;
+    }
+    try {
+      return JSON.parse(sessionStorage.getItem(key) || 'null');
+    } catch (error) {
+      return null;
+    }
+  }
+
+  async function launchHeaders() {
+    const pupil = await launched;
+    return pupil ? {'X-Velkora-Launch': pupil.session} : {};
+  }
 
   const result = (request) =>
     new Promise((resolve, reject) => {
@@ -159,7 +201,7 @@ Velkora.remoteStore = (() => {
     try {
       const response = await fetch(Api + 'sync', {
         method: 'POST',
-        headers: {'Content-Type': 'application/octet-stream', 'X-Velkora-Device': device},
+        headers: Object.assign({'Content-Type': 'application/octet-stream', 'X-Velkora-Device': device}, await launchHeaders()),
         body: body(writes),
         signal: abort.signal,
         cache: 'no-store',
@@ -309,7 +351,8 @@ Velkora.remoteStore = (() => {
     const timer = setTimeout(() => abort.abort(), reachable ? AnswerTimeoutMs : AnswerTimeoutMs / 4);
     let response;
     try {
-      response = await fetch(Api + 'records?name=' + encodeURIComponent(recordFile), {signal: abort.signal, cache: 'no-store'});
+      response = await fetch(Api + 'records?name=' + encodeURIComponent(recordFile),
+          {signal: abort.signal, cache: 'no-store', headers: await launchHeaders()});
     } catch (error) {
       response = null;
     } finally {
@@ -397,5 +440,7 @@ Velkora.remoteStore = (() => {
     exists: (name) => FS.analyzePath(pathOf(name)).exists,
     waiting: () => waiting.length,
     device: () => device,
+    // The learner field of the pupil the portal launched, or null.
+    launchedLearner: async () => ((await launched) || {learner: null}).learner,
   };
 })();

@@ -1,0 +1,294 @@
+// The school's learning portal launching Velkora, in Debian's chromium: a
+// simulated portal (its own RS256 keys and key set, by jose) takes the browser
+// through the login initiation, its authorisation and the launch against a
+// real `velkora serve` over TLS (a certificate made for the test). A pupil
+// launched takes a re-presentation with the name entered for them, and the
+// records are that pupil's; a teacher lands in the class's pages signed in;
+// each wrong launch is refused with a page that says why, nothing written;
+// a launched page cannot write a classmate's file.
+// Run: node --test src/server/lti_test.mjs (after ./web.sh and a native build).
+import assert from 'node:assert/strict';
+import {execFileSync, spawn} from 'node:child_process';
+import {createServer} from 'node:https';
+import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {exportJWK, generateKeyPair, SignJWT} from 'jose';
+import {chromium} from 'playwright-core';
+
+import {clockLine, nativeProgram, runHeadless, setPageClock, SourceDir, wrongAnswerRecord} from '../test_support/browser.mjs';
+
+const Site = process.env.VELKORA_WEB_SITE || `${SourceDir}/build/web/site`;
+const Today = new Date(Date.UTC(2024, 5, 3, 10, 20, 30));
+const Claim = 'https://purl.imsglobal.org/spec/lti/claim/';
+const Learner = 'http://purl.imsglobal.org/vocab/lis/v2/membership#Learner';
+const Instructor = 'http://purl.imsglobal.org/vocab/lis/v2/membership#Instructor';
+const Client = 'velkora-4f1c';
+const Deployment = 'S_B113210000019';
+const ClassSourcedId = 'c0ffee00-0000-4000-8000-000000000003';
+const Pupil = {sub: '6f1e2d3c-0000-4000-8000-000000000001', learner: 'ヤマダ', name: '山田 太郎'};
+const Classmate = {sub: '6f1e2d3c-0000-4000-8000-000000000002', learner: 'サトウ', name: '佐藤 花子'};
+const Teacher = '7a7a7a7a-0000-4000-8000-000000000009';
+const GivenRecords = Buffer.concat([
+  wrongAnswerRecord('2024-05-20', 352, 7),
+  wrongAnswerRecord('2024-05-21', 545, 200),
+  wrongAnswerRecord('2024-05-22', 745, 400),
+]);
+// A wrong ones digit, then each of the three problems (all 345) answered.
+const Answers = ['9', '5', '4', '3', '5', '4', '3', '5', '4', '3'];
+const HeadlessAnswers = 'key 9 5 4 3\nidle\nkey 5 4 3\nidle\nkey 5 4 3\nidle\n';
+// VELKORA_SCREENSHOTS=DIR keeps pictures of the launches there (the ones in docs/ are from it).
+const Screenshots = process.env.VELKORA_SCREENSHOTS;
+const screenshot = (page, name) => (Screenshots ? page.screenshot({path: join(Screenshots, name)}) : null);
+
+let work;
+let data;
+let portal;
+let server;
+let browser;
+
+// --- the simulated portal -----------------------------------------------------------
+
+// The portal's keys, a stranger's, and what each login hint launches: who, and
+// what is wrong with the token or its post.
+async function startPortal(tls) {
+  const own = await generateKeyPair('RS256', {extractable: true});
+  const stranger = await generateKeyPair('RS256', {extractable: true});
+  const jwk = {...(await exportJWK(own.publicKey)), kid: 'portal-1', alg: 'RS256', use: 'sig'};
+  const launches = new Map();  // login hint -> {person, change}
+  const seen = [];             // the authorisation requests as the portal got them
+  let lastToken = null;
+  const state = {own, stranger, jwk, launches, seen, base: ''};
+
+  async function idToken(request, launch) {
+    const now = Math.floor(Date.now() / 1000);
+    const claims = {
+      nonce: request.get('nonce'),
+      name: launch.person.name,
+      [`${Claim}message_type`]: 'LtiResourceLinkRequest',
+      [`${Claim}version`]: '1.3.0',
+      [`${Claim}deployment_id`]: Deployment,
+      [`${Claim}target_link_uri`]: `${server.base}/lti/launch`,
+      [`${Claim}resource_link`]: {id: 'subtraction-drill'},
+      [`${Claim}roles`]: [launch.person.role],
+      [`${Claim}context`]: {id: ClassSourcedId, label: '3-1', title: '3年1組'},
+      [`${Claim}tool_platform`]: {guid: 'portal-guid-0001', name: '学習eポータル'},
+      [`${Claim}custom`]: {grade: 'P3'},
+    };
+    const token = {claims, iss: state.base, aud: Client, sub: launch.person.sub, iat: now - 5, exp: now + 300,
+      key: own.privateKey};
+    launch.change?.(token);
+    return new SignJWT(token.claims).setProtectedHeader({alg: 'RS256', kid: 'portal-1'}).setIssuer(token.iss)
+        .setAudience(token.aud).setSubject(token.sub).setIssuedAt(token.iat).setExpirationTime(token.exp)
+        .sign(token.key);
+  }
+
+  const autoPost = (action, fields) => `<!DOCTYPE html><meta charset="utf-8"><form method="post" action="${action}">${
+    Object.entries(fields).map(([name, value]) => `<input type="hidden" name="${name}" value="${value}">`).join('')
+  }</form><script>document.forms[0].submit()</script>`;
+
+  const https = createServer(tls, async (request, response) => {
+    const address = new URL(request.url, state.base);
+    const page = (status, html) => {
+      response.writeHead(status, {'Content-Type': 'text/html; charset=utf-8'});
+      response.end(html);
+    };
+    if (address.pathname === '/start') {  // the pupil taps Velkora in the portal
+      const hint = address.searchParams.get('hint');
+      page(200, autoPost(`${server.base}/lti/login`, {iss: state.base, login_hint: hint, client_id: Client,
+        target_link_uri: `${server.base}/lti/launch`, lti_deployment_id: Deployment, lti_message_hint: 'm-' + hint}));
+    } else if (address.pathname === '/auth') {  // the authorisation: answers with the id_token, posted back
+      seen.push(address.searchParams);
+      const launch = launches.get(address.searchParams.get('login_hint'));
+      let token = await idToken(address.searchParams, launch);
+      if (launch.replay) token = lastToken;
+      else lastToken = token;
+      const post = {id_token: token, state: launch.wrongState ? 'f'.repeat(64) : address.searchParams.get('state')};
+      page(200, autoPost(address.searchParams.get('redirect_uri'), post));
+    } else {
+      page(404, 'not found');
+    }
+  });
+  // Another address than the tool's: the launch crosses sites, as from a real portal.
+  await new Promise((done) => https.listen(0, '127.0.0.2', done));
+  state.base = `https://127.0.0.2:${https.address().port}`;
+  state.close = () => new Promise((done) => https.close(done));
+  return state;
+}
+
+// --- the class server -----------------------------------------------------------------
+
+function startServer(args) {
+  const child = spawn(nativeProgram(), ['serve', '--data', data, '--listen', '127.0.0.1:0', '--page', Site, ...args],
+      {stdio: ['ignore', 'pipe', 'pipe']});
+  let log = '';
+  child.stderr.on('data', (chunk) => (log += chunk));
+  return new Promise((resolve, reject) => {
+    let output = '';
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const found = output.match(/pupils open (https:\/\/127\.0\.0\.1:(\d+))\//);
+      if (found) resolve({child, base: found[1], log: () => log});
+    });
+    child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${output}${log}`)));
+  });
+}
+
+// Every file of the data folder with its bytes, the server's own journals left out.
+function folderState() {
+  const files = {};
+  const walk = (folder, prefix) => {
+    for (const entry of readdirSync(folder, {withFileTypes: true})) {
+      if (entry.isDirectory()) walk(join(folder, entry.name), `${prefix}${entry.name}/`);
+      else files[prefix + entry.name] = readFileSync(join(folder, entry.name)).toString('base64');
+    }
+  };
+  walk(data, '');
+  return files;
+}
+
+before(async () => {
+  work = mkdtempSync(join(tmpdir(), 'velkora-lti-'));
+  data = join(work, 'data');
+  mkdirSync(join(data, '3a'), {recursive: true});
+  writeFileSync(join(data, '3a', '.velkora-roster.tsv'), `velkora-roster 1\nclass\t${ClassSourcedId}\n` +
+      [Pupil, Classmate].map((p) => `pupil\t${p.sub}\t${p.learner}\t${p.name}\t\n`).join(''));
+  writeFileSync(join(data, '3a', `HDATA${Pupil.learner}`), GivenRecords);
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+    '-addext', 'subjectAltName=IP:127.0.0.1,IP:127.0.0.2', '-keyout', join(work, 'key.pem'), '-out', join(work, 'cert.pem')],
+  {stdio: 'ignore'});
+  const tls = {key: readFileSync(join(work, 'key.pem')), cert: readFileSync(join(work, 'cert.pem'))};
+  portal = await startPortal(tls);
+  writeFileSync(join(work, 'jwks.json'), JSON.stringify({keys: [portal.jwk]}));
+  writeFileSync(join(work, 'lti.conf'), `[platform]\nissuer = ${portal.base}\nclient-id = ${Client}\n` +
+      `deployment-ids = ${Deployment}\nauthorization = ${portal.base}/auth\nkeys = ${join(work, 'jwks.json')}\n`);
+  server = await startServer(['--tls-cert', join(work, 'cert.pem'), '--tls-key', join(work, 'key.pem'),
+    '--lti', join(work, 'lti.conf')]);
+  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
+  browser = await chromium.launch({executablePath, headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update']});
+});
+after(async () => {
+  await browser?.close();
+  if (server) {
+    const ended = new Promise((done) => server.child.once('exit', done));
+    server.child.kill('SIGTERM');
+    await ended;
+  }
+  await portal?.close();
+  rmSync(work, {recursive: true, force: true});
+});
+
+let hints = 0;
+// A browser of its own taps Velkora in the portal; resolves with its page once the launch has answered.
+async function launchFromPortal(launch, waitFor) {
+  const hint = `hint-${++hints}`;
+  portal.launches.set(hint, launch);
+  const context = await browser.newContext({viewport: {width: 1024, height: 700}, hasTouch: true, timezoneId: 'UTC',
+    ignoreHTTPSErrors: true});
+  await setPageClock(context, Today);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(`${portal.base}/start?hint=${hint}`);
+  await page.waitForURL(waitFor, {timeout: 30000});
+  return {context, page, errors};
+}
+
+const asPupil = {sub: Pupil.sub, name: Pupil.name, role: Learner};
+
+test('a pupil launched from the portal takes a re-presentation with the name entered, into that pupil\'s files', async () => {
+  const script = `${clockLine(Today)}\nidle\nkey GRPH+3\nidle\nkey 1\nidle\ntype ${Pupil.learner}\nkey RET\nidle\n${HeadlessAnswers}`;
+  const expected = runHeadless(script, {[`HDATA${Pupil.learner}`]: GivenRecords});
+  const {context, page, errors} = await launchFromPortal({person: asPupil}, /\/3a\/$/);
+  try {
+    const asked = portal.seen.at(-1);
+    for (const [name, value] of [['scope', 'openid'], ['response_type', 'id_token'], ['response_mode', 'form_post'],
+      ['prompt', 'none'], ['client_id', Client], ['redirect_uri', `${server.base}/lti/launch`]])
+      assert.equal(asked.get(name), value, name);
+    assert.ok(!page.url().includes('launch='), 'the ticket is taken out of the address');
+    await page.waitForFunction(() => typeof Velkora !== 'undefined' && Velkora.page && Velkora.page.frames > 0, null, {timeout: 60000});
+    await page.keyboard.press('Alt+3');
+    await page.keyboard.press('1');
+    // No typing: the name entry takes the launched pupil's name and goes on.
+    await page.waitForFunction((name) => document.getElementById('learner').textContent === name &&
+        document.getElementById('problem').textContent !== '―', Pupil.learner, {timeout: 60000});
+    await screenshot(page, 'lti-launched-pupil.png');
+    for (const key of Answers) {
+      await page.keyboard.press(key);
+      await page.waitForTimeout(20);
+    }
+    await page.waitForFunction(() => Velkora.store.waiting() === 0 && document.getElementById('problem').textContent === '―',
+        null, {timeout: 120000});
+    assert.deepEqual(readFileSync(join(data, '3a', `HDATA${Pupil.learner}`)), expected.get(`HDATA${Pupil.learner}`));
+    assert.ok(statSync(join(data, '3a', `HLOG${Pupil.learner}.csv`)).size > 0);
+
+    // The launched page's session names this pupil: a classmate's file is refused, and not made.
+    const status = await page.evaluate(async (name) => {
+      const session = JSON.parse(sessionStorage.getItem(Object.keys(sessionStorage).find((k) => k.startsWith('velkora-launch')))).session;
+      const record = new Uint8Array(14);
+      record.set(new TextEncoder().encode('2024-06-03'));
+      const head = new TextEncoder().encode(`velkora-sync 1 ${'a'.repeat(32)}\n1 records ${new TextEncoder().encode(name).length} 14\n${name}`);
+      const body = new Uint8Array(head.length + 14);
+      body.set(head);
+      body.set(record, head.length);
+      const response = await fetch('api/sync', {method: 'POST', body,
+        headers: {'Content-Type': 'application/octet-stream', 'X-Velkora-Launch': session}});
+      return response.status;
+    }, `HDATA${Classmate.learner}`);
+    assert.equal(status, 403);
+    assert.ok(!readdirSync(join(data, '3a')).includes(`HDATA${Classmate.learner}`));
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('a teacher launched from the portal lands in the class\'s pages, signed in without the password', async () => {
+  const {context, page} = await launchFromPortal({person: {sub: Teacher, name: '鈴木 先生', role: Instructor}},
+      /\/3a\/teacher\/$/);
+  try {
+    await page.waitForLoadState('domcontentloaded');
+    assert.equal(await page.locator('input[type=password]').count(), 0, 'no sign-in form');
+    assert.ok(await page.locator('form[action$="sign-out"]').count() > 0, 'signed in');
+    await screenshot(page, 'lti-launched-teacher.png');
+  } finally {
+    await context.close();
+  }
+});
+
+test('each launch that is not right is refused with a page that says why, with nothing written', async () => {
+  const cases = [
+    ['a wrong key', (t) => (t.key = portal.stranger.privateKey), '署名を確かめられません'],
+    ['an unknown issuer', (t) => (t.iss = 'https://other-portal.example.jp'), '発行元が登録されたポータルと違います'],
+    ['a wrong audience', (t) => (t.aud = 'someone-else'), 'このツールあての起動ではありません'],
+    ['an expired token', (t) => {
+      t.iat -= 3600;
+      t.exp = t.iat + 60;
+    }, '有効期限が切れています'],
+    ['no deployment', (t) => delete t.claims[`${Claim}deployment_id`], '配備IDが登録されていません'],
+    ['another message type', (t) => (t.claims[`${Claim}message_type`] = 'LtiDeepLinkingRequest'), '起動の種類が違います'],
+    ['no resource link', (t) => delete t.claims[`${Claim}resource_link`], 'リソースリンクがありません'],
+    ['version 1.1', (t) => (t.claims[`${Claim}version`] = '1.1'), 'LTI の版が違います'],
+    ['a pupil not on the roster', (t) => (t.sub = '6f1e2d3c-0000-4000-8000-0000000000ff'), '名簿にない児童です'],
+  ];
+  const rows = [...cases.map(([what, change, says]) => ({what, launch: {person: asPupil, change}, says})),
+    {what: 'a wrong state', launch: {person: asPupil, wrongState: true}, says: 'ログインの手続きが見つかりません'},
+    {what: 'a replayed nonce', launch: {person: asPupil, replay: true}, says: 'この起動は使用済みか、別のログインのものです'}];
+  const before = folderState();
+  for (const {what, launch, says} of rows) {
+    const {context, page} = await launchFromPortal(launch, /\/lti\/launch$/);
+    try {
+      const text = await page.locator('body').innerText();
+      assert.ok(text.includes('起動できませんでした') && text.includes(says), `${what}: ${text}`);
+      if (what === 'a wrong key') await screenshot(page, 'lti-refused.png');
+    } finally {
+      await context.close();
+    }
+  }
+  assert.deepEqual(folderState(), before);
+  // The server's log keeps the detail of each refusal.
+  assert.equal((server.log().match(/lti: refused/g) || []).length, rows.length);
+});
