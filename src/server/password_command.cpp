@@ -9,14 +9,12 @@
 
 #include "server/class_server.h"
 #include "server/folder_access.h"
+#include "server/new_class_folder.h"
 #include "server/teacher_access.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The system user the package's service runs as.
-constexpr const char* ServiceUser = "velkora";
 
 std::string readLine(bool echo) {
   termios saved{};
@@ -34,19 +32,6 @@ std::string readLine(bool echo) {
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
-}
-
-// Run as root, what is made here belongs to the user that serves the data
-// folder: its owner, or the service's own user where root owns it.
-std::optional<Account> servingAccount(const fs::path& data) {
-  struct stat status {};
-  if (::geteuid() != 0 || ::stat(data.c_str(), &status) != 0) return std::nullopt;
-  if (status.st_uid != 0) return accountOf(status.st_uid);
-  return accountNamed(ServiceUser);
-}
-
-void giveTo(const std::optional<Account>& account, const fs::path& path) {
-  if (account) (void)!::lchown(path.c_str(), account->uid, account->gid);
 }
 
 }  // namespace
@@ -80,21 +65,14 @@ int runPasswordCommand(const std::vector<std::string>& args, const std::optional
   }
   const fs::path folder = data / args[1];
   const std::optional<Account> serving = servingAccount(data);
-  if (fs::symlink_status(folder, error).type() == fs::file_type::not_found) {
-    if (!fs::create_directory(folder, error)) {
-      std::cerr << "velkora-server: " << folder.string() << " を作れません: " << error.message() << "\n";
-      return 1;
-    }
-    // The pupils' files are kept for the folder's group too, as a shared class folder has them.
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid, error);
-    giveTo(serving, folder);
-    std::cerr << "velkora-server: クラスのフォルダー " << folder.string() << " を作りました。\n";
-  } else if (!fs::is_directory(fs::symlink_status(folder, error))) {
-    std::cerr << "velkora-server: " << folder.string() << " はフォルダーではありません。\n";
+  bool made = false;
+  std::string failure;
+  if (!ensureClassFolder(data, args[1], serving, made, failure)) {
+    std::cerr << "velkora-server: " << failure << "\n";
     return 1;
   }
+  if (made) std::cerr << "velkora-server: クラスのフォルダー " << folder.string() << " を作りました。\n";
 
-  std::string failure;
   if (!setTeacherPassword(folder, password, failure)) {
     std::cerr << "velkora-server: " << failure << "\n";
     return 1;
