@@ -154,7 +154,8 @@ std::optional<JwkSet> KeySource::keysFor(const std::string& kid, std::string& er
   return cached_;
 }
 
-std::optional<std::string> fetchHttps(const std::string& address, size_t limit, std::string& error) {
+std::optional<std::string> fetchHttps(const std::string& address, size_t limit, const std::string& caFile,
+                                      std::string& error) {
   static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   CURL* curl = ready ? curl_easy_init() : nullptr;
   if (!curl) {
@@ -170,6 +171,7 @@ std::optional<std::string> fetchHttps(const std::string& address, size_t limit, 
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBounded);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &into);
+  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
   const CURLcode result = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -58,8 +58,10 @@ class KeySource {
 };
 
 // The text at an https address by libcurl: no other scheme, no redirect, a few
-// seconds at most, and no more than `limit` bytes; nullopt with the reason in `error`.
-std::optional<std::string> fetchHttps(const std::string& address, size_t limit, std::string& error);
+// seconds at most, and no more than `limit` bytes; checked against the
+// certificates of `caFile` when given; nullopt with the reason in `error`.
+std::optional<std::string> fetchHttps(const std::string& address, size_t limit, const std::string& caFile,
+                                      std::string& error);
 
 // The `kid` of a compact JWS's protected header; empty when it has none or is no JWS.
 std::string tokenKeyId(std::string_view token);

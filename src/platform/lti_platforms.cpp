@@ -34,6 +34,7 @@ std::string problemOf(const LtiPlatform& platform) {
     return "record-store is not an https address";
   if (!platform.recordStoreCredentials.empty() && platform.recordStoreCredentials[0] != '/')
     return "record-store-credentials is not an absolute file path";
+  if (!platform.caFile.empty() && platform.caFile[0] != '/') return "ca-file is not an absolute file path";
   return "";
 }
 
@@ -95,6 +96,8 @@ std::optional<std::vector<LtiPlatform>> parseLtiPlatforms(std::string_view text,
       platform.recordStore = value;
     } else if (name == "record-store-credentials") {
       platform.recordStoreCredentials = value;
+    } else if (name == "ca-file") {
+      platform.caFile = value;
     } else {
       error = where + "unknown setting '" + name + "'";
       return std::nullopt;

@@ -9,6 +9,8 @@
 //   keys = /etc/velkora/portal-jwks.json        (a JWKS file, or an https address)
 //   record-store = https://portal.example.jp/xapi/            (optional)
 //   record-store-credentials = /etc/velkora/portal-xapi.secret (optional)
+//   ca-file = /etc/velkora/portal-ca.pem   (optional: the certificates its
+//             https addresses are checked against, instead of the system's)
 //
 // with '#' starting a comment line. The credentials stay in their own file,
 // which the server alone may read; this file names it and never holds them.
@@ -26,7 +28,8 @@ struct LtiPlatform {
   std::string authorization;  // where the browser is sent for the id_token
   std::string keys;           // a JWKS file's path or an https address
   std::string recordStore;
-  std::string recordStoreCredentials;  // the path of the file that holds them
+  std::string recordStoreCredentials;  // the path of the file that holds them ("user:password")
+  std::string caFile;
 };
 
 // The platforms of the file's text; nullopt with the line and what is wrong in `error`.

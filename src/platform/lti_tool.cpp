@@ -169,12 +169,14 @@ bool isUuid(const std::string& text) {
 
 LtiTool::LtiTool(std::vector<LtiPlatform> platforms, Clock clock, KeySource::Fetch fetch)
     : platforms_(std::move(platforms)), clock_(clock ? std::move(clock) : Clock(systemSeconds)) {
-  if (!fetch)
-    fetch = [](const std::string& address, std::string& error) {
-      return fetchHttps(address, LongestKeySetFetched, error);
-    };
-  for (const LtiPlatform& platform : platforms_)
-    keys_.push_back(std::make_unique<KeySource>(platform.keys, clock_, fetch));
+  for (const LtiPlatform& platform : platforms_) {
+    KeySource::Fetch fetchKeys = fetch;
+    if (!fetchKeys)
+      fetchKeys = [caFile = platform.caFile](const std::string& address, std::string& error) {
+        return fetchHttps(address, LongestKeySetFetched, caFile, error);
+      };
+    keys_.push_back(std::make_unique<KeySource>(platform.keys, clock_, fetchKeys));
+  }
 }
 
 void LtiTool::forgetOld(int64_t now) {

@@ -12,9 +12,11 @@
 #include "machine/plain_text.h"
 #include "machine/run_time.h"
 #include "server/folder_access.h"
+#include "server/folder_file.h"
 #include "server/launch_sessions.h"
 #include "server/lti_routes.h"
 #include "server/teacher_routes.h"
+#include "server/xapi_outbox.h"
 #include "teacher/report_text.h"
 
 using namespace machine;
@@ -26,6 +28,7 @@ namespace {
 // Bytes of a class's name: 21 full-width characters, far more than a school writes.
 constexpr size_t LongestClassId = 64;
 constexpr size_t LaunchTicketLimit = 256;
+constexpr size_t LongestAnswerLog = size_t{16} << 20;
 
 HttpResponse textResponse(int status, const std::string& text) {
   HttpResponse response;
@@ -71,8 +74,8 @@ bool isClassId(const std::string& id) {
   return true;
 }
 
-ClassServer::ClassServer(const fs::path& data, const PageAssets* page, LtiTool* lti)
-    : data_(data), page_(page), lti_(lti) {
+ClassServer::ClassServer(const fs::path& data, const PageAssets* page, LtiTool* lti, XapiOutbox* statements)
+    : data_(data), page_(page), lti_(lti), statements_(statements) {
   dataFd_ = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dataFd_ < 0) throw std::system_error(errno, std::generic_category(), data.string());
   if (holdsLearnerFiles(data)) {
@@ -198,17 +201,25 @@ bool isLearnersFile(const LearnerFileName& file, const std::string& learner) {
 
 }  // namespace
 
+// A launched pupil's finished tests and re-presentations, from the answer log lines now on the disk.
+void ClassServer::keepStatements(const Launched& pupil, const PupilSync& sync, uint64_t applied) const {
+  for (const PupilWrite& write : sync.writes) {
+    if (write.kind != WriteKind::AppendLines || write.sequence > applied) continue;
+    const std::optional<std::string> log = readRegularFile(pupil.served.folder / write.file.utf8, LongestAnswerLog);
+    if (log) statements_->keepStatementsOf(pupil, write.data, *log);
+  }
+}
+
 HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& request) const {
   if (request.path == "/api/class-list") return classListRoute(found.served, request);
   if (request.path == "/api/launch") return launchedPupil(found.served, request);
   if (request.path != "/api/records" && request.path != "/api/sync") return textResponse(404, "Not found");
   // A launched pupil's page names its session: it may touch that learner's files alone.
-  std::optional<std::string> onlyLearner;
+  std::optional<Launched> launched;
   if (const std::string session = headerValue(request, "x-velkora-launch"); !session.empty()) {
-    const std::optional<Launched> launched = launchSessions().pupilSession(session);
+    launched = launchSessions().pupilSession(session);
     if (!launched || launched->served.id != found.served.id || launched->served.folder != found.served.folder)
       return textResponse(403, "ポータルからの起動が切れています。もう一度ポータルから開いてください。");
-    onlyLearner = launched->learner;
   }
   const std::shared_ptr<ClassStore> kept = storeOf(found);
   if (!kept) return textResponse(503, "このクラスのフォルダーに書けません");
@@ -219,7 +230,8 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
     const std::optional<LearnerFileName> file =
         name == request.query.end() ? std::nullopt : learnerFileName(name->second);
     if (!file || file->kind != LearnerFileKind::WrongAnswers) return textResponse(400, "Not a wrong-answer file");
-    if (onlyLearner && !isLearnersFile(*file, *onlyLearner)) return textResponse(403, "ほかの人のファイルは読めません");
+    if (launched && !isLearnersFile(*file, launched->learner))
+      return textResponse(403, "ほかの人のファイルは読めません");
     try {
       const std::optional<StoredFile> stored = store.wrongAnswers(*file);
       if (!stored) return textResponse(404, "No such file");
@@ -240,15 +252,17 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
       return textResponse(415, "Unsupported media type");
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
     if (!sync) return textResponse(400, "ドリルが書く記録ではないため、受け付けません");
-    if (onlyLearner)
+    if (launched)
       for (const PupilWrite& write : sync->writes)
-        if (!isLearnersFile(write.file, *onlyLearner)) return textResponse(403, "ほかの人のファイルには書けません");
+        if (!isLearnersFile(write.file, launched->learner))
+          return textResponse(403, "ほかの人のファイルには書けません");
     const SyncOutcome outcome = store.apply(*sync, request.peer);
     const bool applied = outcome.status == SyncOutcome::Status::Applied;
     const bool cloned = outcome.status == SyncOutcome::Status::ClonedDevice;
     if (!outcome.reason.empty())
       std::fprintf(stderr, "velkora-server: class %s: %s\n", found.served.id.c_str(), outcome.reason.c_str());
     if (outcome.status == SyncOutcome::Status::Failed) reportClassFolderProblem(found.served);
+    if (launched && statements_) keepStatements(*launched, *sync, outcome.applied);
     HttpResponse response =
         textResponse(applied  ? 200
                      : cloned ? 409

@@ -25,12 +25,18 @@
 #include "server/page_assets.h"
 #include "server/served_class.h"
 
+class XapiOutbox;
+struct Launched;
+struct PupilSync;
+
 class ClassServer {
  public:
   // `page` may be null: then the server serves no page, only the routes;
-  // `lti` null: no launch from a school's portal.
+  // `lti` null: no launch from a school's portal; `statements` null: no
+  // statements of launched pupils for the portal's record store.
   // Throws std::system_error when the data folder cannot be opened.
-  ClassServer(const std::filesystem::path& data, const PageAssets* page, LtiTool* lti = nullptr);
+  ClassServer(const std::filesystem::path& data, const PageAssets* page, LtiTool* lti = nullptr,
+              XapiOutbox* statements = nullptr);
   ~ClassServer();
   ClassServer(const ClassServer&) = delete;
   ClassServer& operator=(const ClassServer&) = delete;
@@ -55,12 +61,14 @@ class ClassServer {
   // The class's store, made when the class is first written to; null when its folder cannot be opened.
   std::shared_ptr<ClassStore> storeOf(const FoundClass& found) const;
   HttpResponse pupilApi(const FoundClass& found, const HttpRequest& request) const;
+  void keepStatements(const Launched& pupil, const PupilSync& sync, uint64_t applied) const;
 
   std::filesystem::path data_;
   int dataFd_ = -1;
   std::optional<ServedClass> own_;
   const PageAssets* page_;
   LtiTool* lti_;
+  XapiOutbox* statements_;
   mutable std::mutex storesMutex_;
   mutable std::map<std::string, std::shared_ptr<ClassStore>> stores_;  // by the class's id
   mutable std::shared_ptr<ClassStore> ownStore_;

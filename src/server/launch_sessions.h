@@ -21,6 +21,7 @@ struct Launched {
   std::string learner;    // a pupil's learner field
   std::string sourcedId;  // the person's, at the portal
   std::string issuer;
+  std::string toolAddress;  // this server's origin as the portal launched it, e.g. https://school:8443
 };
 
 class LaunchSessions {

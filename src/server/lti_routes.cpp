@@ -98,7 +98,7 @@ HttpResponse launch(LtiTool& tool, const std::vector<ServedClass>& classes, cons
   for (const ServedClass& served : classes) {
     const ClassRoster roster = readClassRoster(served.folder);
     if (!holdsClass(roster, who.contextId)) continue;
-    Launched launched{who.role == LtiRole::Instructor, served, "", who.subject, who.issuer};
+    Launched launched{who.role == LtiRole::Instructor, served, "", who.subject, who.issuer, ownOrigin(request)};
     if (!launched.teacher) {
       const RosterPupil* pupil = findPupil(roster, who.subject);
       if (!pupil)

@@ -22,6 +22,7 @@
 #include "server/folder_access.h"
 #include "server/http_server.h"
 #include "server/teacher_routes.h"
+#include "server/xapi_outbox.h"
 
 namespace fs = std::filesystem;
 
@@ -133,12 +134,14 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   if (!key.empty() && !readFile(key, settings.tlsKey)) return usage("cannot read " + key);
 
   std::unique_ptr<LtiTool> lti;
+  std::vector<LtiPlatform> platforms;
   if (!platformsFile.empty()) {
     std::string problem;
-    std::optional<std::vector<LtiPlatform>> platforms = loadLtiPlatforms(platformsFile, problem);
-    if (!platforms) return usage(problem);
+    std::optional<std::vector<LtiPlatform>> read = loadLtiPlatforms(platformsFile, problem);
+    if (!read) return usage(problem);
     if (certificate.empty()) return usage("--lti needs --tls-cert and --tls-key: a portal launches over HTTPS");
-    lti = std::make_unique<LtiTool>(std::move(*platforms));
+    platforms = *read;
+    lti = std::make_unique<LtiTool>(platforms);
   }
 
   const fs::path data = dataOption ? fs::path(*dataOption) : fs::current_path();
@@ -156,7 +159,10 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   try {
     DataFolderLock held(data);
     const PageAssets assets(page);
-    const ClassServer routes(data, &assets, lti.get());
+    // Finished tests of launched pupils go to the portals' record stores.
+    XapiOutbox statements(platforms, data);
+    const ClassServer routes(data, &assets, lti.get(), &statements);
+    statements.start();
     const HttpServer server(routes, settings);
     const std::string base = std::string(server.secure() ? "https://" : "http://") +
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());
