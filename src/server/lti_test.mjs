@@ -5,7 +5,9 @@
 // launched takes a re-presentation with the name entered for them, and the
 // records are that pupil's; a teacher lands in the class's pages signed in;
 // each wrong launch is refused with a page that says why, nothing written;
-// a launched page cannot write a classmate's file.
+// a launched page cannot write a classmate's file; the statement of the
+// finished activity reaches a recording store (checked by an xAPI validator)
+// once, also after the store was down for a while.
 // Run: node --test src/server/lti_test.mjs (after ./web.sh and a native build).
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
@@ -15,6 +17,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
+import xapiValidation from '@learninglocker/xapi-validation';
 import {exportJWK, generateKeyPair, SignJWT} from 'jose';
 import {chromium} from 'playwright-core';
 
@@ -46,6 +49,7 @@ const screenshot = (page, name) => (Screenshots ? page.screenshot({path: join(Sc
 let work;
 let data;
 let portal;
+let store;
 let server;
 let browser;
 
@@ -118,6 +122,35 @@ async function startPortal(tls) {
   return state;
 }
 
+// --- the portal's learning record store -------------------------------------------------
+
+// Records every statement PUT to it by its id; answers 503 to the first `downFor` requests.
+async function startStore(tls, downFor) {
+  const state = {statements: new Map(), requests: 0, accepted: [], base: ''};
+  const https = createServer(tls, (request, response) => {
+    let body = '';
+    request.on('data', (chunk) => (body += chunk));
+    request.on('end', () => {
+      state.requests += 1;
+      const address = new URL(request.url, state.base);
+      const expected = 'Basic ' + Buffer.from('velkora:store-secret').toString('base64');
+      if (state.requests <= downFor) return response.writeHead(503).end();
+      if (request.headers.authorization !== expected) return response.writeHead(401).end();
+      if (request.method !== 'PUT' || address.pathname !== '/xapi/statements' ||
+          request.headers['x-experience-api-version'] !== '1.0.3')
+        return response.writeHead(400).end();
+      const id = address.searchParams.get('statementId');
+      if (state.statements.has(id)) return response.writeHead(409).end();
+      state.statements.set(id, JSON.parse(body));
+      response.writeHead(204).end();
+    });
+  });
+  await new Promise((done) => https.listen(0, '127.0.0.3', done));
+  state.base = `https://127.0.0.3:${https.address().port}`;
+  state.close = () => new Promise((done) => https.close(done));
+  return state;
+}
+
 // --- the class server -----------------------------------------------------------------
 
 function startServer(args) {
@@ -136,7 +169,7 @@ function startServer(args) {
   });
 }
 
-// Every file of the data folder with its bytes, the server's own journals left out.
+// Every file of the data folder with its bytes.
 function folderState() {
   const files = {};
   const walk = (folder, prefix) => {
@@ -157,13 +190,17 @@ before(async () => {
       [Pupil, Classmate].map((p) => `pupil\t${p.sub}\t${p.learner}\t${p.name}\t\n`).join(''));
   writeFileSync(join(data, '3a', `HDATA${Pupil.learner}`), GivenRecords);
   execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
-    '-addext', 'subjectAltName=IP:127.0.0.1,IP:127.0.0.2', '-keyout', join(work, 'key.pem'), '-out', join(work, 'cert.pem')],
+    '-addext', 'subjectAltName=IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3', '-keyout', join(work, 'key.pem'), '-out', join(work, 'cert.pem')],
   {stdio: 'ignore'});
   const tls = {key: readFileSync(join(work, 'key.pem')), cert: readFileSync(join(work, 'cert.pem'))};
   portal = await startPortal(tls);
+  store = await startStore(tls, 2);
   writeFileSync(join(work, 'jwks.json'), JSON.stringify({keys: [portal.jwk]}));
+  writeFileSync(join(work, 'xapi.secret'), 'velkora:store-secret\n', {mode: 0o600});
   writeFileSync(join(work, 'lti.conf'), `[platform]\nissuer = ${portal.base}\nclient-id = ${Client}\n` +
-      `deployment-ids = ${Deployment}\nauthorization = ${portal.base}/auth\nkeys = ${join(work, 'jwks.json')}\n`);
+      `deployment-ids = ${Deployment}\nauthorization = ${portal.base}/auth\nkeys = ${join(work, 'jwks.json')}\n` +
+      `record-store = ${store.base}/xapi/\nrecord-store-credentials = ${join(work, 'xapi.secret')}\n` +
+      `ca-file = ${join(work, 'cert.pem')}\n`);
   server = await startServer(['--tls-cert', join(work, 'cert.pem'), '--tls-key', join(work, 'key.pem'),
     '--lti', join(work, 'lti.conf')]);
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
@@ -178,6 +215,7 @@ after(async () => {
     await ended;
   }
   await portal?.close();
+  await store?.close();
   rmSync(work, {recursive: true, force: true});
 });
 
@@ -244,6 +282,25 @@ test('a pupil launched from the portal takes a re-presentation with the name ent
   } finally {
     await context.close();
   }
+});
+
+test('the finished re-presentation reaches the record store once, after the store was down', async () => {
+  const kept = () => readdirSync(join(data, '3a', '.velkora-xapi'));
+  for (let tries = 0; store.statements.size === 0 || kept().length > 0; ++tries) {
+    assert.ok(tries < 600, `the statement did not arrive: ${store.requests} requests, ${kept().length} kept; ${server.log()}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  assert.ok(store.requests >= 3, 'sent again after the store answered 503');
+  assert.equal(store.statements.size, 1);
+  const [[id, statement]] = [...store.statements];
+  assert.equal(statement.id, id);
+  assert.deepEqual(xapiValidation.default(statement), []);
+  assert.deepEqual(statement.actor.account, {homePage: portal.base, name: Pupil.sub});
+  assert.equal(statement.verb.id, 'http://adlnet.gov/expapi/verbs/completed');
+  assert.equal(statement.context.contextActivities.category[0].id, 'https://w3id.org/jp-cos/8250233121100000');
+  assert.equal(statement.object.id, `${server.base}/3a/re-presentation`);
+  assert.equal(statement.result.extensions['https://velkora.example.org/xapi/extensions/wrong-digits'], 1);
+  assert.match(statement.result.duration, /^PT(\d+M)?\d+S$/);
 });
 
 test('a teacher launched from the portal lands in the class\'s pages, signed in without the password', async () => {
