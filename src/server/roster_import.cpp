@@ -130,6 +130,7 @@ RosterImport importRoster(const fs::path& data, const OneRosterSet& set) {
       return done;
     }
     giveTo(serving, data / id / RosterFileName);
+    giveTo(serving, data / id / ClassListFileName);
     std::string line = id + "（" + rosterClass.title + "）: " + std::to_string(names.size()) + " 人" +
                        (made ? "、クラスのフォルダーを作りました" : "");
     if (!unnamed.empty()) line += "。学習者名にできない名前: " + std::to_string(unnamed.size()) + " 人";
