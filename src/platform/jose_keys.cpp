@@ -5,6 +5,8 @@
 #include <jansson.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 
 namespace {
@@ -32,6 +34,22 @@ size_t appendBounded(char* data, size_t size, size_t count, void* user) {
 }
 
 }  // namespace
+
+bool isCompactJws(std::string_view token) {
+  size_t parts = 0;
+  size_t begin = 0;
+  while (true) {
+    const size_t dot = std::min(token.find('.', begin), token.size());
+    const std::string_view part = token.substr(begin, dot - begin);
+    ++parts;
+    if ((parts < 3 && part.empty()) || part.size() % 4 == 1) return false;
+    for (const char c : part)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    if (dot == token.size()) return parts == 3;
+    if (parts == 3) return false;
+    begin = dot + 1;
+  }
+}
 
 std::optional<JwkSet> JwkSet::parse(std::string_view jwks, std::string& error) {
   json_error_t parseError;
@@ -71,6 +89,10 @@ bool JwkSet::hasKey(const std::string& kid) const {
 }
 
 std::optional<std::string> JwkSet::verifiedPayload(std::string_view token, std::string& error) const {
+  if (!isCompactJws(token)) {
+    error = "the id_token is no compact JWS of base64url parts";
+    return std::nullopt;
+  }
   cjose_err failure;
   cjose_jws_t* jws = cjose_jws_import(token.data(), token.size(), &failure);
   if (!jws) {
@@ -102,6 +124,7 @@ std::optional<std::string> JwkSet::verifiedPayload(std::string_view token, std::
 }
 
 std::string tokenKeyId(std::string_view token) {
+  if (!isCompactJws(token)) return "";
   cjose_err failure;
   cjose_jws_t* jws = cjose_jws_import(token.data(), token.size(), &failure);
   if (!jws) return "";

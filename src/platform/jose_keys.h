@@ -63,5 +63,9 @@ class KeySource {
 std::optional<std::string> fetchHttps(const std::string& address, size_t limit, const std::string& caFile,
                                       std::string& error);
 
+// Whether the text has the shape of a compact JWS: three parts of base64url
+// (the signature's may be empty) apart by dots. cjose's decoder is handed
+// nothing else: it aborts the process on some lengths of a part.
+bool isCompactJws(std::string_view token);
 // The `kid` of a compact JWS's protected header; empty when it has none or is no JWS.
 std::string tokenKeyId(std::string_view token);

@@ -251,6 +251,23 @@ TEST_F(LtiToolTest, AStateIsUsedOnceByTheBrowserThatStartedIt) {
   EXPECT_NE(tool->launch(token, third.state, third.browser).refusal.detail.find("nonce"), std::string::npos);
 }
 
+// Anyone may post a token: one of any shape is refused, and never reaches a decoder that aborts on it.
+TEST_F(LtiToolTest, RefusesATokenOfAnyOtherShape) {
+  for (const std::string& token :
+       {std::string("a"), std::string("a.b"), std::string("a.b.c.d"), std::string(".b.c"), std::string("a..c"),
+        std::string("abcde.eyJ9.c2ln"), std::string("eyJhbGciOiJSUzI1NiJ9.e.c2ln"), std::string("ey J9.eyJ9.c2ln"),
+        std::string("eyJ9.eyJ9.c2ln=")}) {
+    const Started login = startLogin();
+    const LtiLaunchAnswer answer = tool->launch(token, login.state, "");
+    EXPECT_FALSE(answer.launch) << token;
+    EXPECT_NE(answer.refusal.detail.find("compact JWS"), std::string::npos) << token << ": " << answer.refusal.detail;
+  }
+  EXPECT_TRUE(isCompactJws("eyJ9.eyJ9."));
+  json_t* empty = json_object();
+  EXPECT_TRUE(isCompactJws(portalKey.sign(empty)));
+  json_decref(empty);
+}
+
 TEST_F(LtiToolTest, AStateLastsTenMinutes) {
   const Started login = startLogin();
   now += 11 * 60;
