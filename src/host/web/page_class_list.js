@@ -11,6 +11,7 @@ Velkora.classList = (() => {
   let reading = false;      // the program reads a line
   let typed = [];           // the characters typed into that line so far
   let heldReturn = null;    // a Return held while the question is open
+  let launched = false;     // a pupil launched from the portal: the name is theirs, no list to tap
 
   const folded = (name) => name.replace(/[\s\u3000]/g, '').replace(/[a-z]/g, (c) => c.toUpperCase());
   const onList = (name) => pupils.some((pupil) => folded(pupil.learner) === folded(name) || folded(pupil.name) === folded(name));
@@ -40,7 +41,7 @@ Velkora.classList = (() => {
 
   function show() {
     const panel = $('class-names');
-    const visible = reading && pupils.length > 0;
+    const visible = reading && pupils.length > 0 && !launched;
     if (visible) {
       panel.replaceChildren(...pupils.map((pupil) => {
         const button = document.createElement('button');
@@ -121,7 +122,10 @@ Velkora.classList = (() => {
   async function enterLaunched() {
     const remote = Velkora.remoteStore && Velkora.remoteStore.active ? Velkora.remoteStore : null;
     const learner = remote ? await remote.launchedLearner() : null;
-    if (learner && reading && typed.length === 0) choose(learner);
+    if (!learner) return;
+    launched = true;
+    show();
+    if (reading && typed.length === 0) choose(learner);
   }
 
   function textExpected(expected) {

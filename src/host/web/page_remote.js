@@ -217,6 +217,7 @@ Velkora.remoteStore = (() => {
   async function forget(applied) {
     const gone = [];
     while (waiting.length && waiting[0].sequence <= applied) gone.push(waiting.shift());
+    if (gone.length) showWaiting();  // the strip counts what waits as soon as the server has it
     if (!gone.length || !database) return;
     const transaction = database.transaction('writes', 'readwrite');
     transaction.objectStore('writes').delete(IDBKeyRange.upperBound(applied));
