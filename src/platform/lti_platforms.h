@@ -1,5 +1,5 @@
 // The learning portals a class server trusts as an LTI 1.3 tool, read from
-// the file that `velkora serve --lti FILE` names: one section a platform,
+// the file that `velkora-server serve --lti FILE` names: one section a platform,
 //
 //   [platform]
 //   issuer = https://portal.example.jp

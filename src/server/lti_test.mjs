@@ -21,7 +21,9 @@ import xapiValidation from '@learninglocker/xapi-validation';
 import {exportJWK, generateKeyPair, SignJWT} from 'jose';
 import {chromium} from 'playwright-core';
 
-import {clockLine, nativeProgram, runHeadless, setPageClock, SourceDir, wrongAnswerRecord} from '../test_support/browser.mjs';
+import {
+  chromiumEnvironment, clockLine, nativeProgram, runHeadless, setPageClock, SourceDir, wrongAnswerRecord,
+} from '../test_support/browser.mjs';
 
 const Site = process.env.VELKORA_WEB_SITE || `${SourceDir}/build/web/site`;
 const Today = new Date(Date.UTC(2024, 5, 3, 10, 20, 30));
@@ -204,7 +206,7 @@ before(async () => {
   server = await startServer(['--tls-cert', join(work, 'cert.pem'), '--tls-key', join(work, 'key.pem'),
     '--lti', join(work, 'lti.conf')]);
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
-  browser = await chromium.launch({executablePath, headless: true,
+  browser = await chromium.launch({executablePath, env: chromiumEnvironment(), headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update']});
 });
 after(async () => {
