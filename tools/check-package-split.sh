@@ -17,7 +17,7 @@ refuse() {  # PACKAGE WHAT PATTERN
     status=1
   fi
 }
-refuse "$drill" "the server's libraries" 'libmicrohttpd|libgnutls|libsodium|libqrencode'
+refuse "$drill" "the server's libraries" 'libmicrohttpd|libgnutls|libsodium|libqrencode|libcjose|libjansson|libcurl|libzip'
 refuse "$server" "a window, display or sound library" 'libsdl|libx11|libwayland|libpulse|libasound|libgl|libpng'
 both="$(comm -12 <(dpkg-deb -c "$drill" | awk '$1 !~ /^d/ {print $6}' | sort) \
   <(dpkg-deb -c "$server" | awk '$1 !~ /^d/ {print $6}' | sort))"
