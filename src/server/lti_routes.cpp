@@ -44,18 +44,17 @@ LtiRefusal refusal(const std::string& why, const std::string& detail) {
 }
 
 // The way on from the launch, opened by the page itself so that the browser
-// counts it as this site's own: a pupil's drill in the same frame or window;
-// the teacher's pages, which no other site may frame, in a tab of their own.
-HttpResponse onwardPage(const std::string& address, bool ownTab) {
+// counts it as this site's own. The drill and the teacher's pages let no other
+// site frame them: a launch in the portal's frame goes on in a tab of its own,
+// where the page's session needs no third-party cookie.
+HttpResponse onwardPage(const std::string& address) {
   const std::string nonce = randomToken(16);
   return page(
       200, "Velkora",
       "<p><a id=\"onward\" href=\"" + htmlEscaped(address) + "\">Velkora を開く</a></p>\n<script nonce=\"" + nonce +
-          "\">\nconst onward = document.getElementById('onward');\n" +
-          (ownTab
-               ? "if (window.top !== window.self) {\n  onward.target = '_blank';\n"
-                 "  onward.textContent = 'Velkora を新しいタブで開く';\n} else {\n  location.replace(onward.href);\n}\n"
-               : "location.replace(onward.href);\n") +
+          "\">\nconst onward = document.getElementById('onward');\n"
+          "if (window.top !== window.self) {\n  onward.target = '_blank';\n"
+          "  onward.textContent = 'Velkora を新しいタブで開く';\n} else {\n  location.replace(onward.href);\n}\n"
           "</script>",
       nonce);
 }
@@ -111,8 +110,7 @@ HttpResponse launch(LtiTool& tool, const std::vector<ServedClass>& classes, cons
               << served.id << std::endl;
     const std::string ticket = launchSessions().issueTicket(launched);
     const std::string prefix = "/" + served.id;
-    return launched.teacher ? onwardPage("/lti/teacher?ticket=" + ticket, true)
-                            : onwardPage(prefix + "/?launch=" + ticket, false);
+    return onwardPage(launched.teacher ? "/lti/teacher?ticket=" + ticket : prefix + "/?launch=" + ticket);
   }
   return refusedPage(
       refusal("このクラスは Velkora に登録されていません。", "no class folder holds context " + who.contextId),

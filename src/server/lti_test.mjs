@@ -4,7 +4,8 @@
 // real `velkora serve` over TLS (a certificate made for the test). A pupil
 // launched takes a re-presentation with the name entered for them, and the
 // records are that pupil's; a teacher lands in the class's pages signed in;
-// each wrong launch is refused with a page that says why, nothing written;
+// a launch in the portal's frame goes on in a tab of its own; each wrong
+// launch is refused with a page that says why, nothing written;
 // a launched page cannot write a classmate's file; the statement of the
 // finished activity reaches a recording store (checked by an xAPI validator)
 // once, also after the store was down for a while.
@@ -101,7 +102,10 @@ async function startPortal(tls) {
       response.writeHead(status, {'Content-Type': 'text/html; charset=utf-8'});
       response.end(html);
     };
-    if (address.pathname === '/start') {  // the pupil taps Velkora in the portal
+    if (address.pathname === '/framed') {  // the portal opens the tool in a frame of its page
+      page(200, `<!DOCTYPE html><meta charset="utf-8"><iframe name="tool" style="width:600px;height:300px" ` +
+          `src="/start?hint=${encodeURIComponent(address.searchParams.get('hint'))}"></iframe>`);
+    } else if (address.pathname === '/start') {  // the pupil taps Velkora in the portal
       const hint = address.searchParams.get('hint');
       page(200, autoPost(`${server.base}/lti/login`, {iss: state.base, login_hint: hint, client_id: Client,
         target_link_uri: `${server.base}/lti/launch`, lti_deployment_id: Deployment, lti_message_hint: 'm-' + hint}));
@@ -303,6 +307,25 @@ test('the finished re-presentation reaches the record store once, after the stor
   assert.equal(statement.object.id, `${server.base}/3a/re-presentation`);
   assert.equal(statement.result.extensions['https://velkora.example.org/xapi/extensions/wrong-digits'], 1);
   assert.match(statement.result.duration, /^PT(\d+M)?\d+S$/);
+});
+
+test('a pupil launched in the portal\'s frame goes on in a tab of its own, as that pupil', async () => {
+  const hint = `hint-${++hints}`;
+  portal.launches.set(hint, {person: asPupil});
+  const context = await browser.newContext({viewport: {width: 1024, height: 700}, timezoneId: 'UTC',
+    ignoreHTTPSErrors: true});
+  try {
+    const page = await context.newPage();
+    await page.goto(`${portal.base}/framed?hint=${hint}`);
+    const frame = page.frameLocator('iframe[name=tool]');
+    await frame.locator('a#onward', {hasText: '新しいタブで開く'}).waitFor({timeout: 30000});
+    const [tab] = await Promise.all([context.waitForEvent('page'), frame.locator('a#onward').click()]);
+    await tab.waitForURL(/\/3a\/$/, {timeout: 30000});
+    await tab.waitForFunction(() => typeof VelkoraStore !== 'undefined', null, {timeout: 60000});
+    assert.equal(await tab.evaluate(() => VelkoraStore.launchedLearner()), Pupil.learner);
+  } finally {
+    await context.close();
+  }
 });
 
 test('a teacher launched from the portal lands in the class\'s pages, signed in without the password', async () => {
