@@ -321,8 +321,8 @@ test('a pupil launched in the portal\'s frame goes on in a tab of its own, as th
     await frame.locator('a#onward', {hasText: '新しいタブで開く'}).waitFor({timeout: 30000});
     const [tab] = await Promise.all([context.waitForEvent('page'), frame.locator('a#onward').click()]);
     await tab.waitForURL(/\/3a\/$/, {timeout: 30000});
-    await tab.waitForFunction(() => typeof VelkoraStore !== 'undefined', null, {timeout: 60000});
-    assert.equal(await tab.evaluate(() => VelkoraStore.launchedLearner()), Pupil.learner);
+    await tab.waitForFunction(() => typeof Velkora !== 'undefined' && Velkora.remoteStore, null, {timeout: 60000});
+    assert.equal(await tab.evaluate(() => Velkora.remoteStore.launchedLearner()), Pupil.learner);
   } finally {
     await context.close();
   }
