@@ -1,5 +1,6 @@
 #include "platform/lti_tool.h"
 
+#include <curl/curl.h>
 #include <jansson.h>
 #include <openssl/rand.h>
 
@@ -27,20 +28,12 @@ std::string field(const std::map<std::string, std::string>& fields, const char* 
   return it == fields.end() || it->second.size() > LongestField ? "" : it->second;
 }
 
-// '&name=value' for a URL's query, the value percent-encoded.
+// '&name=value' for a URL's query, the value percent-encoded by libcurl.
 std::string queryPart(const char* name, const std::string& value) {
-  static const char* const Hex = "0123456789ABCDEF";
-  std::string out = std::string("&") + name + "=";
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += Hex[byte >> 4];
-      out += Hex[byte & 15];
-    }
-  }
+  char* encoded = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+  if (!encoded) throw std::runtime_error("no memory to encode a query");
+  std::string out = std::string("&") + name + "=" + encoded;
+  curl_free(encoded);
   return out;
 }
 
