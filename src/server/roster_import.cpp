@@ -13,11 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isLearnerField(const std::string& learner) {
-  const CheckedNames checked = checkNames({learner});
-  return checked.names.size() == 1 && checked.names[0] == learner;
-}
-
 std::string withoutBlanks(std::string text) {
   for (const std::string blank : {" ", "\u3000"})
     for (size_t at; (at = text.find(blank)) != std::string::npos;) text.erase(at, blank.size());
@@ -107,7 +102,7 @@ RosterImport importRoster(const fs::path& data, const OneRosterSet& set) {
 
     roster.pupils.clear();
     std::set<std::string> taken;
-    std::vector<std::string> names;
+    std::vector<RegisterPupil> listed;
     std::vector<std::string> unnamed;
     for (const RosterEnrollment* enrollment : pupils) {
       const RosterUser& user = *users[enrollment->userSourcedId];
@@ -121,17 +116,18 @@ RosterImport importRoster(const fs::path& data, const OneRosterSet& set) {
       }
       learners.emplace(user.sourcedId, learner);
       taken.insert(learner);
-      names.push_back(learner);
-      roster.pupils.push_back({user.sourcedId, learner, name, user.kanaFamilyName + " " + user.kanaGivenName});
+      const std::string reading = user.kanaFamilyName + " " + user.kanaGivenName;
+      listed.push_back({enrollment->number, name, reading, learner});
+      roster.pupils.push_back({user.sourcedId, learner, name, reading});
     }
     std::string error;
-    if (!writeClassRoster(data / id, roster, error) || !writeClassList(data / id, names, error)) {
+    if (!writeClassRoster(data / id, roster, error) || !writeClassList(data / id, listed, error)) {
       done.error = id + ": " + error;
       return done;
     }
     giveTo(serving, data / id / RosterFileName);
     giveTo(serving, data / id / ClassListFileName);
-    std::string line = id + "（" + rosterClass.title + "）: " + std::to_string(names.size()) + " 人" +
+    std::string line = id + "（" + rosterClass.title + "）: " + std::to_string(listed.size()) + " 人" +
                        (made ? "、クラスのフォルダーを作りました" : "");
     if (!unnamed.empty()) line += "。学習者名にできない名前: " + std::to_string(unnamed.size()) + " 人";
     done.lines.push_back(line);

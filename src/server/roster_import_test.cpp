@@ -68,24 +68,40 @@ std::string enrollments(const char* taroClass) {
 // The bulk set as a ZIP of the register's files.
 std::string bulkZip(const std::string& taroFamily, const char* taroClass, const std::string& usersMode = "bulk") {
   std::vector<ZipEntry> entries = {
-      {"manifest.csv", manifest(usersMode), 0},
-      {"orgs.csv",
-       Bom + "sourcedId,status,dateLastModified,name,type,identifier,parentSourcedId\ns1,,,市立第一小学校,school,"
-             "B113210000019,\n",
-       0},
-      {"academicSessions.csv",
-       Bom + "sourcedId,status,dateLastModified,title,type,startDate,endDate,parentSourcedId,schoolYear\nt1,,,2024年度,"
-             "schoolYear,2024-04-01,2025-03-31,,2024\n",
-       0},
-      {"classes.csv", classes(), 0},
-      {"users.csv", users(taroFamily), 0},
-      {"enrollments.csv", enrollments(taroClass), 0},
-      {"roles.csv",
-       Bom + "sourcedId,status,dateLastModified,userSourcedId,roleType,role,orgSourcedId,userProfileSourcedId,"
-             "beginDate,endDate\n",
-       0},
+      zipEntryOf("manifest.csv", manifest(usersMode), 0),
+      zipEntryOf(
+          "orgs.csv",
+          Bom + "sourcedId,status,dateLastModified,name,type,identifier,parentSourcedId\ns1,,,市立第一小学校,school,"
+                "B113210000019,\n",
+          0),
+      zipEntryOf("academicSessions.csv",
+                 Bom + "sourcedId,status,dateLastModified,title,type,startDate,endDate,parentSourcedId,schoolYear\nt1,,"
+                       ",2024年度,"
+                       "schoolYear,2024-04-01,2025-03-31,,2024\n",
+                 0),
+      zipEntryOf("classes.csv", classes(), 0),
+      zipEntryOf("users.csv", users(taroFamily), 0),
+      zipEntryOf("enrollments.csv", enrollments(taroClass), 0),
+      zipEntryOf("roles.csv",
+                 Bom +
+                     "sourcedId,status,dateLastModified,userSourcedId,roleType,role,orgSourcedId,userProfileSourcedId,"
+                     "beginDate,endDate\n",
+                 0),
   };
-  return zipArchive(entries);
+  ZipStream zip(std::move(entries));
+  std::string bytes(zip.size(), '\0');
+  for (uint64_t at = 0; at < bytes.size();) {
+    const ssize_t read = zip.read(at, bytes.data() + at, bytes.size() - at);
+    if (read <= 0) break;
+    at += static_cast<uint64_t>(read);
+  }
+  return bytes;
+}
+
+std::vector<std::string> learnersListed(const fs::path& classFolder) {
+  std::vector<std::string> learners;
+  for (const RegisterPupil& pupil : readClassList(classFolder)) learners.push_back(pupil.learner);
+  return learners;
 }
 
 class RosterImportTest : public ::testing::Test {
@@ -114,8 +130,8 @@ TEST_F(RosterImportTest, EachClassGetsItsFolderRosterAndList) {
   EXPECT_EQ(done.lines.size(), 2u);
   // In the order of 出席番号; a name longer than the learner field's 12 bytes (and its reading) goes by the family
   // name.
-  EXPECT_EQ(readClassList(data / "3-1"), (std::vector<std::string>{"佐藤花子", "山田太郎"}));
-  EXPECT_EQ(readClassList(data / "3-2"), (std::vector<std::string>{"長谷川原"}));
+  EXPECT_EQ(learnersListed(data / "3-1"), (std::vector<std::string>{"佐藤花子", "山田太郎"}));
+  EXPECT_EQ(learnersListed(data / "3-2"), (std::vector<std::string>{"長谷川原"}));
   const ClassRoster roster = readClassRoster(data / "3-1");
   EXPECT_EQ(roster.classIds, (std::vector<std::string>{ClassOne}));
   ASSERT_TRUE(findPupil(roster, Taro));
@@ -131,8 +147,8 @@ TEST_F(RosterImportTest, ALaterImportMovesAPupilAndCorrectsANameLeavingTheFiles)
 
   // 山田 becomes 山口 in the register and moves to 3年2組.
   ASSERT_EQ(import(bulkZip("山口", ClassTwo)).error, "");
-  EXPECT_EQ(readClassList(data / "3-1"), (std::vector<std::string>{"佐藤花子"}));
-  EXPECT_EQ(readClassList(data / "3-2"), (std::vector<std::string>{"長谷川原", "山田太郎"}))
+  EXPECT_EQ(learnersListed(data / "3-1"), (std::vector<std::string>{"佐藤花子"}));
+  EXPECT_EQ(learnersListed(data / "3-2"), (std::vector<std::string>{"長谷川原", "山田太郎"}))
       << "the learner field first given stays, so the pupil's files keep their name";
   const ClassRoster moved = readClassRoster(data / "3-2");
   ASSERT_TRUE(findPupil(moved, Taro));
