@@ -17,11 +17,11 @@ namespace {
 
 const std::string Record = std::string("2024-06-03") + std::string("\x60\x01\x07\x00", 4);  // 352 - 7
 
-// A record for a wrong-answer file, a line for an answer log.
-std::string syncOf(const std::string& name, uint64_t sequence) {
+// A record for a wrong-answer file, a line for an answer log, as the drill writes them.
+std::string syncOf(const std::string& name, uint64_t sequence, const std::string& device) {
   const bool log = name.rfind("HLOG", 0) == 0;
-  const std::string data = log ? "2024-06-03,10:00:00,key\n" : Record;
-  return "velkora-sync 1 0123456789abcdef\n" + std::to_string(sequence) + (log ? " lines " : " records ") +
+  const std::string data = log ? "2024-06-03,10:20:30,key,test,,,1,764,647,100,ones,9,7,wrong,normal,,,,\n" : Record;
+  return "velkora-sync 1 " + device + "\n" + std::to_string(sequence) + (log ? " lines " : " records ") +
          std::to_string(name.size()) + " " + std::to_string(data.size()) + "\n" + name + data;
 }
 
@@ -55,8 +55,8 @@ class LaunchedPupilTest : public ::testing::Test {
   }
 
   HttpResponse sync(const std::string& session, const std::string& name, uint64_t sequence,
-                    const std::string& classId = "3a") const {
-    HttpRequest r = request("POST", "/" + classId + "/api/sync", syncOf(name, sequence));
+                    const std::string& classId = "3a", const std::string& device = "0123456789abcdef") const {
+    HttpRequest r = request("POST", "/" + classId + "/api/sync", syncOf(name, sequence, device));
     r.headers["content-type"] = "application/octet-stream";
     if (!session.empty()) r.headers["x-velkora-launch"] = session;
     return server->handle(r);
@@ -114,8 +114,8 @@ TEST_F(LaunchedPupilTest, ASessionWritesAndReadsOnlyItsLearnersFiles) {
   EXPECT_EQ(server->handle(own).status, 200);
   own.query["name"] = "HDATAサトウ";
   EXPECT_EQ(server->handle(own).status, 403);
-  // A page that was not launched goes on as before.
-  EXPECT_EQ(sync("", "HDATAサトウ", 1).status, 200);
+  // A page that was not launched, on another tablet, goes on as before.
+  EXPECT_EQ(sync("", "HDATAサトウ", 1, "3a", "fedcba9876543210").status, 200);
 }
 
 TEST(ClassRoster, KeepsWhatTheLaunchNeedsAndLeavesOutWhatTheDrillCannotName) {
