@@ -6,7 +6,7 @@
 // never keep the teacher's own browser, Debian's chromium, out.
 // Run: node --test src/server/ (after ./web.sh and a native build).
 import assert from 'node:assert/strict';
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, rmSync} from 'node:fs';
 import {request} from 'node:http';
 import {connect} from 'node:net';
@@ -14,7 +14,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {launchChromium, nativeProgram} from '../test_support/browser.mjs';
+import {launchChromium, nativeProgram, startClassServer} from '../test_support/browser.mjs';
 
 const Password = 'sakura-2024';
 const SyncLimit = 1024 * 1024;
@@ -33,23 +33,9 @@ async function startServer(options = []) {
     before.kill('SIGTERM');
     await ended;
   }
-  const child = spawn(nativeProgram(), ['serve', '--data', Data, '--listen', '127.0.0.1:0', ...options],
-      {stdio: ['ignore', 'pipe', 'pipe']});
+  const {child, started} = startClassServer(Data, options);
   servers.push(child);
-  let output = '';
-  child.stderr.on('data', (chunk) => { output += chunk; });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      const found = /pupils open http:\/\/127\.0\.0\.1:(\d+)\/4b\//.exec(output);
-      if (found) {
-        clearTimeout(timer);
-        resolve({port: Number(found[1]), log: () => output});
-      }
-    });
-    child.on('exit', (status) => reject(new Error(`the server ended (${status}): ${output}`)));
-  });
+  return started;
 }
 
 before(() => {

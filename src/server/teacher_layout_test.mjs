@@ -7,13 +7,13 @@
 // names, addresses, file names and the established QR, ZIP and CSV).
 // Screenshots of each page go to build/teacher-pages/.
 import assert from 'node:assert/strict';
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import {mkdirSync, mkdtempSync, rmSync, utimesSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {SourceDir, launchChromium, nativeProgram} from '../test_support/browser.mjs';
+import {SourceDir, launchChromium, nativeProgram, startClassServer} from '../test_support/browser.mjs';
 
 const Password = 'sakura-2024';
 const ClassName = '4年2組';
@@ -65,30 +65,13 @@ function seedClass() {
   for (let n = 0; n < 20; ++n) writeFileSync(join(ClassFolder, `HDATA${Family[n % 16]}${n}`), Buffer.alloc(14 * n, 0x30));
 }
 
-function startServer() {
-  return new Promise((resolve, reject) => {
-    server = spawn(nativeProgram(), ['serve', '--data', Data, '--listen', '127.0.0.1:0'], {stdio: ['ignore', 'pipe', 'pipe']});
-    let output = '';
-    const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), 20000);
-    const take = (chunk) => {
-      output += chunk;
-      const found = /pupils open (http:\/\/127\.0\.0\.1:\d+)\//.exec(output);
-      if (found) {
-        clearTimeout(timer);
-        resolve(found[1]);
-      }
-    };
-    server.stdout.on('data', take);
-    server.stderr.on('data', take);
-    server.on('exit', (status) => reject(new Error(`the server ended (${status}): ${output}`)));
-  });
-}
-
 before(async () => {
   seedClass();
   const set = spawnSync(nativeProgram(), ['password', ClassName, '--data', Data], {input: `${Password}\n`, encoding: 'utf8'});
   assert.equal(set.status, 0, set.stderr);
-  base = `${await startServer()}/${encodeURIComponent(ClassName)}`;
+  const serving = startClassServer(Data);
+  server = serving.child;
+  base = `${(await serving.started).base}/${encodeURIComponent(ClassName)}`;
   browser = await launchChromium();
   mkdirSync(Shots, {recursive: true});
 });

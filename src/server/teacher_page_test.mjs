@@ -6,13 +6,13 @@
 // the name entry and a name not on the list asked about.
 // Run: node --test src/server/ (after ./web.sh and a native build).
 import assert from 'node:assert/strict';
-import {execFileSync, spawn, spawnSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {launchChromium, nativeProgram} from '../test_support/browser.mjs';
+import {launchChromium, nativeProgram, startClassServer} from '../test_support/browser.mjs';
 
 const Password = 'sakura-2024';
 const Data = mkdtempSync(join(tmpdir(), 'velkora-serve-'));
@@ -21,31 +21,13 @@ let server;
 let base;
 let browser;
 
-// Starts the server on a free port and resolves to the pupils' address it prints.
-function startServer() {
-  return new Promise((resolve, reject) => {
-    server = spawn(nativeProgram(), ['serve', '--data', Data, '--listen', '127.0.0.1:0'], {stdio: ['ignore', 'pipe', 'pipe']});
-    let output = '';
-    const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), 20000);
-    const take = (chunk) => {
-      output += chunk;
-      const found = /pupils open (http:\/\/127\.0\.0\.1:\d+)\/4b\//.exec(output);
-      if (found) {
-        clearTimeout(timer);
-        resolve(found[1]);
-      }
-    };
-    server.stdout.on('data', take);
-    server.stderr.on('data', take);
-    server.on('exit', (status) => reject(new Error(`the server ended (${status}): ${output}`)));
-  });
-}
-
 before(async () => {
   mkdirSync(ClassFolder);
   const set = spawnSync(nativeProgram(), ['password', '4b', '--data', Data], {input: `${Password}\n`, encoding: 'utf8'});
   assert.equal(set.status, 0, set.stderr);
-  base = await startServer();
+  const serving = startClassServer(Data);
+  server = serving.child;
+  ({base} = await serving.started);
   browser = await launchChromium();
 });
 

@@ -1,7 +1,7 @@
 // What the browser tests and measurements share: a static server for the built
 // page on 127.0.0.1, Debian's chromium driven by Playwright, the canvas read
 // back, and the headless host run on a script for the same state.
-import {execFileSync, spawnSync} from 'node:child_process';
+import {execFileSync, spawn, spawnSync} from 'node:child_process';
 import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
@@ -99,6 +99,30 @@ export function nativeProgram() {
   const found = candidates.find((path) => path && existsSync(path));
   if (!found) throw new Error('no native velkora built: run ./test.sh first, or set VELKORA_BINARY');
   return resolve(found);  // the headless host runs in a folder of its own
+}
+
+// Starts the class server over `data` on a free port of 127.0.0.1. `child` is the
+// server's process at once; `started` resolves to the address the server prints
+// for its pupils (http://127.0.0.1:PORT) and that port once it listens.
+export function startClassServer(data, options = []) {
+  const child = spawn(nativeProgram(), ['serve', '--data', data, '--listen', '127.0.0.1:0', ...options],
+      {stdio: ['ignore', 'pipe', 'pipe']});
+  let output = '';
+  const started = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), 20000);
+    const take = (chunk) => {
+      output += chunk;
+      const found = /pupils open (http:\/\/127\.0\.0\.1:(\d+))\//.exec(output);
+      if (found) {
+        clearTimeout(timer);
+        resolve({base: found[1], port: Number(found[2])});
+      }
+    };
+    child.stdout.on('data', take);
+    child.stderr.on('data', take);
+    child.on('exit', (status) => reject(new Error(`the server ended (${status}): ${output}`)));
+  });
+  return {child, started};
 }
 
 // Runs the headless host on `script` in a fresh folder holding `files`
