@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "class_folder.h"
 #include "in_processes.h"
 #include "teacher/class_report.h"
 #include "test_support/simulated_pupil.h"
@@ -322,13 +323,8 @@ int main(int argc, char** argv) {
   }
   const bool keep = !options.folder.empty();
   if (options.played && !keep) return 2;
-  std::string folder = options.folder;
-  if (!keep) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velkora-pupils-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 2;
-    folder = pattern;
-  }
-  std::filesystem::create_directories(folder);
+  const std::string folder = simulatedClassFolder(options.folder, "velkora-pupils");
+  if (folder.empty()) return 2;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
 

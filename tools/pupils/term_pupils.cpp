@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "class_folder.h"
 #include "in_processes.h"
 #include "teacher/class_report.h"
 #include "test_support/simulated_pupil.h"
@@ -376,13 +377,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool keep = !options.folder.empty();
-  std::string folder = options.folder;
-  if (!keep) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velkora-term-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return 2;
-    folder = pattern;
-  }
-  std::filesystem::create_directories(folder);
+  const std::string folder = simulatedClassFolder(options.folder, "velkora-term");
+  if (folder.empty()) return 2;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);
 
