@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/csv_reader.h"
+#include "files/csv_reader.h"
 #include "platform/lti_platforms.h"
 #include "platform/lti_tool.h"
 #include "platform/oneroster.h"

@@ -1,5 +1,7 @@
 #include "files/class_register.h"
 
+#include "files/csv_reader.h"
+
 namespace {
 
 const char* const Heading = "出席番号,氏名,ふりがな,ファイルの名前";
@@ -7,52 +9,6 @@ const char* const Heading = "出席番号,氏名,ふりがな,ファイルの名
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
-
-std::vector<std::vector<std::string>> csvRows(std::string_view text, char separator) {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool quoted = false;        // within a quoted field
-  bool fieldStarted = false;  // a character of the field has been met
-  bool rowHasContent = false;
-  const auto endRow = [&] {
-    if (rowHasContent || !field.empty()) {
-      row.push_back(std::move(field));
-      rows.push_back(std::move(row));
-    }
-    row.clear();
-    field.clear();
-    fieldStarted = rowHasContent = false;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"' && !fieldStarted) {
-      quoted = fieldStarted = rowHasContent = true;
-    } else if (c == separator) {
-      row.push_back(std::move(field));
-      field.clear();
-      fieldStarted = false;
-      rowHasContent = true;
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      endRow();
-    } else {
-      field += c;
-      fieldStarted = rowHasContent = true;
-    }
-  }
-  endRow();
-  return rows;
-}
 
 std::string csvField(const std::string& text) {
   if (text.find_first_of(",\"\r\n\t") == std::string::npos) return text;
@@ -70,11 +26,11 @@ std::string classRegisterText(const std::vector<RegisterPupil>& pupils) {
 }
 
 std::vector<RegisterPupil> parseClassRegister(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::vector<std::vector<std::string>> rows = csvRows(text, ',');
+  // A quote left open (a copy torn, or edited by hand): the rows before it still name their pupils.
+  std::vector<CsvRow> rows = readCsv(text).rows;
   std::vector<RegisterPupil> pupils;
   for (size_t r = 1; r < rows.size(); ++r) {
-    std::vector<std::string>& row = rows[r];
+    CsvRow& row = rows[r];
     row.resize(4);
     if (row[3].empty()) continue;
     pupils.push_back({row[0], row[1], row[2], row[3]});

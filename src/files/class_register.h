@@ -19,10 +19,6 @@ struct RegisterPupil {
   std::string learner;  // the learner field of the pupil's files
 };
 
-// CSV as RFC 4180 has it and spreadsheets write it: a field is quoted only
-// when its first character is a quote (doubled quotes inside), so a stray
-// quote within a field is a character of it; any line end; blank rows dropped.
-std::vector<std::vector<std::string>> csvRows(std::string_view text, char separator);
 // One CSV field, quoted when it must be.
 std::string csvField(const std::string& text);
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/csv_reader.h"
+#include "files/csv_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +21,7 @@ const std::set<std::string> BulkFiles = {
 struct Table {
   std::vector<std::string> headings;
   std::vector<CsvRow> rows;
+  std::string problem;  // a quote left open: then nothing of the file is taken
   std::string at(const CsvRow& row, const std::string& heading) const {
     for (size_t i = 0; i < headings.size(); ++i)
       if (headings[i] == heading) return i < row.size() ? row[i] : "";
@@ -35,8 +36,10 @@ struct Table {
 
 Table tableOf(const std::string& text) {
   Table table;
-  std::vector<CsvRow> rows = readCsv(text);
-  if (rows.empty()) return table;
+  CsvText read = readCsv(text);
+  table.problem = read.problem;
+  std::vector<CsvRow>& rows = read.rows;
+  if (rows.empty() || !table.problem.empty()) return table;
   table.headings = rows.front();
   table.rows.assign(rows.begin() + 1, rows.end());
   return table;
@@ -107,6 +110,10 @@ std::optional<OneRosterSet> readOneRoster(const std::map<std::string, std::strin
     return std::nullopt;
   }
   const Table manifest = tableOf(text("manifest.csv"));
+  if (!manifest.problem.empty()) {
+    error = "manifest.csv の " + manifest.problem;
+    return std::nullopt;
+  }
   std::map<std::string, std::string> properties;
   for (const CsvRow& row : manifest.rows)
     if (row.size() >= 2) properties[row[0]] = row[1];
@@ -135,12 +142,17 @@ std::optional<OneRosterSet> readOneRoster(const std::map<std::string, std::strin
        std::vector<std::tuple<const Table*, const char*, std::vector<const char*>>>{
            {&classes, "classes.csv", {"sourcedId", "title"}},
            {&users, "users.csv", {"sourcedId", "givenName", "familyName"}},
-           {&enrollments, "enrollments.csv", {"classSourcedId", "userSourcedId", "role"}}})
+           {&enrollments, "enrollments.csv", {"classSourcedId", "userSourcedId", "role"}}}) {
+    if (!table->problem.empty()) {
+      error = std::string(name) + " の " + table->problem;
+      return std::nullopt;
+    }
     for (const char* column : columns)
       if (!table->has(column)) {
         error = std::string(name) + " に " + column + " の列がありません。";
         return std::nullopt;
       }
+  }
 
   std::set<std::string> activeClasses, activeUsers;
   for (const CsvRow& row : classes.rows) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "files/csv_reader.h"
 #include "files/learner_field.h"
 #include "machine/plain_text.h"
 #include "machine/sjis.h"
@@ -201,9 +202,12 @@ std::vector<std::string> pupilsByNumber(const std::vector<RegisterPupil>& pupils
   return lines;
 }
 
-std::vector<RegisterPupil> typedPupils(std::string_view text) {
+std::vector<RegisterPupil> typedPupils(std::string_view text, std::string& problem) {
   std::vector<RegisterPupil> pupils;
-  for (std::vector<std::string>& row : csvRows(text, text.find('\t') != std::string_view::npos ? '\t' : ',')) {
+  CsvText read = readCsv(text, text.find('\t') != std::string_view::npos ? '\t' : ',');
+  problem = read.problem;
+  if (!problem.empty()) return pupils;
+  for (CsvRow& row : read.rows) {
     if (row.size() == 1) {
       pupils.push_back({"", row[0], "", ""});
     } else if (row.size() == 2) {
@@ -239,9 +243,11 @@ RegisterNames registerNames(std::string_view bytes) {
   const std::string firstLine = text.substr(0, lineEnd);
   const char separator =
       firstLine.find(',') == std::string::npos && firstLine.find('\t') != std::string::npos ? '\t' : ',';
-  const std::vector<std::vector<std::string>> rows = csvRows(text, separator);
+  const CsvText read = readCsv(text, separator);
+  const std::vector<CsvRow>& rows = read.rows;
   RegisterNames result;
-  if (rows.empty()) return result;
+  result.problem = read.problem;
+  if (rows.empty() || !result.problem.empty()) return result;
 
   const std::vector<std::string>& headings = rows.front();
   int column = columnHeaded(headings, {"氏名", "名前", "児童氏名", "児童名", "生徒氏名", "生徒名", "なまえ", "NAME"});

@@ -35,8 +35,9 @@ CheckedPupils checkPupils(const std::vector<RegisterPupil>& given, const std::ve
 std::vector<std::string> pupilsByNumber(const std::vector<RegisterPupil>& pupils);
 
 // The list as the teacher's form has it: a pupil a line, "出席番号,氏名,ふりがな",
-// the number and the reading optional (a line of one field is a name).
-std::vector<RegisterPupil> typedPupils(std::string_view text);
+// the number and the reading optional (a line of one field is a name). None,
+// with what is wrong in `problem` (Japanese), when a quote is left open.
+std::vector<RegisterPupil> typedPupils(std::string_view text, std::string& problem);
 std::string typedText(const std::vector<RegisterPupil>& pupils);
 
 // A register's text in UTF-8: UTF-8 with or without its byte order mark, else Shift-JIS.
@@ -44,6 +45,7 @@ std::string registerText(std::string_view bytes);
 struct RegisterNames {
   std::vector<RegisterPupil> pupils;  // not checked yet; no learner field
   std::string column;                 // the heading of the names column, empty when the file has none
+  std::string problem;                // why none are read (Japanese): a quote left open; empty when none
 };
 // The pupils of a CSV (or tab-separated) export: the names column headed 氏名,
 // 名前 or the like, 姓 and 名 joined by a full-width space when they stand

@@ -88,8 +88,10 @@ TEST(ClassList, SavingAgainKeepsEachPupilsFiles) {
 }
 
 TEST(ClassList, TheTypedListReadsNumbersNamesAndReadings) {
+  std::string problem;
   const std::vector<RegisterPupil> typed =
-      typedPupils("1,山田　花子,やまだ はなこ\n鈴木,すずき\n3,田中\nさとう\n\n\"佐々木, 健\",ささき\n");
+      typedPupils("1,山田　花子,やまだ はなこ\n鈴木,すずき\n3,田中\nさとう\n\n\"佐々木, 健\",ささき\n", problem);
+  EXPECT_EQ(problem, "");
   ASSERT_EQ(typed.size(), 5u);
   EXPECT_EQ(typed[0].number, "1");
   EXPECT_EQ(typed[0].reading, "やまだ はなこ");
@@ -98,7 +100,7 @@ TEST(ClassList, TheTypedListReadsNumbersNamesAndReadings) {
   EXPECT_EQ(typed[3].name, "さとう");
   EXPECT_EQ(typed[4].name, "佐々木, 健");
   // Written back as typed, read again alike.
-  const std::vector<RegisterPupil> again = typedPupils(typedText(typed));
+  const std::vector<RegisterPupil> again = typedPupils(typedText(typed), problem);
   EXPECT_EQ(namesOf(again), namesOf(typed));
   EXPECT_EQ(again[4].reading, "ささき");
 }
@@ -146,11 +148,23 @@ TEST(ClassList, TheColumnsOfARegisterAreFound) {
     const RegisterNames found = registerNames(c.bytes);
     EXPECT_EQ(namesOf(found.pupils), c.names) << c.what;
     EXPECT_EQ(found.column, c.column) << c.what;
+    EXPECT_EQ(found.problem, "") << c.what;
     if (!found.pupils.empty()) {
       EXPECT_EQ(found.pupils[0].number, c.firstNumber) << c.what;
       EXPECT_EQ(found.pupils[0].reading, c.firstReading) << c.what;
     }
   }
+}
+
+// A quote that never closes would make one name of every row after it: the
+// register and the typed list are refused with the line, nothing taken.
+TEST(ClassList, AQuoteLeftOpenIsToldNotTaken) {
+  const RegisterNames found = registerNames("氏名,番号\n山田,1\n\"佐藤,2\n田中,3\n");
+  EXPECT_EQ(found.pupils.size(), 0u);
+  EXPECT_NE(found.problem.find("3行目"), std::string::npos) << found.problem;
+  std::string problem;
+  EXPECT_EQ(typedPupils("山田\n\"佐藤\n田中\n", problem).size(), 0u);
+  EXPECT_NE(problem.find("2行目"), std::string::npos) << problem;
 }
 
 TEST(ClassList, IsKeptForNewerAndOlderServersAlike) {

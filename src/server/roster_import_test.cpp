@@ -176,6 +176,12 @@ TEST_F(RosterImportTest, RefusesWhatIsNoBulkSetOfOneRoster) {
         {"users.csv", "sourcedId,givenName\nx,y\n"},
         {"enrollments.csv", enrollments(ClassOne)}},
        "familyName"},
+      {"a quote left open",
+       {{"manifest.csv", manifest()},
+        {"classes.csv", classes()},
+        {"users.csv", "sourcedId,givenName,familyName\nu1,\"太郎,山田\nu2,花子,鈴木\n"},
+        {"enrollments.csv", enrollments(ClassOne)}},
+       "users.csv の 2行目"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -106,6 +106,27 @@ test('the class list is typed, read from a register and offered at the pupils\' 
   await page.close();
 });
 
+test('a register or a typed list with a quote left open is refused with its line, the list kept', async () => {
+  const page = await signedInPage();
+  await page.click('text=名簿');
+  const kept = readFileSync(join(ClassFolder, 'class-list.txt'), 'utf8');
+  const typedBefore = await page.inputValue('#names');
+  const file = join(Data, 'open-quote.csv');
+  writeFileSync(file, '氏名\n山田\n"佐藤\n田中\n');
+  await page.setInputFiles('#register-file', file);
+  await page.click('#import');
+  await page.waitForSelector('#import-message:text("読みこめませんでした。3行目")');
+  assert.equal(await page.inputValue('#names'), typedBefore);
+
+  const typed = '山田\n"佐藤\n田中\n';
+  await page.fill('#names', typed);
+  await page.click('button:text("保存する")');
+  await page.waitForSelector('text=保存しませんでした。2行目');
+  assert.equal(await page.inputValue('#names'), typed, 'what was typed is there to correct');
+  assert.equal(readFileSync(join(ClassFolder, 'class-list.txt'), 'utf8'), kept);
+  await page.close();
+});
+
 test('a file goes in and the class comes out as a ZIP that unzip accepts', async () => {
   const page = await signedInPage();
   await page.click('text=記録ファイル');

@@ -280,7 +280,8 @@ std::string filesPage(const PageContext& context, const std::vector<LearnerFile>
   return page(context, "files", "記録ファイル", body);
 }
 
-std::string classListPage(const PageContext& context, const CheckedPupils& checked, const std::string& note) {
+std::string classListPage(const PageContext& context, const CheckedPupils& checked, const std::string& note,
+                          const std::string& typed) {
   const std::string base = context.prefix + "/teacher/";
   std::string body;
   if (!note.empty()) body += message(note);
@@ -299,7 +300,7 @@ std::string classListPage(const PageContext& context, const CheckedPupils& check
           "\n<p>1行に1人ずつ「出席番号,氏名,ふりがな」と書きます（出席番号とふりがなは、なくてもかまいません）。"
           "タブレットの名前の入力で、この名簿の名前を選べるようになります。</p>\n"
           "<p><button>保存する</button></p>\n<p><textarea name=\"names\" id=\"names\" rows=\"12\">" +
-          htmlEscaped(typedText(checked.pupils)) + "</textarea></p>\n</form>\n";
+          htmlEscaped(typed.empty() ? typedText(checked.pupils) : typed) + "</textarea></p>\n</form>\n";
   if (!checked.pupils.empty()) {
     body +=
         "<h3>ファイルの名前</h3>\n<p>児童の記録ファイルは、名前から空白を除いたものか（ファイルの名前には"

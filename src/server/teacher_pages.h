@@ -33,7 +33,9 @@ std::string homePage(const PageContext& context, const ClassActivity& activity, 
 std::string reportPage(const PageContext& context, std::string report);
 // `more`: further sections of the page, below the files and their upload.
 std::string filesPage(const PageContext& context, const std::vector<LearnerFile>& files, const std::string& more = "");
-std::string classListPage(const PageContext& context, const CheckedPupils& list, const std::string& message);
+// `typed`: what the teacher typed, shown again as it was when it could not be read.
+std::string classListPage(const PageContext& context, const CheckedPupils& list, const std::string& message,
+                          const std::string& typed = "");
 std::string qrPage(const PageContext& context, const std::string& pupilsAddress, bool addressIsLocal);
 std::string passwordPage(const PageContext& context, const std::string& message);
 // A message under the class's menu, for a signed-in teacher.

@@ -298,9 +298,11 @@ HttpResponse fileUpload(Visit& visit) {
 }
 
 HttpResponse classListSave(Visit& visit) {
-  const CheckedPupils checked =
-      checkPupils(typedPupils(formFields(visit.request.body)["names"]), readClassList(visit.served.folder));
+  const std::string typed = formFields(visit.request.body)["names"];
   std::string problem;
+  const std::vector<RegisterPupil> pupils = typedPupils(typed, problem);
+  if (!problem.empty()) return html(400, classListPage(visit.context, {}, "保存しませんでした。" + problem, typed));
+  const CheckedPupils checked = checkPupils(pupils, readClassList(visit.served.folder));
   if (!writeClassList(visit.served.folder, checked.pupils, problem)) {
     logProblem(visit, ClassListFileName, problem);
     return html(500, classListPage(visit.context, checked, "保存できませんでした。" + diskAdvice(problem)));
@@ -326,6 +328,7 @@ std::string stringsJson(const std::vector<std::string>& texts) {
 
 HttpResponse classListImport(Visit& visit) {
   const RegisterNames found = registerNames(visit.request.body);
+  if (!found.problem.empty()) return jsonMessage(400, "読みこめませんでした。" + found.problem);
   const CheckedPupils checked = checkPupils(found.pupils, readClassList(visit.served.folder));
   std::string text = (found.column.empty() ? "" : "「" + found.column + "」の列から ") +
                      std::to_string(checked.pupils.size()) +
