@@ -47,20 +47,6 @@ const Session* newestTest(const LearnerReport& learner) {
   return nullptr;
 }
 
-bool isNow(const EntryVerdict& v) {
-  return v.verdict == Verdict::Current || v.verdict == Verdict::Switching || v.verdict == Verdict::Tendency;
-}
-
-std::vector<const CatalogueEntry*> errorsNow(const Timeline& timeline) {
-  std::vector<const CatalogueEntry*> errors;
-  for (const EntryVerdict& v : timeline.verdicts) {
-    if (!isNow(v)) continue;
-    if (v.verdict != Verdict::Switching) errors.push_back(v.finding.entries.front());
-    for (const Finding& f : v.alternating) errors.push_back(f.entries.front());
-  }
-  return errors;
-}
-
 std::string nowText(const EntryVerdict& v) {
   if (v.verdict != Verdict::Switching)
     return htmlEscaped(labels(v.finding.entries)) + (v.verdict == Verdict::Tendency ? "（ときどき）" : "");

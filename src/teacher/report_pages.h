@@ -21,10 +21,6 @@ std::string labels(const std::vector<const CatalogueEntry*>& entries);
 std::vector<const Session*> scoredTests(const LearnerReport& learner);
 // The newest test begun, however it ended; none before the first.
 const Session* newestTest(const LearnerReport& learner);
-// Current, switching or a tendency: an error the pupil has now.
-bool isNow(const EntryVerdict& verdict);
-// The first entry of each error the pupil has now, the strongest first.
-std::vector<const CatalogueEntry*> errorsNow(const Timeline& timeline);
 // The error now in a few words, as the class page and table name it.
 std::string nowText(const EntryVerdict& verdict);
 

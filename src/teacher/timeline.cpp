@@ -110,6 +110,20 @@ std::vector<Subtraction> telling(const std::vector<const CatalogueEntry*>& entri
   return found[key] = searchTelling(entries, chances);
 }
 
+bool isNow(const EntryVerdict& v) {
+  return v.verdict == Verdict::Current || v.verdict == Verdict::Switching || v.verdict == Verdict::Tendency;
+}
+
+std::vector<const CatalogueEntry*> errorsNow(const Timeline& timeline) {
+  std::vector<const CatalogueEntry*> errors;
+  for (const EntryVerdict& v : timeline.verdicts) {
+    if (!isNow(v)) continue;
+    if (v.verdict != Verdict::Switching) errors.push_back(v.finding.entries.front());
+    for (const Finding& f : v.alternating) errors.push_back(f.entries.front());
+  }
+  return errors;
+}
+
 std::vector<const EntryVerdict*> Timeline::withVerdict(Verdict verdict) const {
   std::vector<const EntryVerdict*> list;
   for (const EntryVerdict& v : verdicts)
@@ -181,8 +195,7 @@ class Verdicts {
     const auto& entries = catalogue();
     known_.clear();
     for (const std::optional<EntryVerdict>& v : before_)
-      if (v && (v->verdict == Verdict::Current || v->verdict == Verdict::Tendency || v->verdict == Verdict::Switching))
-        known_.insert(known_.end(), v->finding.entries.begin(), v->finding.entries.end());
+      if (v && isNow(*v)) known_.insert(known_.end(), v->finding.entries.begin(), v->finding.entries.end());
     std::vector<EntryVerdict> verdicts;
     std::vector<bool> decided(entries.size(), false);
     for (size_t e = 0; e < entries.size(); ++e) {
@@ -248,8 +261,7 @@ class Verdicts {
         v.sessionsPooled > 1 && newest.chances > 0 && newest.followed < thresholds_.tendencyShare * newest.chances;
     // Against it: the digits no other error explains mostly not as it predicts;
     // clearly so for an error named now.
-    const bool now = last && (last->verdict == Verdict::Current || last->verdict == Verdict::Tendency ||
-                              last->verdict == Verdict::Switching);
+    const bool now = last && isNow(*last);
     const double againstShare = thresholds_.tendencyShare - (now ? ShareMargin : 0);
     Diagnosis::Rest rest;
     bool against = false;

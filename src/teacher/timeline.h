@@ -57,6 +57,12 @@ struct Timeline {
 
 Timeline followOverTime(const std::vector<Session>& sessions, const Thresholds& thresholds = {});
 
+// Current, switching or a tendency: an error the pupil has now, as the report
+// names it (its class page, the learner's page, the record store's statements).
+bool isNow(const EntryVerdict& verdict);
+// The first entry of each error the pupil has now, the strongest first.
+std::vector<const CatalogueEntry*> errorsNow(const Timeline& timeline);
+
 // A short set of problems, within the drill's range, that gives each entry
 // enough chances and on which every two of them (and the right procedure)
 // write different answers somewhere.

@@ -117,7 +117,9 @@ bool names(const EntryVerdict& v, const CatalogueEntry* entry) {
   return std::find(v.finding.entries.begin(), v.finding.entries.end(), entry) != v.finding.entries.end();
 }
 
-bool isNow(const EntryVerdict& v) { return v.verdict == Verdict::Current || v.verdict == Verdict::Tendency; }
+bool currentOrTendency(const EntryVerdict& v) {
+  return v.verdict == Verdict::Current || v.verdict == Verdict::Tendency;
+}
 
 Figures evaluate(const std::string& folder, const std::map<std::string, const CatalogueEntry*>& played,
                  const Options& options, const Thresholds& thresholds, bool verbose) {
@@ -131,9 +133,9 @@ Figures evaluate(const std::string& folder, const std::map<std::string, const Ca
     if (it == played.end() || learner.sessions.empty()) continue;
     const CatalogueEntry* error = it->second;
     const auto& verdicts = learner.timeline.verdicts;
-    const bool anyNow = std::any_of(verdicts.begin(), verdicts.end(), isNow);
+    const bool anyNow = std::any_of(verdicts.begin(), verdicts.end(), currentOrTendency);
     const bool otherNow = std::any_of(verdicts.begin(), verdicts.end(),
-                                      [&](const EntryVerdict& v) { return isNow(v) && !names(v, error); });
+                                      [&](const EntryVerdict& v) { return currentOrTendency(v) && !names(v, error); });
     const auto verdictOf = [&](const CatalogueEntry* entry) {
       for (const EntryVerdict& v : verdicts)
         if (names(v, entry)) return &v;
@@ -154,7 +156,7 @@ Figures evaluate(const std::string& folder, const std::map<std::string, const Ca
             !verdicts.empty() && verdicts.front().verdict == Verdict::Current && names(verdicts.front(), error);
         figures.named.add(first);
         entryCount.add(first);
-        figures.namedMore += std::count_if(verdicts.begin(), verdicts.end(), isNow) > 1;
+        figures.namedMore += std::count_if(verdicts.begin(), verdicts.end(), currentOrTendency) > 1;
         if (!first) say(learner, verdicts.empty() ? "nothing named" : verdicts.front().finding.entries.front()->id);
         break;
       }
@@ -187,14 +189,14 @@ Figures evaluate(const std::string& folder, const std::map<std::string, const Ca
         }
         figures.undecided.add(all);
         if (!all) say(learner, "an entry with too few chances not named undecided");
-        if (enough) entryCount.add(own && isNow(*own));
+        if (enough) entryCount.add(own && currentOrTendency(*own));
         break;
       }
       case Case::Half: {
         figures.wrong.add(otherNow);
         if (otherNow) say(learner, "another error named");
         if (!enough) break;
-        const bool now = own && isNow(*own);
+        const bool now = own && currentOrTendency(*own);
         figures.named.add(now);
         entryCount.add(now);
         break;

@@ -220,10 +220,6 @@ std::string verdictsText(const Timeline& t) {
   return (text.empty() ? "nothing" : text) + "; the test's own:" + (own.empty() ? " nothing" : own);
 }
 
-bool isNow(const EntryVerdict& v) {
-  return v.verdict == Verdict::Current || v.verdict == Verdict::Switching || v.verdict == Verdict::Tendency;
-}
-
 const EntryVerdict* verdictOf(const Timeline& t, const CatalogueEntry* e) {
   for (const EntryVerdict& v : t.verdicts)
     if (std::find(v.finding.entries.begin(), v.finding.entries.end(), e) != v.finding.entries.end()) return &v;
