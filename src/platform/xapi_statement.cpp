@@ -71,9 +71,17 @@ std::string xapiStatement(const FinishedActivity& finished, const std::string& i
     }
   }
   if (timed) json_object_set_new(result, "duration", json_string(duration(static_cast<long>(ended - started)).c_str()));
-  json_object_set_new(result, "extensions",
-                      json_pack("{s:i, s:i}", (std::string(Extension) + "problems").c_str(), finished.problems,
-                                (std::string(Extension) + "wrong-digits").c_str(), finished.wrongDigits));
+  json_t* extensions = json_pack("{s:i, s:i}", (std::string(Extension) + "problems").c_str(), finished.problems,
+                                 (std::string(Extension) + "wrong-digits").c_str(), finished.wrongDigits);
+  // What the answers show of the pupil is part of the result, not of its circumstances (the context).
+  if (!finished.errors.empty()) {
+    json_t* errors = json_array();
+    for (const FinishedActivity::NamedError& error : finished.errors)
+      json_array_append_new(errors,
+                            json_pack("{s:s, s:{s:s}}", "id", error.id.c_str(), "name", "ja-JP", error.label.c_str()));
+    json_object_set_new(extensions, (std::string(Extension) + "systematic-errors").c_str(), errors);
+  }
+  json_object_set_new(result, "extensions", extensions);
 
   json_t* statement = json_pack(
       "{s:s, s:{s:s, s:{s:s, s:s}}, s:{s:s, s:o}, s:{s:s, s:s, s:{s:o, s:s}}, s:o, s:{s:s, s:s, s:{s:[{s:s, s:s}]}}}",

@@ -62,4 +62,39 @@ TEST(XapiStatement, ARepresentationHasNoScore) {
   EXPECT_NE(json.find("やり直し"), std::string::npos);
 }
 
+// The errors the report names go in the result's extensions, in their order,
+// each with its id and its label; a pupil with none named has no such entry.
+TEST(XapiStatement, CarriesTheErrorsTheReportNames) {
+  constexpr const char* Errors = "https://velkora.example.org/xapi/extensions/systematic-errors";
+  struct Case {
+    const char* what;
+    std::vector<FinishedActivity::NamedError> errors;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"none named", {}},
+           {"one", {{"smaller-from-larger", "ひけない位で、下の数から上の数をひく"}}},
+           {"two, the strongest first",
+            {{"borrow-no-decrement", "くり下げた位をへらさない"}, {"zero-minus-n-is-n", "0−n を n とする"}}},
+       }) {
+    FinishedActivity finished = finishedTest();
+    finished.errors = c.errors;
+    json_t* statement = json_loads(xapiStatement(finished, statementIdOf("x")).c_str(), 0, nullptr);
+    ASSERT_TRUE(statement) << c.what;
+    json_t* named = json_object_get(json_object_get(json_object_get(statement, "result"), "extensions"), Errors);
+    if (c.errors.empty()) {
+      EXPECT_EQ(named, nullptr) << c.what;
+    } else {
+      ASSERT_EQ(json_array_size(named), c.errors.size()) << c.what;
+      for (size_t i = 0; i < c.errors.size(); ++i) {
+        json_t* error = json_array_get(named, i);
+        EXPECT_STREQ(json_string_value(json_object_get(error, "id")), c.errors[i].id.c_str()) << c.what;
+        EXPECT_STREQ(json_string_value(json_object_get(json_object_get(error, "name"), "ja-JP")),
+                     c.errors[i].label.c_str())
+            << c.what;
+      }
+    }
+    json_decref(statement);
+  }
+}
+
 }  // namespace

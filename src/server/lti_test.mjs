@@ -8,7 +8,8 @@
 // launch is refused with a page that says why, nothing written;
 // a launched page cannot write a classmate's file; the statement of the
 // finished activity reaches a recording store (checked by an xAPI validator)
-// once, also after the store was down for a while.
+// once, also after the store was down for a while, naming the error the
+// teacher's report names for the pupil.
 // Run: node --test src/server/lti_test.mjs (after ./web.sh and a native build).
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
@@ -42,6 +43,40 @@ const GivenRecords = Buffer.concat([
   wrongAnswerRecord('2024-05-21', 545, 200),
   wrongAnswerRecord('2024-05-22', 745, 400),
 ]);
+// A test of the week before, in the answer log's own lines: each problem with
+// the first digits the pupil typed (the right ones followed after a wrong one).
+// Where the minuend has a 0 the pupil writes the digit below it (0−3 as 3), an
+// error the teacher's report names, and so the statements sent after it; where
+// the ones borrow without a 0 they are right, which tells it from taking the
+// smaller digit from the larger.
+const ErrorFollowed = {id: 'zero-minus-n-is-n', label: '0−3を3にしてしまう'};
+function earlierTestLog() {
+  const columns = ['date', 'time', 'event', 'kind', 'mode', 'interval', 'problem', 'minuend', 'subtrahend', 'ms',
+    'column', 'typed', 'expected', 'judged', 'answer_mode', 'score', 'problems', 'wrong_digits', 'tile_requests'];
+  const line = (fields) => columns.map((name) => fields[name] ?? '').join(',') + '\n';
+  const at = {date: '2024-05-27', time: '10:20:30', kind: 'test'};
+  const problems = [[640, 213, 433], [730, 124, 614], [850, 326, 536], [920, 417, 517], [560, 138, 438],
+    [470, 252, 222], [380, 164, 224], [690, 271, 421], [352, 127, 225], [641, 235, 406], [483, 156, 327],
+    [574, 238, 336]];
+  const digits = (n) => [n % 10, Math.floor(n / 10) % 10, Math.floor(n / 100)];
+  let log = columns.join(',') + '\n' + line({...at, event: 'start', interval: '5'});
+  let wrong = 0;
+  problems.forEach(([minuend, subtrahend, typedFirst], index) => {
+    const number = {problem: index + 1, minuend, subtrahend};
+    log += line({...at, event: 'problem', ...number});
+    const [first, right] = [digits(typedFirst), digits(minuend - subtrahend)];
+    ['ones', 'tens', 'hundreds'].forEach((column, c) => {
+      for (const typed of first[c] === right[c] ? [right[c]] : [first[c], right[c]]) {
+        const judged = typed === right[c] ? 'right' : 'wrong';
+        wrong += judged === 'wrong';
+        log += line({...at, event: 'key', ...number, ms: 1500, column, typed, expected: right[c], judged,
+          answer_mode: 'normal'});
+      }
+    });
+  });
+  return log + line({...at, event: 'end', score: 100 - wrong, problems: problems.length, wrong_digits: wrong,
+    tile_requests: 0});
+}
 // A wrong ones digit, then each of the three problems (all 345) answered.
 const Answers = ['9', '5', '4', '3', '5', '4', '3', '5', '4', '3'];
 const HeadlessAnswers = 'key 9 5 4 3\nidle\nkey 5 4 3\nidle\nkey 5 4 3\nidle\n';
@@ -195,6 +230,7 @@ before(async () => {
   writeFileSync(join(data, '3a', '.velkora-roster.tsv'), `velkora-roster 1\nclass\t${ClassSourcedId}\n` +
       [Pupil, Classmate].map((p) => `pupil\t${p.sub}\t${p.learner}\t${p.name}\t\n`).join(''));
   writeFileSync(join(data, '3a', `HDATA${Pupil.learner}`), GivenRecords);
+  writeFileSync(join(data, '3a', `HLOG${Pupil.learner}.csv`), earlierTestLog());
   execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
     '-addext', 'subjectAltName=IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3', '-keyout', join(work, 'key.pem'), '-out', join(work, 'cert.pem')],
   {stdio: 'ignore'});
@@ -306,6 +342,14 @@ test('the finished re-presentation reaches the record store once, after the stor
   assert.equal(statement.context.contextActivities.category[0].id, 'https://w3id.org/jp-cos/8250233121100000');
   assert.equal(statement.object.id, `${server.base}/3a/re-presentation`);
   assert.equal(statement.result.extensions['https://velkora.example.org/xapi/extensions/wrong-digits'], 1);
+  // The error the teacher's report names for the pupil, as the report names it.
+  const named = statement.result.extensions['https://velkora.example.org/xapi/extensions/systematic-errors'];
+  assert.deepEqual(named, [{id: ErrorFollowed.id, name: {'ja-JP': ErrorFollowed.label}}]);
+  const reportFile = join(work, 'report.json');
+  execFileSync(nativeProgram(), ['report', '--data', join(data, '3a'), '--out', reportFile, '--json'],
+      {stdio: 'ignore'});
+  const reported = JSON.parse(readFileSync(reportFile, 'utf8')).learners.find((l) => l.name === Pupil.learner);
+  assert.deepEqual([...reported.current, ...reported.switching, ...reported.tendencies], [ErrorFollowed.id]);
   assert.match(statement.result.duration, /^PT(\d+M)?\d+S$/);
 });
 

@@ -9,6 +9,8 @@
 #include "files/answer_log_format.h"
 #include "platform/xapi_statement.h"
 #include "server/folder_file.h"
+#include "teacher/learner_files.h"
+#include "teacher/timeline.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +46,16 @@ int number(const std::string& text) {
 }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// The errors the teacher's report names for the pupil from the log up to the
+// end of this activity: the same decision, so that the portal and the report
+// agree, and a statement made again from the same line is the same.
+std::vector<FinishedActivity::NamedError> errorsNamed(std::string_view logSoFar) {
+  std::vector<FinishedActivity::NamedError> named;
+  for (const CatalogueEntry* entry : errorsNow(followOverTime(parseAnswerLog(logSoFar).sessions)))
+    named.push_back({entry->id, entry->label});
+  return named;
+}
 
 }  // namespace
 
@@ -146,6 +158,7 @@ void XapiOutbox::keepStatementsOf(const Launched& pupil, std::string_view lines,
     finished.score = finished.test ? field(fields, Score) : "";
     finished.problems = number(field(fields, Problems));
     finished.wrongDigits = number(field(fields, WrongDigits));
+    if (at != std::string_view::npos) finished.errors = errorsNamed(log.substr(0, at + line.size() + 1));
     const std::string id = statementIdOf(pupil.issuer + '\n' + pupil.sourcedId + '\n' + pupil.served.folder.string() +
                                          '\n' + std::string(line));
     const fs::path folder = pupil.served.folder / StatementFolderName;
