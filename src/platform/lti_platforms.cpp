@@ -98,6 +98,8 @@ std::optional<std::vector<LtiPlatform>> parseLtiPlatforms(std::string_view text,
       platform.recordStoreCredentials = value;
     } else if (name == "ca-file") {
       platform.caFile = value;
+    } else if (name == "guid") {
+      platform.guid = value;
     } else {
       error = where + "unknown setting '" + name + "'";
       return std::nullopt;

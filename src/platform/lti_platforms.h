@@ -11,6 +11,8 @@
 //   record-store-credentials = /etc/velkora/portal-xapi.secret (optional)
 //   ca-file = /etc/velkora/portal-ca.pem   (optional: the certificates its
 //             https addresses are checked against, instead of the system's)
+//   guid = 2f0c9e6a-portal-guid   (optional: the portal's tool_platform.guid,
+//          which each launch must then name)
 //
 // with '#' starting a comment line. The credentials stay in their own file,
 // which the server alone may read; this file names it and never holds them.
@@ -30,6 +32,7 @@ struct LtiPlatform {
   std::string recordStore;
   std::string recordStoreCredentials;  // the path of the file that holds them ("user:password")
   std::string caFile;
+  std::string guid;  // the tool_platform.guid a launch must name; empty: not checked
 };
 
 // The platforms of the file's text; nullopt with the line and what is wrong in `error`.

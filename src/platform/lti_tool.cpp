@@ -4,6 +4,7 @@
 #include <jansson.h>
 #include <openssl/rand.h>
 
+#include <cctype>
 #include <chrono>
 #include <stdexcept>
 
@@ -63,6 +64,14 @@ bool rolesHold(json_t* roles, const char* role) {
   return false;
 }
 
+// A grade code of the Japan profile's shape: a few ASCII letters and digits.
+std::string gradeCode(const std::string& text) {
+  if (text.empty() || text.size() > 8) return "";
+  for (const char c : text)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return "";
+  return text;
+}
+
 int64_t systemSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -118,6 +127,10 @@ LtiLaunchAnswer checkedClaims(json_t* claims, const LtiPlatform& platform, const
             refusal("利用者のIDがありません。", "sub '" + subject + "' is no OneRoster sourcedId (UUID)")};
   const std::string context = text(claim(claims, "context"), "id");
   if (context.empty()) return {std::nullopt, refusal("クラスの情報がありません。", "context.id missing")};
+  const std::string guid = text(claim(claims, "tool_platform"), "guid");
+  if (!platform.guid.empty() && guid != platform.guid)
+    return {std::nullopt, refusal("登録されたポータルからの起動ではありません。",
+                                  "tool_platform.guid '" + guid + "' is not the registered " + platform.guid)};
 
   LtiLaunch launch;
   launch.role = instructor ? LtiRole::Instructor : LtiRole::Learner;
@@ -127,8 +140,8 @@ LtiLaunchAnswer checkedClaims(json_t* claims, const LtiPlatform& platform, const
   launch.subject = subject;
   launch.contextId = context;
   launch.resourceLinkId = resourceLink;
-  launch.platformGuid = text(claim(claims, "tool_platform"), "guid");
-  launch.grade = text(claim(claims, "custom"), "grade");
+  launch.platformGuid = guid;
+  launch.grade = gradeCode(text(claim(claims, "custom"), "grade"));
   launch.name = text(claims, "name");
   answer.launch = launch;
   return answer;

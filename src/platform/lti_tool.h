@@ -35,7 +35,10 @@ struct LtiLaunch {
   std::string contextId;  // the class's OneRoster sourcedId
   std::string resourceLinkId;
   std::string platformGuid;
-  std::string grade;  // custom.grade, e.g. "P3"
+  // custom.grade as the Japan profile has it (P1 to P6 for 小学校, J1 to J3, ...)
+  // when it is such a code; empty when missing or of any other shape. Never a
+  // reason to refuse: a pupil of another grade doing the drill is normal.
+  std::string grade;
   std::string name;
 };
 

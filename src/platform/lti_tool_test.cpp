@@ -67,9 +67,23 @@ class LtiToolTest : public testing::Test {
     folder = fs::temp_directory_path() / ("velkora-lti-" + randomToken(6));
     fs::create_directories(folder);
     std::ofstream(folder / "jwks.json") << "{\"keys\":[" << portalKey.publicJson() << "]}";
+    makeTool("");
+  }
+  // The tool of one platform, which registers `guid` for its launches (empty: none).
+  void makeTool(const std::string& guid) {
     LtiPlatform platform{
         Issuer, Client, {Deployment}, "https://portal.example.jp/auth", (folder / "jwks.json").string(), "", ""};
+    platform.guid = guid;
     tool = std::make_unique<LtiTool>(std::vector<LtiPlatform>{platform}, [this] { return now; });
+  }
+  // The launch of the claims of a fresh login, changed by `change`.
+  LtiLaunchAnswer launchWith(const std::function<void(json_t*)>& change) {
+    const Started login = startLogin();
+    json_t* c = claims(login.nonce);
+    change(c);
+    LtiLaunchAnswer answer = tool->launch(portalKey.sign(c), login.state, login.browser);
+    json_decref(c);
+    return answer;
   }
   void TearDown() override { fs::remove_all(folder); }
 
@@ -231,6 +245,63 @@ TEST_F(LtiToolTest, RefusesEveryLaunchThatIsNotRight) {
   }
 }
 
+// The portal's guid, when its section names one, is the launch's: another
+// portal's launch with this one's issuer and keys is refused.
+TEST_F(LtiToolTest, ThePlatformsGuidIsCheckedWhenRegistered) {
+  struct Case {
+    const char* registered;
+    const char* claimed;  // null: no tool_platform claim
+    bool launched;
+  };
+  for (const Case& c : std::vector<Case>{{"", "portal-guid-1", true},
+                                         {"", nullptr, true},
+                                         {"portal-guid-1", "portal-guid-1", true},
+                                         {"portal-guid-1", "portal-guid-2", false},
+                                         {"portal-guid-1", "", false},
+                                         {"portal-guid-1", nullptr, false}}) {
+    makeTool(c.registered);
+    const LtiLaunchAnswer answer = launchWith([&](json_t* claimSet) {
+      const std::string name = std::string(Claim) + "tool_platform";
+      if (c.claimed) json_object_set_new(claimSet, name.c_str(), json_pack("{s:s}", "guid", c.claimed));
+      else json_object_del(claimSet, name.c_str());
+    });
+    const std::string what = std::string(c.registered) + " / " + (c.claimed ? c.claimed : "none");
+    EXPECT_EQ(answer.launch.has_value(), c.launched) << what << ": " << answer.refusal.detail;
+    if (!c.launched) {
+      EXPECT_NE(answer.refusal.detail.find("tool_platform.guid"), std::string::npos) << what;
+      EXPECT_NE(answer.refusal.message.find("登録されたポータルからの起動ではありません"), std::string::npos) << what;
+    }
+  }
+}
+
+// The grade is kept as a code for the log, never a reason to refuse: a pupil
+// of another grade, or a portal that sends none, launches all the same.
+TEST_F(LtiToolTest, TheGradeIsKeptWhenItIsACodeAndRefusesNothing) {
+  struct Case {
+    json_t* custom;  // null: no custom claim
+    const char* kept;
+  };
+  for (const Case& c : std::vector<Case>{{json_pack("{s:s}", "grade", "P3"), "P3"},
+                                         {json_pack("{s:s}", "grade", "P5"), "P5"},
+                                         {json_pack("{s:s}", "grade", "J1"), "J1"},
+                                         {json_pack("{s:i}", "grade", 3), ""},
+                                         {json_pack("{s:s}", "grade", "P3\nvelkora: lti: forged"), ""},
+                                         {json_pack("{s:s}", "grade", "P3P3P3P3P3"), ""},
+                                         {json_pack("{}"), ""},
+                                         {nullptr, ""}}) {
+    char* dumped = c.custom ? json_dumps(c.custom, JSON_COMPACT) : nullptr;
+    const std::string shown = dumped ? dumped : "none";
+    free(dumped);
+    const LtiLaunchAnswer answer = launchWith([&](json_t* claimSet) {
+      const std::string name = std::string(Claim) + "custom";
+      if (c.custom) json_object_set_new(claimSet, name.c_str(), c.custom);
+      else json_object_del(claimSet, name.c_str());
+    });
+    ASSERT_TRUE(answer.launch) << shown << ": " << answer.refusal.detail;
+    EXPECT_EQ(answer.launch->grade, c.kept) << shown;
+  }
+}
+
 TEST_F(LtiToolTest, AStateIsUsedOnceByTheBrowserThatStartedIt) {
   const Started login = startLogin();
   json_t* c = claims(login.nonce);
@@ -331,7 +402,8 @@ TEST(LtiPlatforms, ReadsTheSectionsOfTheFile) {
       "# the city's portal\n[platform]\nissuer = https://portal.example.jp\nclient-id = velkora-4f1c\n"
       "deployment-ids = S_B113210000019 S_B113210000020\nauthorization = https://portal.example.jp/auth\n"
       "keys = https://portal.example.jp/jwks\nrecord-store = https://portal.example.jp/xapi/\n"
-      "record-store-credentials = /etc/velkora/xapi.secret\n\n[platform]\nissuer = https://other.example.jp\n"
+      "record-store-credentials = /etc/velkora/xapi.secret\nguid = portal-guid-1\n\n[platform]\nissuer = "
+      "https://other.example.jp\n"
       "client-id = v\ndeployment-ids = D1\nauthorization = https://other.example.jp/a\nkeys = /etc/velkora/o.json\n",
       error);
   ASSERT_TRUE(platforms) << error;
@@ -339,6 +411,8 @@ TEST(LtiPlatforms, ReadsTheSectionsOfTheFile) {
   EXPECT_EQ((*platforms)[0].deploymentIds, (std::vector<std::string>{"S_B113210000019", "S_B113210000020"}));
   EXPECT_EQ((*platforms)[0].recordStoreCredentials, "/etc/velkora/xapi.secret");
   EXPECT_EQ((*platforms)[1].keys, "/etc/velkora/o.json");
+  EXPECT_EQ((*platforms)[0].guid, "portal-guid-1");
+  EXPECT_EQ((*platforms)[1].guid, "");
 }
 
 TEST(LtiPlatforms, SaysWhatIsWrongAndWhere) {

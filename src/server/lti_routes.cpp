@@ -106,8 +106,8 @@ HttpResponse launch(LtiTool& tool, const std::vector<ServedClass>& classes, cons
             request);
       launched.learner = pupil->learner;
     }
-    std::clog << "velkora: lti: " << (launched.teacher ? "teacher " : "pupil ") << who.subject << " launched into "
-              << served.id << std::endl;
+    std::clog << "velkora: lti: " << (launched.teacher ? "teacher " : "pupil ") << who.subject
+              << (who.grade.empty() ? "" : " of grade " + who.grade) << " launched into " << served.id << std::endl;
     const std::string ticket = launchSessions().issueTicket(launched);
     const std::string prefix = "/" + served.id;
     return onwardPage(launched.teacher ? "/lti/teacher?ticket=" + ticket : prefix + "/?launch=" + ticket);
