@@ -161,7 +161,11 @@ std::optional<JwkSet> KeySource::keysFor(const std::string& kid, std::string& er
   const bool isFile = where_.rfind("https://", 0) != 0;
   const std::string stamp = isFile ? fileStamp(where_) : "";
   bool stale = !cached_ || now - fetched_ >= KeptSeconds || (isFile && stamp != fileStamp_);
-  if (!stale && !kid.empty() && !cached_->hasKey(kid) && now - fetched_ >= ShortestRefetchSeconds) stale = true;
+  if (!stale && !kid.empty() && !cached_->hasKey(kid) &&
+      (!fetchedForKey_ || now - *fetchedForKey_ >= ShortestRefetchSeconds)) {
+    stale = true;
+    fetchedForKey_ = now;
+  }
   if (stale) {
     const std::optional<std::string> text = read(error);
     std::optional<JwkSet> fresh = text ? JwkSet::parse(*text, error) : std::nullopt;

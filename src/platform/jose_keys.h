@@ -34,8 +34,9 @@ class JwkSet {
 };
 
 // Where a platform's keys come from: a file, read again when it changes, or an
-// https address, fetched again after a while or when a token names a key it
-// does not have yet (a platform's new key), at most so often.
+// https address, fetched again after a while, and at once when a token names a
+// key it does not have yet (a platform's new key); such a fetch at most once
+// in a while, so that tokens naming made-up keys do not hammer the platform.
 class KeySource {
  public:
   using Clock = std::function<int64_t()>;  // seconds
@@ -54,6 +55,7 @@ class KeySource {
   std::mutex mutex_;
   std::optional<JwkSet> cached_;
   int64_t fetched_ = 0;
+  std::optional<int64_t> fetchedForKey_;  // the last fetch for a key not held
   std::string fileStamp_;
 };
 

@@ -272,7 +272,11 @@ LtiLaunchAnswer LtiTool::launch(const std::string& idToken, const std::string& s
 
   std::string error;
   const std::optional<JwkSet> keys = keys_[login.platform]->keysFor(tokenKeyId(idToken), error);
-  const std::optional<std::string> payload = keys ? keys->verifiedPayload(idToken, error) : std::nullopt;
+  if (!keys)
+    return {std::nullopt,
+            refusal("ポータルの署名の鍵を受け取れませんでした。しばらくしてから、もう一度ポータルから開いてください。",
+                    "the platform's keys: " + error)};
+  const std::optional<std::string> payload = keys->verifiedPayload(idToken, error);
   if (!payload) return {std::nullopt, refusal("署名を確かめられません。", error)};
   json_error_t parseError;
   json_t* claims = json_loadb(payload->data(), payload->size(), 0, &parseError);

@@ -360,29 +360,52 @@ TEST_F(LtiToolTest, APlatformsNewKeyIsReadFromItsFileAtOnce) {
   EXPECT_TRUE(answer.launch) << answer.refusal.detail;
 }
 
-TEST(KeySource, AnAddressIsFetchedAgainOnlyAfterAWhile) {
-  const Key key("k1");
+// Kept ten minutes; a key not held is fetched at once (the platform's new
+// key), and then not again for half a minute, however many tokens name one.
+TEST(KeySource, AnAddressIsFetchedAgainAfterAWhileOrForANewKey) {
+  const Key key("k1"), next("k2");
   int fetches = 0;
   int64_t clock = 0;
-  const std::string jwks = "{\"keys\":[" + key.publicJson() + "]}";
+  std::string jwks = "{\"keys\":[" + key.publicJson() + "]}";
+  std::optional<std::string> down;  // the address's failure, when it fails
   KeySource source(
       "https://portal.example.jp/jwks", [&] { return clock; },
-      [&](const std::string&, std::string&) {
+      [&](const std::string&, std::string& error) {
         ++fetches;
-        return std::optional<std::string>(jwks);
+        if (down) error = *down;
+        return down ? std::nullopt : std::optional<std::string>(jwks);
       });
   std::string error;
   EXPECT_TRUE(source.keysFor("k1", error));
   EXPECT_TRUE(source.keysFor("k1", error));
   EXPECT_EQ(fetches, 1);
-  EXPECT_TRUE(source.keysFor("k2", error));  // an unknown key soon after: not fetched again yet
-  EXPECT_EQ(fetches, 1);
-  clock += 31;
-  source.keysFor("k2", error);
+  clock += 5;
+  jwks = "{\"keys\":[" + key.publicJson() + "," + next.publicJson() + "]}";
+  ASSERT_TRUE(source.keysFor("k2", error));  // the platform's new key: fetched at once
   EXPECT_EQ(fetches, 2);
-  clock += 3600;
-  source.keysFor("k1", error);
+  EXPECT_TRUE(source.keysFor("k2", error)->hasKey("k2"));
+  for (const char* madeUp : {"k3", "k4", "k5"}) source.keysFor(madeUp, error);
+  EXPECT_EQ(fetches, 2) << "no fetch for a key not held within half a minute of the last";
+  clock += 31;
+  source.keysFor("k6", error);
   EXPECT_EQ(fetches, 3);
+  // An address that is down: the keys fetched before go on serving.
+  down = "connection refused";
+  clock += 3600;
+  EXPECT_TRUE(source.keysFor("k1", error));
+  EXPECT_EQ(fetches, 4);
+}
+
+TEST(KeySource, AnAddressDownFromTheStartGivesNoKeys) {
+  KeySource source(
+      "https://portal.example.jp/jwks", [] { return int64_t{0}; },
+      [](const std::string& address, std::string& error) {
+        error = address + ": Couldn't connect to server";
+        return std::optional<std::string>();
+      });
+  std::string error;
+  EXPECT_FALSE(source.keysFor("k1", error));
+  EXPECT_NE(error.find("Couldn't connect"), std::string::npos) << error;
 }
 
 TEST(JwkSet, TakesOnlyRsaSigningKeys) {

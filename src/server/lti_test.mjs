@@ -1,12 +1,16 @@
 // The school's learning portal launching Velkora, in Debian's chromium: a
-// simulated portal (its own RS256 keys and key set, by jose) takes the browser
-// through the login initiation, its authorisation and the launch against a
-// real `velkora serve` over TLS (a certificate made for the test). A pupil
+// simulated portal (its own RS256 keys, its key set served over TLS, by jose)
+// takes the browser through the login initiation, its authorisation and the
+// launch against a real `velkora serve` over TLS (certificates of a test CA
+// made for the test, which the server is told to trust). A pupil
 // launched takes a re-presentation with the name entered for them, and the
 // records are that pupil's; a teacher lands in the class's pages signed in;
 // a launch in the portal's frame goes on in a tab of its own; each wrong
 // launch is refused with a page that says why, nothing written;
-// a launched page cannot write a classmate's file; the statement of the
+// a launched page cannot write a classmate's file; a token naming the
+// portal's new key makes the server fetch the keys again, and keys that
+// cannot be fetched (an address that is down, a certificate of no CA the
+// server trusts) refuse the launch with a page that says so; the statement of the
 // finished activity reaches a recording store (checked by an xAPI validator)
 // once, also after the store was down for a while, naming the error the
 // teacher's report names for the pupil.
@@ -14,6 +18,7 @@
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import {createServer} from 'node:https';
+import {createServer as createTcpServer} from 'node:net';
 import {mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -33,6 +38,8 @@ const Claim = 'https://purl.imsglobal.org/spec/lti/claim/';
 const Learner = 'http://purl.imsglobal.org/vocab/lis/v2/membership#Learner';
 const Instructor = 'http://purl.imsglobal.org/vocab/lis/v2/membership#Instructor';
 const Client = 'velkora-4f1c';
+const KeysDown = 'velkora-keys-down';
+const KeysUntrusted = 'velkora-keys-untrusted';
 const Deployment = 'S_B113210000019';
 const ClassSourcedId = 'c0ffee00-0000-4000-8000-000000000003';
 const Pupil = {sub: '6f1e2d3c-0000-4000-8000-000000000001', learner: 'ヤマダ', name: '山田 太郎'};
@@ -99,10 +106,12 @@ async function startPortal(tls) {
   const own = await generateKeyPair('RS256', {extractable: true});
   const stranger = await generateKeyPair('RS256', {extractable: true});
   const jwk = {...(await exportJWK(own.publicKey)), kid: 'portal-1', alg: 'RS256', use: 'sig'};
-  const launches = new Map();  // login hint -> {person, change}
+  const launches = new Map();  // login hint -> {person, change, client}
   const seen = [];             // the authorisation requests as the portal got them
   let lastToken = null;
-  const state = {own, stranger, jwk, launches, seen, base: ''};
+  // The key it signs with and the key set it serves; `keySetFetches` counts the requests for it.
+  const state = {signing: {kid: 'portal-1', key: own.privateKey}, keySet: {keys: [jwk]}, keySetFetches: 0, stranger,
+    launches, seen, base: ''};
 
   async function idToken(request, launch) {
     const now = Math.floor(Date.now() / 1000);
@@ -119,10 +128,10 @@ async function startPortal(tls) {
       [`${Claim}tool_platform`]: {guid: 'portal-guid-0001', name: '学習eポータル'},
       [`${Claim}custom`]: {grade: 'P3'},
     };
-    const token = {claims, iss: state.base, aud: Client, sub: launch.person.sub, iat: now - 5, exp: now + 300,
-      key: own.privateKey};
+    const token = {claims, iss: state.base, aud: launch.client ?? Client, sub: launch.person.sub, iat: now - 5,
+      exp: now + 300, key: state.signing.key};
     launch.change?.(token);
-    return new SignJWT(token.claims).setProtectedHeader({alg: 'RS256', kid: 'portal-1'}).setIssuer(token.iss)
+    return new SignJWT(token.claims).setProtectedHeader({alg: 'RS256', kid: state.signing.kid}).setIssuer(token.iss)
         .setAudience(token.aud).setSubject(token.sub).setIssuedAt(token.iat).setExpirationTime(token.exp)
         .sign(token.key);
   }
@@ -137,12 +146,17 @@ async function startPortal(tls) {
       response.writeHead(status, {'Content-Type': 'text/html; charset=utf-8'});
       response.end(html);
     };
-    if (address.pathname === '/framed') {  // the portal opens the tool in a frame of its page
+    if (address.pathname === '/jwks') {
+      state.keySetFetches += 1;
+      response.writeHead(200, {'Content-Type': 'application/json'});
+      response.end(JSON.stringify(state.keySet));
+    } else if (address.pathname === '/framed') {  // the portal opens the tool in a frame of its page
       page(200, `<!DOCTYPE html><meta charset="utf-8"><iframe name="tool" style="width:600px;height:300px" ` +
           `src="/start?hint=${encodeURIComponent(address.searchParams.get('hint'))}"></iframe>`);
     } else if (address.pathname === '/start') {  // the pupil taps Velkora in the portal
       const hint = address.searchParams.get('hint');
-      page(200, autoPost(`${server.base}/lti/login`, {iss: state.base, login_hint: hint, client_id: Client,
+      const client = launches.get(hint).client ?? Client;
+      page(200, autoPost(`${server.base}/lti/login`, {iss: state.base, login_hint: hint, client_id: client,
         target_link_uri: `${server.base}/lti/launch`, lti_deployment_id: Deployment, lti_message_hint: 'm-' + hint}));
     } else if (address.pathname === '/auth') {  // the authorisation: answers with the id_token, posted back
       seen.push(address.searchParams);
@@ -231,18 +245,34 @@ before(async () => {
       [Pupil, Classmate].map((p) => `pupil\t${p.sub}\t${p.learner}\t${p.name}\t\n`).join(''));
   writeFileSync(join(data, '3a', `HDATA${Pupil.learner}`), GivenRecords);
   writeFileSync(join(data, '3a', `HLOG${Pupil.learner}.csv`), earlierTestLog());
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
-    '-addext', 'subjectAltName=IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3', '-keyout', join(work, 'key.pem'), '-out', join(work, 'cert.pem')],
-  {stdio: 'ignore'});
+  // A test CA, and the certificate of 127.0.0.1 to 127.0.0.3 it signs for the portal, its store and the server.
+  const openssl = (...args) => execFileSync('openssl', args, {cwd: work, stdio: 'ignore'});
+  openssl('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=Velkora test CA',
+      '-addext', 'basicConstraints=critical,CA:TRUE', '-addext', 'keyUsage=critical,keyCertSign',
+      '-keyout', 'ca-key.pem', '-out', 'ca.pem');
+  openssl('req', '-newkey', 'rsa:2048', '-nodes', '-subj', '/CN=127.0.0.1', '-keyout', 'key.pem', '-out', 'cert.csr');
+  writeFileSync(join(work, 'cert.ext'), 'subjectAltName=IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3\n' +
+      'basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n');
+  openssl('x509', '-req', '-in', 'cert.csr', '-CA', 'ca.pem', '-CAkey', 'ca-key.pem', '-CAcreateserial', '-days', '1',
+      '-extfile', 'cert.ext', '-out', 'cert.pem');
   const tls = {key: readFileSync(join(work, 'key.pem')), cert: readFileSync(join(work, 'cert.pem'))};
   portal = await startPortal(tls);
   store = await startStore(tls, 2);
-  writeFileSync(join(work, 'jwks.json'), JSON.stringify({keys: [portal.jwk]}));
   writeFileSync(join(work, 'xapi.secret'), 'velkora:store-secret\n', {mode: 0o600});
-  writeFileSync(join(work, 'lti.conf'), `[platform]\nissuer = ${portal.base}\nclient-id = ${Client}\n` +
-      `deployment-ids = ${Deployment}\nauthorization = ${portal.base}/auth\nkeys = ${join(work, 'jwks.json')}\n` +
-      `record-store = ${store.base}/xapi/\nrecord-store-credentials = ${join(work, 'xapi.secret')}\n` +
-      `ca-file = ${join(work, 'cert.pem')}\n`);
+  // The portal's keys over https, trusted by the test CA; and two more clients of the
+  // same portal whose keys cannot be fetched: an address where nothing listens, and
+  // the portal's own under the system's certificates, which do not hold the test CA.
+  const closed = createTcpServer();
+  await new Promise((done) => closed.listen(0, '127.0.0.2', done));
+  const closedPort = closed.address().port;
+  await new Promise((done) => closed.close(done));
+  const section = (client, keys, caFile) => `[platform]\nissuer = ${portal.base}\nclient-id = ${client}\n` +
+      `deployment-ids = ${Deployment}\nauthorization = ${portal.base}/auth\nkeys = ${keys}\n` +
+      (caFile ? `ca-file = ${caFile}\n` : '');
+  writeFileSync(join(work, 'lti.conf'), section(Client, `${portal.base}/jwks`, join(work, 'ca.pem')) +
+      `record-store = ${store.base}/xapi/\nrecord-store-credentials = ${join(work, 'xapi.secret')}\n\n` +
+      section(KeysDown, `https://127.0.0.2:${closedPort}/jwks`, join(work, 'ca.pem')) + '\n' +
+      section(KeysUntrusted, `${portal.base}/jwks`, ''));
   server = await startServer(['--tls-cert', join(work, 'cert.pem'), '--tls-key', join(work, 'key.pem'),
     '--lti', join(work, 'lti.conf')]);
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
@@ -417,4 +447,36 @@ test('each launch that is not right is refused with a page that says why, with n
   assert.deepEqual(folderState(), before);
   // The server's log keeps the detail of each refusal.
   assert.equal((server.log().match(/lti: refused/g) || []).length, rows.length);
+});
+
+test('a token naming the portal\'s new key makes the server fetch the keys again', async () => {
+  const fetchesBefore = portal.keySetFetches;
+  assert.ok(fetchesBefore >= 1, 'the keys were fetched over https for the launches before');
+  const next = await generateKeyPair('RS256', {extractable: true});
+  portal.keySet = {keys: [...portal.keySet.keys, {...(await exportJWK(next.publicKey)), kid: 'portal-2', alg: 'RS256',
+    use: 'sig'}]};
+  portal.signing = {kid: 'portal-2', key: next.privateKey};
+  const {context, page} = await launchFromPortal({person: asPupil}, /\/3a\/$/);
+  await context.close();
+  assert.equal(portal.keySetFetches, fetchesBefore + 1);
+});
+
+test('keys that cannot be fetched refuse the launch with a page that says so, with nothing written', async () => {
+  const before = folderState();
+  const refusedBefore = (server.log().match(/lti: refused/g) || []).length;
+  for (const client of [KeysDown, KeysUntrusted]) {
+    const {context, page} = await launchFromPortal({person: asPupil, client}, /\/lti\/launch$/);
+    try {
+      const text = await page.locator('body').innerText();
+      assert.ok(text.includes('起動できませんでした') && text.includes('ポータルの署名の鍵を受け取れませんでした'),
+          `${client}: ${text}`);
+    } finally {
+      await context.close();
+    }
+  }
+  assert.deepEqual(folderState(), before);
+  const refusals = server.log().split('\n').filter((line) => line.includes('lti: refused')).slice(refusedBefore);
+  assert.equal(refusals.length, 2);
+  assert.match(refusals[0], /the platform's keys: .*127\.0\.0\.2/);
+  assert.match(refusals[1], /the platform's keys: .*(certificate|SSL)/i);
 });
