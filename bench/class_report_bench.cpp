@@ -2,6 +2,7 @@
 // logs: 20 tests of 99 problems each, some catalogued error or none, slips
 // now and then; about 340 000 lines in all. The folder is made once, straight
 // in the log's format; the benchmark reads it and writes the page (or the JSON).
+// Beside it, one learner's year decided for the record store's statement.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "teacher/class_report.h"
 #include "teacher/report_html.h"
 #include "teacher/report_json.h"
+#include "teacher/timeline.h"
 
 namespace {
 
@@ -112,5 +114,21 @@ void BM_ClassReport(benchmark::State& state) {
   state.counters["page_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_ClassReport)->ArgName("json")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The errors a launched pupil's statement names, decided as the report decides
+// them, from a school year's log: what the class server adds to the write of a
+// test's end line.
+void BM_ErrorsNamedForAStatement(benchmark::State& state) {
+  std::mt19937 random(2024);
+  const std::string log = yearOfLog(random, &catalogue().front());
+  size_t named = 0;
+  for (auto _ : state) {
+    named = errorsNow(followOverTime(parseAnswerLog(log).sessions)).size();
+    benchmark::DoNotOptimize(named);
+  }
+  state.counters["log_lines"] = static_cast<double>(std::count(log.begin(), log.end(), '\n'));
+  state.counters["named"] = static_cast<double>(named);
+}
+BENCHMARK(BM_ErrorsNamedForAStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
