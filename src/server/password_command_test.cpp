@@ -49,12 +49,12 @@ TEST(PasswordCommand, SetsTheClassPasswordOrChangesNothing) {
 
   // Class names as a school writes them.
   ASSERT_EQ(runWithInput("sakura-2024", "password 4年2組 --data data"), 0);
-  EXPECT_TRUE(checkTeacherPassword("data/4年2組", "sakura-2024"));
+  EXPECT_TRUE(checkSignInPassword("data/4年2組", "sakura-2024", true) == SignInCheck::Right);
   ASSERT_EQ(runWithInput("sakura-2024", "password 4B --data data"), 0);
-  EXPECT_TRUE(checkTeacherPassword("data/4B", "sakura-2024"));
+  EXPECT_TRUE(checkSignInPassword("data/4B", "sakura-2024", true) == SignInCheck::Right);
 
   ASSERT_EQ(runWithInput("sakura-2024", "password 4b --data data"), 0);
-  EXPECT_TRUE(checkTeacherPassword("data/4b", "sakura-2024"));
+  EXPECT_TRUE(checkSignInPassword("data/4b", "sakura-2024", true) == SignInCheck::Right);
   struct stat status {};
   ASSERT_EQ(::stat(passwordFile("data/4b").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -63,8 +63,8 @@ TEST(PasswordCommand, SetsTheClassPasswordOrChangesNothing) {
 
   // Again for the same class: the new password replaces the old one.
   ASSERT_EQ(runWithInput("momiji-2025", "password 4b --data data"), 0);
-  EXPECT_FALSE(checkTeacherPassword("data/4b", "sakura-2024"));
-  EXPECT_TRUE(checkTeacherPassword("data/4b", "momiji-2025"));
+  EXPECT_FALSE(checkSignInPassword("data/4b", "sakura-2024", true) == SignInCheck::Right);
+  EXPECT_TRUE(checkSignInPassword("data/4b", "momiji-2025", true) == SignInCheck::Right);
 }
 
 // Run as root on a folder whose owner serves it, as the IT person sets up a
@@ -91,7 +91,7 @@ TEST(PasswordCommand, AsRootGivesTheClassToTheUserThatServesIt) {
   EXPECT_NE(said.find("chown -R"), std::string::npos) << said;
   EXPECT_NE(said.find(fs::absolute("school/4b").string()), std::string::npos) << said;
   // The password is kept, for the server to read once the folder is mended.
-  EXPECT_TRUE(checkTeacherPassword("school/4b", "sakura-2024"));
+  EXPECT_TRUE(checkSignInPassword("school/4b", "sakura-2024", true) == SignInCheck::Right);
   ASSERT_EQ(::stat("school/4b/.teacher-password", &status), 0);
   EXPECT_EQ(status.st_uid, Serving);
 }

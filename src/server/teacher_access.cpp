@@ -187,10 +187,6 @@ bool deviceKey(const ServedClass& served, unsigned char (&key)[crypto_auth_KEYBY
 
 }  // namespace
 
-bool checkTeacherPassword(const fs::path& classFolder, const std::string& password) {
-  return checked(classFolder, password, true) == SignInCheck::Right;
-}
-
 SignInCheck checkSignInPassword(const fs::path& classFolder, const std::string& password, bool known) {
   return checked(classFolder, password, known);
 }

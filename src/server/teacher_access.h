@@ -39,13 +39,10 @@ std::string passwordProblem(const std::string& password);
 // Keeps the hash of `password` in the class folder (mode 0600), replacing the
 // one before at one stroke. False with the reason in `error`.
 bool setTeacherPassword(const std::filesystem::path& classFolder, const std::string& password, std::string& error);
-// False also when no password is set or its file cannot be read. Waits its
-// turn for the hashing, ahead of every guest.
-bool checkTeacherPassword(const std::filesystem::path& classFolder, const std::string& password);
-
 enum class SignInCheck { Right, Wrong, Busy };
-// A sign-in's check: `known` for a browser that signed in before, which waits
-// its turn ahead of the guests; a guest finding too many guests waiting is
+// A check of the class's password (Wrong also when none is set or its file
+// cannot be read): `known` for a browser that signed in before or a signed-in
+// teacher, who waits its turn ahead of the guests; a guest finding too many guests waiting is
 // Busy, with nothing checked.
 SignInCheck checkSignInPassword(const std::filesystem::path& classFolder, const std::string& password, bool known);
 

@@ -184,6 +184,35 @@ HttpResponse tooLarge(const Visit& visit) {
   return html(413, shortMessage(visit, "受けつけませんでした", "送られた内容が大きすぎます。"));
 }
 
+// The class's password as the teacher typed it, checked the one way for every
+// form that asks for it: slowed by the failures of this browser (its device
+// cookie) or else of its address, then hashed in the queue, where a known
+// browser or a signed-in teacher goes ahead of the guests.
+struct TypedPassword {
+  SignInCheck check = SignInCheck::Wrong;
+  int waitSeconds = 0;  // > 0: too soon after failures, nothing checked
+  std::string device;   // the known browser's id; empty for a guest
+};
+
+TypedPassword checkTyped(const Visit& visit, const std::string& password) {
+  TeacherAccess& access = teacherAccess();
+  TypedPassword typed;
+  for (const std::string& cookie : cookies(visit.request, DeviceCookieName))
+    if (typed.device.empty()) typed.device = knownDevice(visit.served, cookie);
+  const TeacherAccess::Attempt attempt = access.beginSignIn(visit.served, visit.request.peer, typed.device);
+  if (attempt.waitMs > 0) {
+    typed.waitSeconds = static_cast<int>((attempt.waitMs + 999) / 1000);
+    return typed;
+  }
+  typed.check = checkSignInPassword(visit.served.folder, password, !typed.device.empty() || visit.signedIn);
+  access.finishSignIn(attempt, typed.check);
+  return typed;
+}
+
+void retryAfter(HttpResponse& response, int seconds) {
+  response.headers.emplace_back("Retry-After", std::to_string(seconds));
+}
+
 HttpResponse signIn(Visit& visit) {
   if (!fromOwnSite(visit.request, true))
     return html(403,
@@ -191,33 +220,26 @@ HttpResponse signIn(Visit& visit) {
   if (!reportClassFolderProblem(visit.served).empty())
     return html(503, signInPage(visit.prefix, visit.served.id, TeacherFolderNote));
   if (!passwordIsSet(visit.served.folder)) return html(403, noPasswordPage(visit.served.id));
-  TeacherAccess& access = teacherAccess();
-  std::string device;
-  for (const std::string& cookie : cookies(visit.request, DeviceCookieName))
-    if (device.empty()) device = knownDevice(visit.served, cookie);
-  const TeacherAccess::Attempt attempt = access.beginSignIn(visit.served, visit.request.peer, device);
-  if (attempt.waitMs > 0) {
-    const int seconds = static_cast<int>((attempt.waitMs + 999) / 1000);
-    HttpResponse response = html(429, waitPage(visit.prefix, seconds));
-    response.headers.emplace_back("Retry-After", std::to_string(seconds));
+  const TypedPassword typed = checkTyped(visit, formFields(visit.request.body)["password"]);
+  if (typed.waitSeconds > 0) {
+    HttpResponse response = html(429, waitPage(visit.prefix, typed.waitSeconds));
+    retryAfter(response, typed.waitSeconds);
     return response;
   }
-  const SignInCheck check =
-      checkSignInPassword(visit.served.folder, formFields(visit.request.body)["password"], !device.empty());
-  access.finishSignIn(attempt, check);
-  if (check == SignInCheck::Busy) {
+  if (typed.check == SignInCheck::Busy) {
     HttpResponse response =
         html(503, messagePage(visit.prefix, "混みあっています",
                               "サインインが混みあっています。少し待ってから、もう一度サインインしてください。"));
-    response.headers.emplace_back("Retry-After", "2");
+    retryAfter(response, 2);
     return response;
   }
-  if (check == SignInCheck::Wrong)
+  if (typed.check == SignInCheck::Wrong)
     return html(403, signInPage(visit.prefix, visit.served.id, "パスワードがちがいます。"));
+  TeacherAccess& access = teacherAccess();
   HttpResponse response = redirect(visit.prefix + "/teacher/");
   response.headers.emplace_back("Set-Cookie", sessionCookie(visit, access.openSession(visit.served), false));
   // This browser is known from now on: guessers' failures never slow its sign-in.
-  if (const std::string known = deviceCookie(visit.served, device); !known.empty())
+  if (const std::string known = deviceCookie(visit.served, typed.device); !known.empty())
     response.headers.emplace_back("Set-Cookie", std::string(DeviceCookieName) + "=" + known + "; Path=" + visit.prefix +
                                                     "/teacher; HttpOnly; SameSite=Strict; Max-Age=34560000" +
                                                     (visit.request.secure ? "; Secure" : ""));
@@ -342,7 +364,22 @@ HttpResponse classListImport(Visit& visit) {
 
 HttpResponse passwordChange(Visit& visit) {
   std::map<std::string, std::string> fields = formFields(visit.request.body);
-  if (!checkTeacherPassword(visit.served.folder, fields["current"]))
+  // A session left open on a shared computer is no way round the sign-in's slowing.
+  const TypedPassword typed = checkTyped(visit, fields["current"]);
+  if (typed.waitSeconds > 0) {
+    HttpResponse response =
+        html(429, passwordPage(visit.context, "パスワードのまちがいが続いたので、" + std::to_string(typed.waitSeconds) +
+                                                  " 秒ほど待ってから、もう一度ためしてください。"));
+    retryAfter(response, typed.waitSeconds);
+    return response;
+  }
+  if (typed.check == SignInCheck::Busy) {
+    HttpResponse response =
+        html(503, passwordPage(visit.context, "混みあっています。少し待ってから、もう一度ためしてください。"));
+    retryAfter(response, 2);
+    return response;
+  }
+  if (typed.check == SignInCheck::Wrong)
     return html(403, passwordPage(visit.context, "いまのパスワードがちがいます。"));
   if (fields["new"] != fields["again"])
     return html(400, passwordPage(visit.context, "新しいパスワードが2回とも同じではありません。"));

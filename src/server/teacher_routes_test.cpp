@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -141,6 +142,14 @@ class TeacherRoutes : public ::testing::Test {
     const size_t at = page.find("data-token=\"");
     if (at != std::string::npos) result.token = page.substr(at + 12, 64);
     return result;
+  }
+
+  HttpResponse passwordChange(const Signed& teacher, const std::string& current, const std::string& fresh) {
+    HttpRequest r = request("POST", "/teacher/password");
+    r.headers["cookie"] = teacher.cookie;
+    r.headers["content-type"] = "application/x-www-form-urlencoded";
+    r.body = formBody({{"current", current}, {"new", fresh}, {"again", fresh}, {"token", teacher.token}});
+    return teacherRoute(classB, r);
   }
 
   HttpRequest upload(const Signed& teacher, const std::string& name, const std::string& bytes) const {
@@ -427,16 +436,45 @@ TEST_F(TeacherRoutes, FailedSignInsFromOneAddressDoubleItsWait) {
 }
 
 TEST_F(TeacherRoutes, WrongPasswordsSentAtOnceAreCheckedOnlyAsOftenAsOneAfterTheOther) {
-  std::vector<std::thread> guessers;
-  std::atomic<int> checked{0}, waiting{0};
-  for (int i = 0; i < 16; ++i)
-    guessers.emplace_back([&] {
-      const int status = signIn(classB, "guess").status;
-      (status == 403 ? checked : waiting) += status == 403 || status == 429 ? 1 : 0;
-    });
-  for (std::thread& guesser : guessers) guesser.join();
-  EXPECT_EQ(checked, 4);
-  EXPECT_EQ(waiting, 12);
+  const Signed teacher = signedIn(classB, Password);
+  // The sign-in, and the password form of a session left open: each of the two asks for the password.
+  const std::vector<std::function<int()>> forms = {
+      [&] { return signIn(classB, "guess", "192.0.2.9").status; },
+      [&] { return passwordChange(teacher, "guess", "new-password-1").status; },
+  };
+  for (size_t form = 0; form < forms.size(); ++form) {
+    std::vector<std::thread> guessers;
+    std::atomic<int> checked{0}, waiting{0};
+    for (int i = 0; i < 16; ++i)
+      guessers.emplace_back([&] {
+        const int status = forms[form]();
+        (status == 403 ? checked : waiting) += status == 403 || status == 429 ? 1 : 0;
+      });
+    for (std::thread& guesser : guessers) guesser.join();
+    EXPECT_EQ(checked, 4) << form;
+    EXPECT_EQ(waiting, 12) << form;
+  }
+}
+
+TEST_F(TeacherRoutes, WrongCurrentPasswordsSlowThePasswordFormAsTheySlowTheSignIn) {
+  const Signed teacher = signedIn(classB, Password);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(passwordChange(teacher, "guess", "new-password-1").status, 403) << i;
+  for (const int seconds : {1, 2, 4}) {
+    // Within the wait even the right password changes nothing.
+    const HttpResponse waiting = passwordChange(teacher, Password, "new-password-1");
+    EXPECT_EQ(waiting.status, 429) << seconds;
+    EXPECT_EQ(header(waiting, "Retry-After"), std::to_string(seconds));
+    EXPECT_NE(waiting.body.find(std::to_string(seconds) + " 秒ほど待って"), std::string::npos) << waiting.body;
+    EXPECT_TRUE(checkSignInPassword("4b", Password, true) == SignInCheck::Right);
+    now += seconds * 1000;
+    EXPECT_EQ(passwordChange(teacher, "guess", "new-password-1").status, 403) << seconds;
+  }
+  // They are the failures of this address: its sign-in waits too, another address's does not.
+  EXPECT_EQ(signIn(classB, Password).status, 429);
+  EXPECT_EQ(signIn(classB, Password, "192.0.2.8").status, 303);
+  now += 8 * 1000;
+  EXPECT_EQ(passwordChange(teacher, Password, "new-password-1").status, 200);
+  EXPECT_TRUE(checkSignInPassword("4b", "new-password-1", true) == SignInCheck::Right);
 }
 
 TEST_F(TeacherRoutes, GuessersOnManyAddressesNeverKeepTheTeachersBrowserOut) {
@@ -542,7 +580,7 @@ TEST_F(TeacherRoutes, ANewPasswordEndsTheClassSessionsAndReplacesTheOldOne) {
   EXPECT_EQ(send("wrong-password", "new-password-1", "new-password-1"), 403);
   EXPECT_EQ(send(Password, "new-password-1", "new-password-2"), 400);
   EXPECT_EQ(send(Password, "short", "short"), 400);
-  EXPECT_TRUE(checkTeacherPassword("4b", Password));
+  EXPECT_TRUE(checkSignInPassword("4b", Password, true) == SignInCheck::Right);
   EXPECT_EQ(send(Password, "new-password-1", "new-password-1"), 200);
   EXPECT_EQ(signIn(classB, Password).status, 403);
   HttpRequest files = request("GET", "/teacher/files");
