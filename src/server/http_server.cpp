@@ -34,12 +34,18 @@ MHD_Result takeArgument(void* cls, MHD_ValueKind, const char* key, const char* v
   return MHD_YES;
 }
 
+// An IPv4 client of a socket that takes both families is written as IPv4
+// (not ::ffff:192.0.2.7), so that it is the same client, for the guard, the
+// sign-in's slowing and --trusted-proxy, whichever socket it came through.
 std::string addressText(const sockaddr* address) {
   char text[INET6_ADDRSTRLEN] = {};
-  if (address && address->sa_family == AF_INET)
+  if (address && address->sa_family == AF_INET) {
     inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
-  else if (address && address->sa_family == AF_INET6)
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+  } else if (address && address->sa_family == AF_INET6) {
+    const in6_addr& six = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&six)) inet_ntop(AF_INET, &six.s6_addr[12], text, sizeof text);
+    else inet_ntop(AF_INET6, &six, text, sizeof text);
+  }
   return text;
 }
 
@@ -226,7 +232,8 @@ HttpServer::HttpServer(const ClassServer& routes, const ListenSettings& settings
     address->sin6_family = AF_INET6;
     address->sin6_port = htons(settings_.port);
     inet_pton(AF_INET6, settings_.address.c_str(), &address->sin6_addr);
-    flags |= MHD_USE_IPv6;
+    // IPV6_V6ONLY off: [::] takes IPv4 clients too, as the address of every interface.
+    flags |= MHD_USE_DUAL_STACK;
   }
   if (secure_) flags |= MHD_USE_TLS;
 

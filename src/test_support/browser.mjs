@@ -101,9 +101,10 @@ export function nativeProgram() {
   return resolve(found);  // the headless host runs in a folder of its own
 }
 
-// Starts the class server over `data` on a free port of 127.0.0.1. `child` is the
-// server's process at once; `started` resolves to the address the server prints
-// for its pupils (http://127.0.0.1:PORT) and that port once it listens.
+// Starts the class server over `data` on a free port of 127.0.0.1 (or where a
+// `--listen` in `options` says). `child` is the server's process at once;
+// `started` resolves to the address the server prints for its pupils
+// (http://127.0.0.1:PORT) and that port once it listens.
 export function startClassServer(data, options = []) {
   const child = spawn(nativeProgram(), ['serve', '--data', data, '--listen', '127.0.0.1:0', ...options],
       {stdio: ['ignore', 'pipe', 'pipe']});
@@ -112,7 +113,7 @@ export function startClassServer(data, options = []) {
     const timer = setTimeout(() => reject(new Error(`the server did not start: ${output}`)), 20000);
     const take = (chunk) => {
       output += chunk;
-      const found = /pupils open (http:\/\/127\.0\.0\.1:(\d+))\//.exec(output);
+      const found = /pupils open (http:\/\/[^/\s]+:(\d+))\//.exec(output);
       if (found) {
         clearTimeout(timer);
         resolve({base: found[1], port: Number(found[2])});
