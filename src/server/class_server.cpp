@@ -38,6 +38,20 @@ HttpResponse textResponse(int status, const std::string& text) {
   return response;
 }
 
+// What the pupils' page and its browser are told, in the words the page shows on its strip.
+constexpr const char* NoSuchAddress = "そのアドレスはありません。";
+constexpr const char* FromAnotherSite = "ほかのサイトのページからは受け付けません。";
+constexpr const char* NotTheDrillsForm = "ドリルが送る形ではないため、受け付けません。";
+constexpr const char* NotAWrongAnswerFile = "誤答の記録のファイルの名前ではありません。";
+constexpr const char* NoRecordsYet = "この学習者の誤答の記録は、まだありません。";
+
+// A request of a method the address does not take, with the one it takes.
+HttpResponse wrongMethod(const char* allowed) {
+  HttpResponse response = textResponse(405, wrongMethodText(allowed));
+  response.headers.emplace_back("Allow", allowed);
+  return response;
+}
+
 // The class segment of the path and what follows it ("/4b/api/sync" -> "4b", "/api/sync").
 bool splitClass(const std::string& path, std::string& id, std::string& rest) {
   if (path.empty() || path[0] != '/') return false;
@@ -154,7 +168,7 @@ size_t ClassServer::bodyLimit(const std::string& path) {
 }
 
 HttpResponse ClassServer::handle(const HttpRequest& request) const {
-  if (isLtiPath(request.path)) return lti_ ? ltiRoute(*lti_, classes(), request) : textResponse(404, "Not found");
+  if (isLtiPath(request.path)) return lti_ ? ltiRoute(*lti_, classes(), request) : textResponse(404, NoSuchAddress);
   std::string id, rest;
   const std::optional<FoundClass> found = splitClass(request.path, id, rest) ? find(id) : std::nullopt;
   if (!found) return textResponse(404, "そのクラスはありません。アドレスのクラスの名前を確かめてください。");
@@ -180,8 +194,8 @@ namespace {
 // The page of a pupil launched from the school's portal brings its ticket
 // (once) for the session it then holds: {"learner": ..., "session": ...}.
 HttpResponse launchedPupil(const ServedClass& served, const HttpRequest& request) {
-  if (request.method != "POST") return textResponse(405, "Method not allowed");
-  if (!fromOwnSite(request, false)) return textResponse(403, "Cross-site request refused");
+  if (request.method != "POST") return wrongMethod("POST");
+  if (!fromOwnSite(request, false)) return textResponse(403, FromAnotherSite);
   const std::optional<Launched> launched = launchSessions().redeemTicket(request.body);
   if (!launched || launched->teacher || launched->served.id != served.id || launched->served.folder != served.folder)
     return textResponse(403, "この起動は使用済みか、期限が切れています。もう一度ポータルから開いてください。");
@@ -213,7 +227,7 @@ void ClassServer::keepStatements(const Launched& pupil, const PupilSync& sync, u
 HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& request) const {
   if (request.path == "/api/class-list") return classListRoute(found.served, request);
   if (request.path == "/api/launch") return launchedPupil(found.served, request);
-  if (request.path != "/api/records" && request.path != "/api/sync") return textResponse(404, "Not found");
+  if (request.path != "/api/records" && request.path != "/api/sync") return textResponse(404, NoSuchAddress);
   // A launched pupil's page names its session: it may touch that learner's files alone.
   std::optional<Launched> launched;
   if (const std::string session = headerValue(request, "x-velkora-launch"); !session.empty()) {
@@ -225,16 +239,16 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
   if (!kept) return textResponse(503, "このクラスのフォルダーに書けません");
   ClassStore& store = *kept;
   if (request.path == "/api/records") {
-    if (request.method != "GET") return textResponse(405, "Method not allowed");
+    if (request.method != "GET") return wrongMethod("GET");
     const auto name = request.query.find("name");
     const std::optional<LearnerFileName> file =
         name == request.query.end() ? std::nullopt : learnerFileName(name->second);
-    if (!file || file->kind != LearnerFileKind::WrongAnswers) return textResponse(400, "Not a wrong-answer file");
+    if (!file || file->kind != LearnerFileKind::WrongAnswers) return textResponse(400, NotAWrongAnswerFile);
     if (launched && !isLearnersFile(*file, launched->learner))
       return textResponse(403, "ほかの人のファイルは読めません");
     try {
       const std::optional<StoredFile> stored = store.wrongAnswers(*file);
-      if (!stored) return textResponse(404, "No such file");
+      if (!stored) return textResponse(404, NoRecordsYet);
       HttpResponse response;
       response.headers = {{"Content-Type", "application/octet-stream"},
                           {"Cache-Control", "no-store"},
@@ -242,14 +256,15 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
       response.body = stored->bytes;
       return response;
     } catch (const RuntimeError& error) {
-      return textResponse(503, error.what());
+      std::fprintf(stderr, "velkora-server: class %s: %s cannot be read: %s\n", found.served.id.c_str(),
+                   file->utf8.c_str(), error.what());
+      return textResponse(503, std::string("誤答の記録を読めませんでした（") + error.what() + "）。");
     }
   }
   if (request.path == "/api/sync") {
-    if (request.method != "POST") return textResponse(405, "Method not allowed");
-    if (!fromOwnSite(request, false)) return textResponse(403, "Cross-site request refused");
-    if (headerValue(request, "content-type") != "application/octet-stream")
-      return textResponse(415, "Unsupported media type");
+    if (request.method != "POST") return wrongMethod("POST");
+    if (!fromOwnSite(request, false)) return textResponse(403, FromAnotherSite);
+    if (headerValue(request, "content-type") != "application/octet-stream") return textResponse(415, NotTheDrillsForm);
     const std::optional<PupilSync> sync = parsePupilSync(request.body);
     if (!sync) return textResponse(400, "ドリルが書く記録ではないため、受け付けません");
     if (launched)
@@ -273,5 +288,5 @@ HttpResponse ClassServer::pupilApi(const FoundClass& found, const HttpRequest& r
     if (cloned) response.headers.emplace_back("X-Velkora-Device", "fresh");
     return response;
   }
-  return textResponse(404, "Not found");
+  return textResponse(404, NoSuchAddress);
 }

@@ -52,6 +52,10 @@ std::string pathSegment(const std::string& text) {
   return out;
 }
 
+std::string wrongMethodText(const std::string& allowed) {
+  return "このアドレスは " + allowed.substr(0, allowed.find(',')) + " でしか使えません。ページを開きなおしてください。";
+}
+
 std::vector<std::string> cookies(const HttpRequest& request, const std::string& name) {
   std::vector<std::string> values;
   const std::string text = headerValue(request, "cookie");

@@ -41,6 +41,8 @@ std::string ownOrigin(const HttpRequest& request);
 // teacher. `typedAddress` also takes a request the user started by typing the
 // address (Sec-Fetch-Site "none").
 bool fromOwnSite(const HttpRequest& request, bool typedAddress);
+// What a request of another method is told, in Japanese: "GET", "POST" or "GET, HEAD" is what the address takes.
+std::string wrongMethodText(const std::string& allowed);
 // The values of the request's cookies of that name, in their order.
 std::vector<std::string> cookies(const HttpRequest& request, const std::string& name);
 // The longest form body read; a longer one reads as no fields.

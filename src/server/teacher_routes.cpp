@@ -533,7 +533,7 @@ HttpResponse teacherSignedInByPortal(const ServedClass& served, const HttpReques
 
 HttpResponse classListRoute(const ServedClass& served, const HttpRequest& request) {
   if (request.method != "GET" && request.method != "HEAD") {
-    HttpResponse response = jsonMessage(405, "GET only");
+    HttpResponse response = jsonMessage(405, wrongMethodText("GET, HEAD"));
     response.headers.emplace_back("Allow", "GET, HEAD");
     return response;
   }

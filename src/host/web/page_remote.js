@@ -181,7 +181,30 @@ Velkora.remoteStore = (() => {
 
   function warn(text) {
     const warning = document.getElementById('warning');
-    if (warning) warning.textContent = text;
+    if (!warning) return;
+    warning.textContent = text;
+    warning.title = text;  // whole, where the strip cuts it short
+  }
+
+  // What the server says, for the pupil: its own plain text (without the
+  // number of writes applied, which is the page's business), or, for an answer
+  // that is not its own (the HTTP library's pages, a proxy's), a line of ours.
+  function serverWords(status, contentType, text) {
+    if (/^text\/plain/i.test(contentType || '')) {
+      const words = text.replace(/^applied \d+\n?/, '').trim();
+      if (words) return words;
+    }
+    if (status === 413) return '送る記録が大きすぎます。';
+    if (status === 400 || status === 431) return '教室のサーバーが、送ったものを読めませんでした。';
+    return `教室のサーバーが答えられませんでした（${status}）。`;
+  }
+
+  // Why the server does not take the writes stays on the strip until a send goes through again.
+  let refusalShown = '';
+  function showRefusal(words) {
+    const warning = document.getElementById('warning');
+    if (words || (warning && warning.textContent === refusalShown)) warn(words);
+    refusalShown = words;
   }
 
   // --- sending ------------------------------------------------------------------
@@ -208,7 +231,8 @@ Velkora.remoteStore = (() => {
       });
       const applied = Number(response.headers.get('X-Velkora-Applied') || 0);
       const fresh = response.status === 409 && response.headers.get('X-Velkora-Device') === 'fresh';
-      return {status: response.status, applied, fresh, text: await response.text()};
+      const text = await response.text();
+      return {status: response.status, applied, fresh, words: serverWords(response.status, response.headers.get('Content-Type'), text)};
     } finally {
       clearTimeout(timer);
     }
@@ -269,11 +293,14 @@ Velkora.remoteStore = (() => {
       }
       await forget(answer.applied);
       if (answer.status === 400 || answer.status === 403 || answer.status === 413 || answer.status === 415) {
-        stuck = answer.text.trim();
+        stuck = answer.words;
+        showRefusal(stuck);
         console.error('Velkora: the class server refuses a write:', stuck);
         return false;
       }
       stuck = '';
+      // A server that cannot take the writes now (503) says why; they are sent again.
+      showRefusal(answer.status === 200 ? '' : answer.words);
       if (answer.status !== 200) return false;
     }
     return true;
@@ -360,7 +387,9 @@ Velkora.remoteStore = (() => {
       clearTimeout(timer);
     }
     if (!response || (response.status !== 200 && response.status !== 404)) {
-      warn('教室のサーバーにつながらないため、前の記録を読めませんでした。まちがえた問題の表示とやり直しには、この端末の記録しか出ません。');
+      const why = response ? serverWords(response.status, response.headers.get('Content-Type'), await response.text())
+                           : '教室のサーバーにつながりません。';
+      warn(`前の記録を読めませんでした（${why}）。まちがえた問題の表示とやり直しには、この端末の記録しか出ません。`);
       // This tablet's own records that wait are known all the same.
       if (!FS.analyzePath(pathOf(recordFile)).exists && waiting.some((write) => write.name === recordFile)) {
         await persist();
