@@ -73,7 +73,9 @@ bool holdsLearnerFiles(const fs::path& folder) {
 }
 
 // The class's name from its folder's, as it is when it can be one.
-std::string classIdOf(const std::string& folderName) { return isClassId(folderName) ? folderName : "class"; }
+std::string classIdOf(const std::string& folderName) {
+  return isClassId(folderName) && !isReservedClassId(folderName) ? folderName : "class";
+}
 
 }  // namespace
 
@@ -87,6 +89,12 @@ bool isClassId(const std::string& id) {
   }
   return true;
 }
+
+bool isReservedClassId(const std::string& id) { return id == ReservedClassId; }
+
+const char* const ReservedClassIdNote =
+    "「lti」は学習eポータルからの起動のアドレス（/lti/）に使われているので、クラスの名前にできません。"
+    "ほかの名前にしてください。";
 
 ClassServer::ClassServer(const fs::path& data, const PageAssets* page, LtiTool* lti, XapiOutbox* statements)
     : data_(data), page_(page), lti_(lti), statements_(statements) {
@@ -117,7 +125,7 @@ std::vector<ServedClass> ClassServer::classes() const {
 
 // One look at the folder's entry a request: no listing of the data folder.
 std::optional<ClassServer::FoundClass> ClassServer::find(const std::string& id) const {
-  if (!isClassId(id)) return std::nullopt;
+  if (!isClassId(id) || isReservedClassId(id)) return std::nullopt;
   FoundClass found;
   if (::fstatat(dataFd_, id.c_str(), &found.folder, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(found.folder.st_mode)) {
     found.served = {id, data_ / id};

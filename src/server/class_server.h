@@ -79,6 +79,12 @@ class ClassServer {
 // folder: no slash or backslash, no control character, not starting with a dot
 // (no "." or ".." nor a hidden folder), no "%", at most 64 bytes.
 bool isClassId(const std::string& id);
+// The one name a class cannot take: the school portal's addresses are below
+// /lti/, so a class folder of that name would never be reached.
+inline constexpr const char* ReservedClassId = "lti";
+bool isReservedClassId(const std::string& id);
+// Why, in Japanese, for the person who chose the name.
+extern const char* const ReservedClassIdNote;
 
 // The pupils' sync body may hold this much: a tablet sends a longer backlog in parts.
 inline constexpr size_t PupilSyncLimit = 1024 * 1024;

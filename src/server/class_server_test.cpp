@@ -249,7 +249,7 @@ TEST_F(ClassServerTest, AClassFolderIsServedFromWhenItIsMadeUntilItIsRemoved) {
   // Named as a school names its classes; a hidden folder or one too long is no class.
   const std::string tooLong(65, 'a');
   for (const std::string& folder :
-       std::vector<std::string>{"5E", ".5f", "-5g", "5a.old", "4年2組", "...", "a\\b", tooLong})
+       std::vector<std::string>{"5E", ".5f", "-5g", "5a.old", "4年2組", "...", "a\\b", tooLong, "lti"})
     fs::create_directories(root / folder);
 
   const std::string body = syncBody({{1, "records", "HDATAA", first}});
@@ -269,7 +269,8 @@ TEST_F(ClassServerTest, AClassFolderIsServedFromWhenItIsMadeUntilItIsRemoved) {
                  {"a\\b", 404},
                  {"..", 404},
                  {tooLong.c_str(), 404},
-                 {"5a%2F..", 404}};
+                 {"5a%2F..", 404},
+                 {"lti", 404}};  // the portal's addresses are below /lti/
   for (const auto& served : classes) EXPECT_EQ(sync(served.id, body).status, served.status) << served.id;
   EXPECT_EQ(readFile(root / "5a" / "HDATAA"), first);
   EXPECT_TRUE(fs::is_empty(outside));

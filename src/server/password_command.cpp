@@ -43,6 +43,10 @@ int runPasswordCommand(const std::vector<std::string>& args, const std::optional
                  "  「/」「\\」「%」と制御文字は使えません。「.」で始まらず、64バイト（全角21文字）までです。\n";
     return 2;
   }
+  if (isReservedClassId(args[1])) {
+    std::cerr << "velkora-server: " << ReservedClassIdNote << "\n";
+    return 2;
+  }
   const fs::path data = dataOption ? fs::path(*dataOption) : fs::current_path();
   std::error_code error;
   if (!fs::is_directory(data, error)) {

@@ -38,6 +38,7 @@ TEST(PasswordCommand, SetsTheClassPasswordOrChangesNothing) {
       {"the parent folder", "sakura-2024", "password .. --data data", 2},
       {"a hidden folder", "sakura-2024", "password .4b --data data", 2},
       {"no class", "sakura-2024", "password --data data", 2},
+      {"the portal's addresses", "sakura-2024", "password lti --data data", 2},
       {"no data folder", "sakura-2024", "password 4b --data missing", 1},
       {"not UTF-8 (an EUC-JP terminal)", "sakura-\xa4\xb5\xa4\xaf\xa4\xe9", "password 4b --data data", 1},
   };
@@ -46,6 +47,7 @@ TEST(PasswordCommand, SetsTheClassPasswordOrChangesNothing) {
     EXPECT_FALSE(passwordIsSet("data/4b")) << c.what;
   }
   EXPECT_FALSE(fs::exists("data/4b"));  // nothing made for a refused password either
+  EXPECT_FALSE(fs::exists("data/lti"));
 
   // Class names as a school writes them.
   ASSERT_EQ(runWithInput("sakura-2024", "password 4年2組 --data data"), 0);

@@ -50,7 +50,7 @@ std::map<std::string, ClassRoster> rostersOf(const fs::path& data) {
 std::string folderIdFor(const RosterClass& rosterClass, const std::map<std::string, ClassRoster>& rosters) {
   std::string code;
   for (const char c : rosterClass.classCode) code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (isClassId(code) && !rosters.count(code)) return code;
+  if (isClassId(code) && !isReservedClassId(code) && !rosters.count(code)) return code;
   std::string id = "class-";
   for (const char c : rosterClass.sourcedId)
     if (std::isalnum(static_cast<unsigned char>(c)) && id.size() < 14)
@@ -71,6 +71,12 @@ long numberOf(const std::string& text) {
 RosterImport importRoster(const fs::path& data, const OneRosterSet& set) {
   RosterImport done;
   std::map<std::string, ClassRoster> rosters = rostersOf(data);
+  // A class of the register kept in a folder the server cannot serve: named anew by hand, not here.
+  if (const auto reserved = rosters.find(ReservedClassId);
+      reserved != rosters.end() && !reserved->second.classIds.empty()) {
+    done.error = std::string("クラスのフォルダー ") + ReservedClassId + " は使えません。" + ReservedClassIdNote;
+    return done;
+  }
   const std::optional<Account> serving = servingAccount(data);
   std::map<std::string, std::string> learners;  // sourcedId -> learner field, as first given
   std::map<std::string, std::string> folderOf;  // class sourcedId -> folder id

@@ -31,11 +31,11 @@ std::string manifest(const std::string& users = "bulk") {
          users + "\n";
 }
 
-std::string classes() {
+std::string classes(const std::string& codeOne = "3-1") {
   return Bom +
          "sourcedId,status,dateLastModified,title,grades,courseSourcedId,classCode,classType,location,schoolSourcedId,"
          "termSourcedIds,subjects,subjectCodes,periods,metadata.jp.specialNeeds\n" +
-         ClassOne + ",,2024-04-01T00:00:00Z,3年1組,P3,,3-1,homeroom,,s1,t1,,,,false\n" + ClassTwo +
+         ClassOne + ",,2024-04-01T00:00:00Z,3年1組,P3,," + codeOne + ",homeroom,,s1,t1,,,,false\n" + ClassTwo +
          ",,2024-04-01T00:00:00Z,3年2組,P3,,3-2,homeroom,,s1,t1,,,,false\n";
 }
 
@@ -66,7 +66,8 @@ std::string enrollments(const char* taroClass) {
 }
 
 // The bulk set as a ZIP of the register's files.
-std::string bulkZip(const std::string& taroFamily, const char* taroClass, const std::string& usersMode = "bulk") {
+std::string bulkZip(const std::string& taroFamily, const char* taroClass, const std::string& usersMode = "bulk",
+                    const std::string& codeOne = "3-1") {
   std::vector<ZipEntry> entries = {
       zipEntryOf("manifest.csv", manifest(usersMode), 0),
       zipEntryOf(
@@ -79,7 +80,7 @@ std::string bulkZip(const std::string& taroFamily, const char* taroClass, const 
                        ",2024年度,"
                        "schoolYear,2024-04-01,2025-03-31,,2024\n",
                  0),
-      zipEntryOf("classes.csv", classes(), 0),
+      zipEntryOf("classes.csv", classes(codeOne), 0),
       zipEntryOf("users.csv", users(taroFamily), 0),
       zipEntryOf("enrollments.csv", enrollments(taroClass), 0),
       zipEntryOf("roles.csv",
@@ -155,6 +156,22 @@ TEST_F(RosterImportTest, ALaterImportMovesAPupilAndCorrectsANameLeavingTheFiles)
   EXPECT_EQ(findPupil(moved, Taro)->name, "山口 太郎");
   EXPECT_FALSE(findPupil(readClassRoster(data / "3-1"), Taro));
   EXPECT_EQ(readFile(data / "3-1" / "HDATA山田太郎"), records);
+}
+
+TEST_F(RosterImportTest, NoClassGoesIntoTheFolderOfThePortalsAddresses) {
+  // A class code "LTI" names no folder "lti", which the server would not serve.
+  ASSERT_EQ(import(bulkZip("山田", ClassOne, "bulk", "LTI")).error, "");
+  EXPECT_FALSE(fs::exists(data / "lti"));
+  EXPECT_TRUE(holdsClass(readClassRoster(data / "class-c1000000"), ClassOne));
+
+  // A folder "lti" made by hand that holds a class of the register: nothing is done until it is renamed.
+  fs::rename(data / "3-2", data / "lti");
+  const std::string before = readFile(data / "lti" / RosterFileName);
+  const RosterImport done = import(bulkZip("山口", ClassTwo));
+  EXPECT_NE(done.error.find("lti"), std::string::npos) << done.error;
+  EXPECT_EQ(readFile(data / "lti" / RosterFileName), before);
+  EXPECT_FALSE(fs::exists(data / "3-2"));
+  EXPECT_FALSE(fs::exists(data / "3-1"));
 }
 
 TEST_F(RosterImportTest, RefusesWhatIsNoBulkSetOfOneRoster) {

@@ -18,6 +18,7 @@
 #include "machine/plain_text.h"
 #include "platform/lti_platforms.h"
 #include "platform/lti_tool.h"
+#include "server/class_server.h"
 #include "server/data_folder_lock.h"
 #include "server/folder_access.h"
 #include "server/http_server.h"
@@ -175,6 +176,10 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
                 << pathSegment(served.id) << "/" << std::endl;
       reportClassFolderProblem(served);
     }
+    if (std::error_code ignored; fs::is_directory(data / ReservedClassId, ignored))
+      std::cerr << "velkora: serve: warning: the folder " << (data / ReservedClassId).string()
+                << " is not served as a class: the portal's addresses are below /lti/. Rename it to serve it."
+                << std::endl;
     // Classes made later are served as soon as their folders are there.
     if (classes.empty())
       std::cout << "velkora: no class in " << data.string() << " yet: 'velkora-server password 4b --data "
