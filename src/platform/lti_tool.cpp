@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int64_t LoginSeconds = 10 * 60;  // from the login to the launch
-constexpr int64_t LeewaySeconds = 60;      // for clocks that differ a little
+constexpr int64_t LoginSeconds = LtiLoginSeconds;
+constexpr int64_t LeewaySeconds = 60;  // for clocks that differ a little
 constexpr size_t MostPendingLogins = 20000;
 constexpr size_t LongestKeySetFetched = 64 * 1024;
 constexpr size_t LongestField = 4096;
@@ -259,9 +259,12 @@ LtiLaunchAnswer LtiTool::launch(const std::string& idToken, const std::string& s
     const std::lock_guard<std::mutex> lock(mutex_);
     forgetOld(now);
     const auto it = state.empty() ? pending_.end() : pending_.find(state);
-    if (it == pending_.end())
-      return {std::nullopt, refusal("ログインの手続きが見つかりません。もう一度ポータルから開いてください。",
-                                    "state unknown, used or expired")};
+    if (it == pending_.end()) {
+      LtiRefusal lost = refusal("ログインの手続きが見つかりません。もう一度ポータルから開いてください。",
+                                "state unknown, used or expired");
+      lost.startAgain = true;
+      return {std::nullopt, lost};
+    }
     login = it->second;
     pending_.erase(it);  // a state is used once, whatever the launch brings
   }

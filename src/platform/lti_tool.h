@@ -23,6 +23,9 @@
 #include "platform/jose_keys.h"
 #include "platform/lti_platforms.h"
 
+// From a login to its launch at most.
+inline constexpr int64_t LtiLoginSeconds = 10 * 60;
+
 enum class LtiRole { Learner, Instructor };
 
 // Who was launched, and from where.
@@ -46,6 +49,10 @@ struct LtiLaunch {
 struct LtiRefusal {
   std::string message;
   std::string detail;
+  // The login is not known (begun too long ago, or before the server
+  // restarted: pending logins are kept in memory alone): the person begins
+  // anew at the portal, nothing being wrong.
+  bool startAgain = false;
 };
 
 struct LtiLoginAnswer {

@@ -345,7 +345,9 @@ TEST_F(LtiToolTest, AStateLastsTenMinutes) {
   json_t* c = claims(login.nonce);
   json_object_set_new(c, "iat", json_integer(now));
   json_object_set_new(c, "exp", json_integer(now + 300));
-  EXPECT_NE(tool->launch(portalKey.sign(c), login.state, "").refusal.detail.find("state"), std::string::npos);
+  const LtiRefusal refusal = tool->launch(portalKey.sign(c), login.state, "").refusal;
+  EXPECT_NE(refusal.detail.find("state"), std::string::npos);
+  EXPECT_TRUE(refusal.startAgain) << "nothing wrong but the time: the pupil begins anew at the portal";
   json_decref(c);
 }
 

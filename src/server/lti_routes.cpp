@@ -1,5 +1,6 @@
 #include "server/lti_routes.h"
 
+#include <chrono>
 #include <iostream>
 
 #include "server/class_roster.h"
@@ -30,10 +31,22 @@ HttpResponse page(int status, const std::string& title, const std::string& body,
   return response;
 }
 
+// When the server started: pending logins are in its memory alone, so one
+// begun before a restart is not known after it.
+const std::chrono::steady_clock::time_point ServerStarted = std::chrono::steady_clock::now();
+
 // A refusal: the person reads what was wrong, the server's log keeps the detail.
 HttpResponse refusedPage(const LtiRefusal& refusal, const HttpRequest& request) {
-  std::clog << "velkora: lti: refused " << request.path << " from " << request.peer << ": " << refusal.detail
-            << std::endl;
+  std::string line = "velkora: lti: refused " + request.path + " from " + request.peer + ": " + refusal.detail;
+  if (refusal.startAgain && std::chrono::steady_clock::now() - ServerStarted < std::chrono::seconds(LtiLoginSeconds))
+    line += " (the server started less than ten minutes ago: a login begun before it is not kept)";
+  std::clog << line << std::endl;
+  // Nothing was wrong but the time: the pupil is told what to do, and no one is alarmed.
+  if (refusal.startAgain)
+    return page(400, "もう一度ポータルから開いてください",
+                "<h1>もう一度ポータルから開いてください</h1>\n<p>ログインの手続きが見つかりません。ログインを始めてから"
+                "時間がたったか、そのあいだにサーバーが再起動したためです。</p>\n<p>学習eポータルにもどって、"
+                "もう一度 Velkora を開いてください。</p>");
   return page(400, "起動できませんでした",
               "<h1>起動できませんでした</h1>\n<p>" + htmlEscaped(refusal.message) +
                   "</p>\n<p>くり返し起きるときは、学校の情報担当の先生にお知らせください。</p>");

@@ -431,14 +431,15 @@ test('each launch that is not right is refused with a page that says why, with n
     ['a pupil not on the roster', (t) => (t.sub = '6f1e2d3c-0000-4000-8000-0000000000ff'), '名簿にない児童です'],
   ];
   const rows = [...cases.map(([what, change, says]) => ({what, launch: {person: asPupil, change}, says})),
-    {what: 'a wrong state', launch: {person: asPupil, wrongState: true}, says: 'ログインの手続きが見つかりません'},
+    {what: 'a wrong state', launch: {person: asPupil, wrongState: true}, says: 'ログインの手続きが見つかりません',
+      title: 'もう一度ポータルから開いてください'},
     {what: 'a replayed nonce', launch: {person: asPupil, replay: true}, says: 'この起動は使用済みか、別のログインのものです'}];
   const before = folderState();
-  for (const {what, launch, says} of rows) {
+  for (const {what, launch, says, title = '起動できませんでした'} of rows) {
     const {context, page} = await launchFromPortal(launch, /\/lti\/launch$/);
     try {
       const text = await page.locator('body').innerText();
-      assert.ok(text.includes('起動できませんでした') && text.includes(says), `${what}: ${text}`);
+      assert.ok(text.includes(title) && text.includes(says), `${what}: ${text}`);
       if (what === 'a wrong key') await screenshot(page, 'lti-refused.png');
     } finally {
       await context.close();
