@@ -1,6 +1,11 @@
 #include "server/class_roster.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "server/class_list.h"
 #include "server/folder_file.h"
@@ -8,6 +13,7 @@
 namespace {
 
 constexpr std::string_view Heading = "velkora-roster 1";
+constexpr const char* ByTeacher = "teacher";
 constexpr size_t LongestRoster = 1 << 20;
 
 std::vector<std::string> fields(std::string_view line) {
@@ -53,10 +59,13 @@ ClassRoster parseClassRoster(std::string_view text) {
   if (lines.empty() || lines[0] != Heading) return roster;
   for (size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> parts = fields(lines[i]);
-    if (parts.size() == 2 && parts[0] == "class" && isField(parts[1])) {
-      roster.classIds.push_back(parts[1]);
-    } else if (parts.size() == 5 && parts[0] == "pupil" && isField(parts[1]) && isLearnerField(parts[2])) {
-      roster.pupils.push_back({parts[1], parts[2], parts[3], parts[4]});
+    // The mark is a field past the entry's own, so a reading "teacher" is none.
+    const bool byTeacher = parts.back() == ByTeacher && parts.size() == (parts[0] == "class" ? 3u : 6u);
+    const size_t size = parts.size() - (byTeacher ? 1 : 0);
+    if (size == 2 && parts[0] == "class" && isField(parts[1])) {
+      (byTeacher ? roster.teacherClassIds : roster.classIds).push_back(parts[1]);
+    } else if (size == 5 && parts[0] == "pupil" && isField(parts[1]) && isLearnerField(parts[2])) {
+      roster.pupils.push_back({parts[1], parts[2], parts[3], parts[4], byTeacher});
     }
   }
   return roster;
@@ -66,6 +75,8 @@ std::string classRosterText(const ClassRoster& roster) {
   std::string text = std::string(Heading) + "\n";
   for (const std::string& id : roster.classIds)
     if (isField(id)) text += "class\t" + id + "\n";
+  for (const std::string& id : roster.teacherClassIds)
+    if (isField(id)) text += "class\t" + id + "\t" + ByTeacher + "\n";
   for (const RosterPupil& pupil : roster.pupils) {
     if (!isField(pupil.sourcedId) || !isLearnerField(pupil.learner)) continue;
     auto plain = [](std::string field) {
@@ -74,7 +85,7 @@ std::string classRosterText(const ClassRoster& roster) {
       return field;
     };
     text += "pupil\t" + pupil.sourcedId + "\t" + pupil.learner + "\t" + plain(pupil.name) + "\t" +
-            plain(pupil.reading) + "\n";
+            plain(pupil.reading) + (pupil.byTeacher ? std::string("\t") + ByTeacher : "") + "\n";
   }
   return text;
 }
@@ -95,5 +106,25 @@ const RosterPupil* findPupil(const ClassRoster& roster, std::string_view sourced
 }
 
 bool holdsClass(const ClassRoster& roster, std::string_view sourcedId) {
-  return std::find(roster.classIds.begin(), roster.classIds.end(), sourcedId) != roster.classIds.end();
+  for (const std::vector<std::string>* ids : {&roster.classIds, &roster.teacherClassIds})
+    if (std::find(ids->begin(), ids->end(), sourcedId) != ids->end()) return true;
+  return false;
+}
+
+namespace {
+std::mutex RostersMutex;
+}  // namespace
+
+// A lock on the data folder itself: nothing to make, and a command run as
+// root takes the same lock as the server's user.
+RosterLock::RosterLock(const std::filesystem::path& data) : inProcess_(RostersMutex) {
+  fd_ = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ >= 0) {
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+RosterLock::~RosterLock() {
+  if (fd_ >= 0) ::close(fd_);
 }

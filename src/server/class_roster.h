@@ -6,11 +6,14 @@
 //
 // The file, UTF-8, one entry a line, fields apart by a tab:
 //   velkora-roster 1
-//   class  <sourcedId>
-//   pupil  <sourcedId>  <learner field>  <name>  <reading>
+//   class  <sourcedId>  [teacher]
+//   pupil  <sourcedId>  <learner field>  <name>  <reading>  [teacher]
+// "teacher" marks what the class's teacher set on the class's pages, where
+// the register said nothing or said it wrong; the rest is the register's.
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +26,12 @@ struct RosterPupil {
   std::string learner;  // a name the drill's learner entry takes as it is
   std::string name;
   std::string reading;
+  bool byTeacher = false;  // linked by the teacher, not by the register
 };
 
 struct ClassRoster {
-  std::vector<std::string> classIds;
+  std::vector<std::string> classIds;         // the register's
+  std::vector<std::string> teacherClassIds;  // set by the teacher
   std::vector<RosterPupil> pupils;
 };
 
@@ -43,4 +48,19 @@ bool writeClassRoster(const std::filesystem::path& classFolder, const ClassRoste
 bool isLearnerField(const std::string& learner);
 
 const RosterPupil* findPupil(const ClassRoster& roster, std::string_view sourcedId);
+// Whether the roster names the class, by the register or by the teacher.
 bool holdsClass(const ClassRoster& roster, std::string_view sourcedId);
+
+// The rosters of a data folder are changed by one at a time (a roster import,
+// a teacher's page, in this server or another process): held while it lives.
+class RosterLock {
+ public:
+  explicit RosterLock(const std::filesystem::path& data);
+  ~RosterLock();
+  RosterLock(const RosterLock&) = delete;
+  RosterLock& operator=(const RosterLock&) = delete;
+
+ private:
+  std::unique_lock<std::mutex> inProcess_;
+  int fd_ = -1;
+};

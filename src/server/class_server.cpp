@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bytes of a class's name: 21 full-width characters, far more than a school writes.
-constexpr size_t LongestClassId = 64;
 constexpr size_t LaunchTicketLimit = 256;
 constexpr size_t LongestAnswerLog = size_t{16} << 20;
 
@@ -79,30 +78,13 @@ std::string classIdOf(const std::string& folderName) {
 
 }  // namespace
 
-bool isClassId(const std::string& id) {
-  if (id.empty() || id.size() > LongestClassId || id[0] == '.' || !isValidUtf8(id)) return false;
-  for (size_t i = 0; i < id.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(id[i]);
-    // A slash or backslash would split the address (browsers take "\\" for "/"), "%" be read as an escape.
-    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\' || byte == '%') return false;
-    if (byte == 0xC2 && static_cast<unsigned char>(id[i + 1]) < 0xA0) return false;  // C1's controls
-  }
-  return true;
-}
-
-bool isReservedClassId(const std::string& id) { return id == ReservedClassId; }
-
-const char* const ReservedClassIdNote =
-    "「lti」は学習eポータルからの起動のアドレス（/lti/）に使われているので、クラスの名前にできません。"
-    "ほかの名前にしてください。";
-
 ClassServer::ClassServer(const fs::path& data, const PageAssets* page, LtiTool* lti, XapiOutbox* statements)
     : data_(data), page_(page), lti_(lti), statements_(statements) {
   dataFd_ = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dataFd_ < 0) throw std::system_error(errno, std::generic_category(), data.string());
   if (holdsLearnerFiles(data)) {
     std::error_code ignored;
-    own_ = ServedClass{classIdOf(fs::weakly_canonical(data, ignored).filename().string()), data};
+    own_ = ServedClass{classIdOf(fs::weakly_canonical(data, ignored).filename().string()), data, data};
   }
 }
 
@@ -128,7 +110,7 @@ std::optional<ClassServer::FoundClass> ClassServer::find(const std::string& id) 
   if (!isClassId(id) || isReservedClassId(id)) return std::nullopt;
   FoundClass found;
   if (::fstatat(dataFd_, id.c_str(), &found.folder, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(found.folder.st_mode)) {
-    found.served = {id, data_ / id};
+    found.served = {id, data_ / id, data_};
     return found;
   }
   if (own_ && own_->id == id && ::fstat(dataFd_, &found.folder) == 0) {

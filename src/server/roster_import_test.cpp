@@ -128,7 +128,10 @@ class RosterImportTest : public ::testing::Test {
 TEST_F(RosterImportTest, EachClassGetsItsFolderRosterAndList) {
   const RosterImport done = import(bulkZip("山田", ClassOne));
   ASSERT_EQ(done.error, "");
-  EXPECT_EQ(done.lines.size(), 2u);
+  EXPECT_EQ(done.lines,
+            (std::vector<std::string>{
+                "3-1（3年1組）: 2 人、クラスのフォルダーを作りました", "3-1: 加わった児童: 佐藤 花子、山田 太郎",
+                "3-2（3年2組）: 1 人、クラスのフォルダーを作りました", "3-2: 加わった児童: 長谷川原 次郎太"}));
   // In the order of 出席番号; a name longer than the learner field's 12 bytes (and its reading) goes by the family
   // name.
   EXPECT_EQ(learnersListed(data / "3-1"), (std::vector<std::string>{"佐藤花子", "山田太郎"}));
@@ -147,7 +150,14 @@ TEST_F(RosterImportTest, ALaterImportMovesAPupilAndCorrectsANameLeavingTheFiles)
   std::ofstream(data / "3-1" / "HDATA山田太郎", std::ios::binary) << records;
 
   // 山田 becomes 山口 in the register and moves to 3年2組.
-  ASSERT_EQ(import(bulkZip("山口", ClassTwo)).error, "");
+  const RosterImport done = import(bulkZip("山口", ClassTwo));
+  ASSERT_EQ(done.error, "");
+  EXPECT_EQ(done.lines, (std::vector<std::string>{
+                            "3-1（3年1組）: 1 人",
+                            "3-1: このクラスの名簿からはずれた児童（記録ファイルはこのクラスに残ります）: 山田 太郎",
+                            "3-2（3年2組）: 2 人",
+                            "3-2: ほかのクラスから移った児童: 山口 太郎（3-1 から）",
+                        }));
   EXPECT_EQ(learnersListed(data / "3-1"), (std::vector<std::string>{"佐藤花子"}));
   EXPECT_EQ(learnersListed(data / "3-2"), (std::vector<std::string>{"長谷川原", "山田太郎"}))
       << "the learner field first given stays, so the pupil's files keep their name";
@@ -156,6 +166,41 @@ TEST_F(RosterImportTest, ALaterImportMovesAPupilAndCorrectsANameLeavingTheFiles)
   EXPECT_EQ(findPupil(moved, Taro)->name, "山口 太郎");
   EXPECT_FALSE(findPupil(readClassRoster(data / "3-1"), Taro));
   EXPECT_EQ(readFile(data / "3-1" / "HDATA山田太郎"), records);
+}
+
+// What a teacher set stays where the register says nothing of it; where the
+// register places the pupil, the register's word wins.
+TEST_F(RosterImportTest, ATeachersLinksStayUnlessTheRegisterPlacesThePupil) {
+  ASSERT_EQ(import(bulkZip("山田", ClassOne)).error, "");
+  const std::string outsider = "a0000000-0000-4000-8000-0000000000ff",
+                    portalClass = "c9000000-0000-4000-8000-00000000000f";
+  ClassRoster one = readClassRoster(data / "3-1");
+  one.teacherClassIds.push_back(portalClass);
+  one.pupils.push_back({outsider, "鈴木", "鈴木 一郎", "すずき いちろう", true});  // not in the register
+  ClassRoster two = readClassRoster(data / "3-2");
+  two.pupils.push_back({Hanako, "佐藤", "佐藤 花子", "", true});  // the register's pupil of 3-1
+  std::string error;
+  ASSERT_TRUE(writeClassRoster(data / "3-1", one, error) && writeClassRoster(data / "3-2", two, error));
+  std::vector<RegisterPupil> list = readClassList(data / "3-1");
+  list.push_back({"9", "鈴木 一郎", "すずき いちろう", "鈴木"});
+  ASSERT_TRUE(writeClassList(data / "3-1", list, error));
+
+  const RosterImport done = import(bulkZip("山口", ClassOne));
+  ASSERT_EQ(done.error, "");
+  EXPECT_EQ(done.lines, (std::vector<std::string>{
+                            "3-1（3年1組）: 3 人",
+                            "3-1: 名前が直った児童: 山田 太郎 → 山口 太郎",
+                            "3-1: 先生がつないだ児童（名簿にないので、そのままにしました）: 鈴木 一郎",
+                            "3-2（3年2組）: 1 人",
+                            "3-2: 先生がつないだ児童のID（名簿にある児童なので、名簿のとおりにしました）: 佐藤 花子（" +
+                                std::string(Hanako) + "）",
+                        }));
+  const ClassRoster after = readClassRoster(data / "3-1");
+  ASSERT_TRUE(findPupil(after, outsider));
+  EXPECT_TRUE(findPupil(after, outsider)->byTeacher);
+  EXPECT_EQ(after.teacherClassIds, std::vector<std::string>{portalClass});
+  EXPECT_EQ(learnersListed(data / "3-1"), (std::vector<std::string>{"佐藤花子", "山田太郎", "鈴木"}));
+  EXPECT_FALSE(findPupil(readClassRoster(data / "3-2"), Hanako));
 }
 
 TEST_F(RosterImportTest, NoClassGoesIntoTheFolderOfThePortalsAddresses) {

@@ -49,6 +49,7 @@ tr.struggling td { background: #fdeedd; }
 .tools p { margin: .4em 0; }
 .import { background: #fff; border: 1px solid #bbb; border-radius: 8px; padding: 0 1em; margin-bottom: 1em; }
 .import h3 { margin: .4em 0; font-size: 1em; }
+form.inline { display: inline; }
 @media print { body { background: #fff; } main { max-width: none; } .qr { width: 60%; } }
 )";
 
@@ -59,17 +60,21 @@ std::string head(const std::string& title) {
          "</style>\n";
 }
 
-std::string tokenField(const PageContext& context) {
+}  // namespace
+
+std::string formTokenField(const PageContext& context) {
   return "<input type=\"hidden\" name=\"token\" value=\"" + htmlEscaped(context.formToken) + "\">";
 }
+
+namespace {
 
 struct MenuItem {
   const char* path;  // below /teacher/
   const char* label;
 };
 constexpr MenuItem Menu[] = {
-    {"", "いまのようす"},   {"report", "レポート"}, {"files", "記録ファイル"},
-    {"class-list", "名簿"}, {"qr", "QRコード"},     {"password", "パスワード"},
+    {"", "いまのようす"},        {"report", "レポート"}, {"files", "記録ファイル"},  {"class-list", "名簿"},
+    {"portal", "学習eポータル"}, {"qr", "QRコード"},     {"password", "パスワード"},
 };
 
 std::string pageTitle(const std::string& title, const std::string& className) { return title + " ― " + className; }
@@ -83,7 +88,7 @@ std::string teacherMenu(const PageContext& context, const std::string& current) 
   for (const MenuItem& item : Menu)
     menu += std::string("<a href=\"") + base + item.path + "\"" +
             (current == item.path ? " aria-current=\"page\"" : "") + ">" + item.label + "</a> ";
-  return menu + "</nav>\n<form method=\"post\" action=\"" + base + "sign-out\">" + tokenField(context) +
+  return menu + "</nav>\n<form method=\"post\" action=\"" + base + "sign-out\">" + formTokenField(context) +
          "<button>サインアウト</button></form></header>\n";
 }
 
@@ -296,7 +301,7 @@ std::string classListPage(const PageContext& context, const CheckedPupils& check
       base +
       "class-list/import\">読みこむ</button> 出席番号・氏名・ふりがなの列を見つけて下の欄に入れます。</p>\n"
       "<p class=\"message\" id=\"import-message\" role=\"status\"></p></div>\n";
-  body += "<form method=\"post\" action=\"" + base + "class-list\" class=\"list-form\">" + tokenField(context) +
+  body += "<form method=\"post\" action=\"" + base + "class-list\" class=\"list-form\">" + formTokenField(context) +
           "\n<p>1行に1人ずつ「出席番号,氏名,ふりがな」と書きます（出席番号とふりがなは、なくてもかまいません）。"
           "タブレットの名前の入力で、この名簿の名前を選べるようになります。</p>\n"
           "<p><button>保存する</button></p>\n<p><textarea name=\"names\" id=\"names\" rows=\"12\">" +
@@ -336,12 +341,17 @@ std::string passwordPage(const PageContext& context, const std::string& note) {
   const std::string field = "<input type=\"password\" autocomplete=\"new-password\" required name=\"";
   return page(context, "password", "パスワードを変える",
               (note.empty() ? "" : message(note)) + "<form method=\"post\" action=\"" + context.prefix +
-                  "/teacher/password\">" + tokenField(context) +
+                  "/teacher/password\">" + formTokenField(context) +
                   "\n<p><label>いまのパスワード <input type=\"password\" name=\"current\" "
                   "autocomplete=\"current-password\" required></label></p>\n<p><label>新しいパスワード " +
                   field + "new\"></label></p>\n<p><label>新しいパスワード（もう一度） " + field +
                   "again\"></label></p>\n<p><button>変える</button></p>\n</form>\n"
                   "<p>変えると、ほかのコンピューターでのサインインは終わります。</p>\n");
+}
+
+std::string teacherPage(const PageContext& context, const std::string& current, const std::string& title,
+                        const std::string& body) {
+  return page(context, current, title, body);
 }
 
 std::string menuMessagePage(const PageContext& context, const std::string& title, const std::string& text) {

@@ -38,6 +38,11 @@ std::string classListPage(const PageContext& context, const CheckedPupils& list,
                           const std::string& typed = "");
 std::string qrPage(const PageContext& context, const std::string& pupilsAddress, bool addressIsLocal);
 std::string passwordPage(const PageContext& context, const std::string& message);
+// A page of a signed-in teacher: the menu (`current` its path below /teacher/), the title, the body.
+std::string teacherPage(const PageContext& context, const std::string& current, const std::string& title,
+                        const std::string& body);
+// The hidden field of the session's token, for a form of the pages.
+std::string formTokenField(const PageContext& context);
 // A message under the class's menu, for a signed-in teacher.
 std::string menuMessagePage(const PageContext& context, const std::string& title, const std::string& message);
 // With `kept`, a text the teacher typed, shown to be copied.

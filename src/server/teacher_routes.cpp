@@ -13,12 +13,15 @@
 #include "server/class_activity.h"
 #include "server/class_files.h"
 #include "server/class_list.h"
+#include "server/class_roster.h"
 #include "server/folder_access.h"
 #include "server/folder_file.h"
+#include "server/portal_page.h"
 #include "server/qr_code.h"
 #include "server/removed_records_page.h"
 #include "server/teacher_access.h"
 #include "server/teacher_pages.h"
+#include "server/teacher_roster.h"
 #include "server/zip_archive.h"
 #include "teacher/class_report.h"
 #include "teacher/report_html.h"
@@ -362,6 +365,33 @@ HttpResponse classListImport(Visit& visit) {
                        ",\"message\":" + jsonString(text) + "}");
 }
 
+// --- the school's portal ----------------------------------------------------------------
+
+HttpResponse portalAnswer(Visit& visit, const RosterChange& change) {
+  const int status = change.outcome == RosterChange::Outcome::Done        ? 200
+                     : change.outcome == RosterChange::Outcome::Malformed ? 400
+                     : change.outcome == RosterChange::Outcome::Taken     ? 409
+                                                                          : 500;
+  return html(status, portalPage(visit.context, readClassRoster(visit.served.folder),
+                                 readClassList(visit.served.folder), change.message));
+}
+
+HttpResponse portal(Visit& visit) { return portalAnswer(visit, {}); }
+
+HttpResponse portalClass(Visit& visit) {
+  std::map<std::string, std::string> fields = formFields(visit.request.body);
+  const std::string id = typedPortalId(fields["id"]);
+  return portalAnswer(
+      visit, fields["action"] == "remove" ? removePortalClass(visit.served, id) : addPortalClass(visit.served, id));
+}
+
+HttpResponse portalPupil(Visit& visit) {
+  std::map<std::string, std::string> fields = formFields(visit.request.body);
+  const std::string id = typedPortalId(fields["id"]);
+  return portalAnswer(visit, fields["action"] == "unlink" ? unlinkPupil(visit.served, id)
+                                                          : linkPupil(visit.served, fields["learner"], id));
+}
+
 HttpResponse passwordChange(Visit& visit) {
   std::map<std::string, std::string> fields = formFields(visit.request.body);
   // A session left open on a shared computer is no way round the sign-in's slowing.
@@ -471,6 +501,9 @@ constexpr Route Routes[] = {
     {"GET", "/teacher/class-list", Needs::SignIn, 0, classList},
     {"POST", "/teacher/class-list", Needs::SignedForm, LongestFormBody, classListSave},
     {"POST", "/teacher/class-list/import", Needs::SignedForm, LongestRegister, classListImport},
+    {"GET", "/teacher/portal", Needs::SignIn, 0, portal},
+    {"POST", "/teacher/portal/class", Needs::SignedForm, LongestFormBody, portalClass},
+    {"POST", "/teacher/portal/pupil", Needs::SignedForm, LongestFormBody, portalPupil},
     {"GET", "/teacher/qr", Needs::SignIn, 0, qr},
     {"GET", "/teacher/qr.svg", Needs::SignIn, 0, qrSvg},
     {"GET", "/teacher/password", Needs::SignIn, 0, password},

@@ -19,6 +19,7 @@
 
 #include "host/headless/scratch_directory.h"
 #include "server/class_list.h"
+#include "server/class_roster.h"
 #include "server/removed_records.h"
 #include "server/teacher_access.h"
 #include "server/teacher_pages.h"
@@ -358,6 +359,36 @@ TEST_F(TeacherRoutes, AFormOverItsBoundIsRefusedWithNothingWritten) {
   EXPECT_EQ(answer.status, 413);
   EXPECT_NE(answer.body.find("大きすぎます"), std::string::npos);
   EXPECT_EQ(folderContents("4b"), before);
+}
+
+// The portal page's forms change the class's roster from its own signed-in
+// page alone, and a malformed id is told on the page.
+TEST_F(TeacherRoutes, ThePortalFormsTakeEffectOnlyFromTheClasssOwnPage) {
+  std::string error;
+  ASSERT_TRUE(writeClassList("4b", checkPupils({{"1", "山田", "", ""}}).pupils, error)) << error;
+  const Signed teacher = signedIn(classB, Password);
+  const Signed other = signedIn(classC, "another-password");
+  const std::string id = "a0000000-0000-4000-8000-000000000001";
+  const auto link = [&](const Signed& who, const std::string& token, const std::string& sourcedId) {
+    HttpRequest r = request("POST", "/teacher/portal/pupil");
+    r.headers["cookie"] = who.cookie;
+    r.headers["content-type"] = "application/x-www-form-urlencoded";
+    r.body = formBody({{"token", token}, {"action", "link"}, {"learner", "山田"}, {"id", sourcedId}});
+    return teacherRoute(classB, r);
+  };
+  const auto before = folderContents("4b");
+  EXPECT_EQ(link(teacher, "", id).status, 403) << "no token";
+  EXPECT_EQ(link(other, other.token, id).status, 403) << "another class's teacher";
+  const HttpResponse malformed = link(teacher, teacher.token, "12345");
+  EXPECT_EQ(malformed.status, 400);
+  EXPECT_NE(malformed.body.find("形がちがいます"), std::string::npos);
+  EXPECT_EQ(folderContents("4b"), before);
+
+  const HttpResponse linked = link(teacher, teacher.token, id);
+  EXPECT_EQ(linked.status, 200);
+  EXPECT_NE(linked.body.find("つなぎました"), std::string::npos);
+  ASSERT_TRUE(findPupil(readClassRoster("4b"), id));
+  EXPECT_TRUE(findPupil(readClassRoster("4b"), id)->byTeacher);
 }
 
 // A file of any size is listed, downloaded alone and in the class's ZIP.
