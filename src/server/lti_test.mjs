@@ -161,6 +161,7 @@ async function startPortal(tls) {
     } else if (address.pathname === '/auth') {  // the authorisation: answers with the id_token, posted back
       seen.push(address.searchParams);
       const launch = launches.get(address.searchParams.get('login_hint'));
+      await launch.beforeAnswer?.();
       let token = await idToken(address.searchParams, launch);
       if (launch.replay) token = lastToken;
       else lastToken = token;
@@ -224,6 +225,9 @@ function startServer(args) {
   });
 }
 
+const serverOptions = () => ['--tls-cert', join(work, 'cert.pem'), '--tls-key', join(work, 'key.pem'),
+  '--lti', join(work, 'lti.conf')];
+
 // Every file of the data folder with its bytes.
 function folderState() {
   const files = {};
@@ -273,8 +277,7 @@ before(async () => {
       `record-store = ${store.base}/xapi/\nrecord-store-credentials = ${join(work, 'xapi.secret')}\n\n` +
       section(KeysDown, `https://127.0.0.2:${closedPort}/jwks`, join(work, 'ca.pem')) + '\n' +
       section(KeysUntrusted, `${portal.base}/jwks`, ''));
-  server = await startServer(['--tls-cert', join(work, 'cert.pem'), '--tls-key', join(work, 'key.pem'),
-    '--lti', join(work, 'lti.conf')]);
+  server = await startServer(serverOptions());
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
   browser = await chromium.launch({executablePath, env: chromiumEnvironment(), headless: true,
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update']});
@@ -480,4 +483,27 @@ test('keys that cannot be fetched refuse the launch with a page that says so, wi
   assert.equal(refusals.length, 2);
   assert.match(refusals[0], /the platform's keys: .*127\.0\.0\.2/);
   assert.match(refusals[1], /the platform's keys: .*(certificate|SSL)/i);
+});
+
+test('a login begun before the server restarted is answered with a page asking to open Velkora again', async () => {
+  // The server stops and starts again on its address while the portal authorises the login.
+  const restart = async () => {
+    const ended = new Promise((done) => server.child.once('exit', done));
+    server.child.kill('SIGTERM');
+    await ended;
+    server = await startServer([...serverOptions(), '--listen', `127.0.0.1:${new URL(server.base).port}`]);
+  };
+  // The data folder as it was, the server's lock file aside (it names the server that runs).
+  const pupilsFiles = () => Object.fromEntries(Object.entries(folderState()).filter(([name]) => !name.endsWith('.lock')));
+  const before = pupilsFiles();
+  const {context, page} = await launchFromPortal({person: asPupil, beforeAnswer: restart}, /\/lti\/launch$/);
+  try {
+    const text = await page.locator('body').innerText();
+    assert.ok(text.includes('もう一度ポータルから開いてください') && text.includes('サーバーが再起動した'), text);
+    assert.ok(!text.includes('情報担当'), 'nothing is wrong to tell anyone of');
+  } finally {
+    await context.close();
+  }
+  assert.deepEqual(pupilsFiles(), before);
+  assert.match(server.log(), /state unknown.*the server started less than ten minutes ago/);
 });
