@@ -47,13 +47,8 @@ Table tableOf(const std::string& text) {
 
 bool deleted(const Table& table, const CsvRow& row) { return table.at(row, "status") == "tobedeleted"; }
 
-std::optional<std::map<std::string, std::string>> zipFiles(const std::string& path, std::string& error) {
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-  if (!archive) {
-    error = path + " is no ZIP archive";
-    return std::nullopt;
-  }
+// The bulk files of an opened archive, which this closes.
+std::optional<std::map<std::string, std::string>> zipFiles(zip_t* archive, std::string& error) {
   std::map<std::string, std::string> files;
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -85,7 +80,15 @@ std::optional<std::map<std::string, std::string>> zipFiles(const std::string& pa
 
 std::optional<std::map<std::string, std::string>> readBulkFiles(const std::string& path, std::string& error) {
   std::error_code failure;
-  if (!fs::is_directory(path, failure)) return zipFiles(path, error);
+  if (!fs::is_directory(path, failure)) {
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!archive) {
+      error = path + " is no ZIP archive";
+      return std::nullopt;
+    }
+    return zipFiles(archive, error);
+  }
   std::map<std::string, std::string> files;
   for (const std::string& name : BulkFiles) {
     const fs::path file = fs::path(path) / name;
@@ -98,6 +101,20 @@ std::optional<std::map<std::string, std::string>> readBulkFiles(const std::strin
     files[name] = std::string(std::istreambuf_iterator<char>(in), {});
   }
   return files;
+}
+
+std::optional<std::map<std::string, std::string>> readBulkZip(std::string_view bytes, std::string& error) {
+  zip_error_t problem;
+  zip_error_init(&problem);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &problem);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &problem) : nullptr;
+  zip_error_fini(&problem);
+  if (!archive) {
+    if (source) zip_source_free(source);
+    error = "no ZIP archive";
+    return std::nullopt;
+  }
+  return zipFiles(archive, error);
 }
 
 std::optional<OneRosterSet> readOneRoster(const std::map<std::string, std::string>& files, std::string& error) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RosterClass {
@@ -40,5 +41,7 @@ struct OneRosterSet {
 // The files of a bulk set by their names, from a ZIP or a folder, each at
 // most a few MiB; nullopt with the reason in `error`.
 std::optional<std::map<std::string, std::string>> readBulkFiles(const std::string& path, std::string& error);
+// The same from the bytes of a ZIP, as a teacher's page sends it.
+std::optional<std::map<std::string, std::string>> readBulkZip(std::string_view bytes, std::string& error);
 // The set read and checked; nullopt with the reason (in Japanese) in `error`.
 std::optional<OneRosterSet> readOneRoster(const std::map<std::string, std::string>& files, std::string& error);

@@ -98,6 +98,15 @@ std::string portalPage(const PageContext& context, const ClassRoster& roster, co
   std::string body;
   if (!message.empty()) body += "<p class=\"message\" role=\"status\">" + htmlEscaped(message) + "</p>\n";
   body +=
+      "<div class=\"noprint import\"><h3>校務システムの名簿 (OneRoster の ZIP) を読みこむ</h3>\n"
+      "<p><input type=\"file\" id=\"roster-file\" accept=\".zip,application/zip\"> <button type=\"button\" "
+      "id=\"roster-upload\" data-action=\"" +
+      base + "portal/register\" data-page=\"" + base +
+      "portal\">読みこむ</button></p>\n<p>学校全体の ZIP を選んでも、読みこむのはこのクラスの分だけです"
+      "（ほかのクラスは変わりません）。児童の記録ファイルは変わりません（" +
+      std::to_string(RosterZipLimit >> 20) +
+      " メガバイトまで）。</p>\n<p class=\"message\" id=\"roster-message\" role=\"status\"></p></div>\n";
+  body +=
       "<div id=\"portal-tables\">\n" + classSection(context, roster) + pupilSection(context, roster, list) + "</div>\n";
   body +=
       "<h3>どちらが優先されるか</h3>\n<p>ここで先生が設定したものは、あとで校務システムの名簿を読みこんでも残ります。"

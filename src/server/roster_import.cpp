@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "server/class_list.h"
 #include "server/class_id.h"
+#include "server/class_list.h"
 #include "server/new_class_folder.h"
 
 namespace fs = std::filesystem;
@@ -103,7 +103,7 @@ std::map<std::string, ClassRoster> rostersOf(const fs::path& data) {
   return rosters;
 }
 
-RosterImport importRoster(const fs::path& data, const OneRosterSet& set) {
+RosterImport importRoster(const fs::path& data, const OneRosterSet& set, const std::string& onlyClass) {
   RosterImport done;
   const RosterLock lock(data);
   std::map<std::string, ClassRoster> rosters = rostersOf(data);
@@ -145,7 +145,17 @@ RosterImport importRoster(const fs::path& data, const OneRosterSet& set) {
                      [](const auto* a, const auto* b) { return numberOf(a->number) < numberOf(b->number); });
 
     const auto known = folderOf.find(rosterClass.sourcedId);
-    const std::string id = known != folderOf.end() ? known->second : folderIdFor(rosterClass, rosters);
+    std::string id;
+    if (known != folderOf.end()) {
+      id = known->second;
+    } else if (onlyClass.empty()) {
+      id = folderIdFor(rosterClass, rosters);
+    } else if (const auto own = rosters.find(onlyClass); own != rosters.end() && own->second.classIds.empty() &&
+                                                         own->second.teacherClassIds.empty() &&
+                                                         lowered(rosterClass.classCode) == lowered(onlyClass)) {
+      id = onlyClass;
+    }
+    if (!onlyClass.empty() && id != onlyClass) continue;
     bool made = false;
     if (!ensureClassFolder(data, id, serving, made, done.error)) return done;
     ClassRoster& roster = rosters[id];
@@ -216,10 +226,14 @@ RosterImport importRoster(const fs::path& data, const OneRosterSet& set) {
     changes.tell(id, done.lines);
   }
   if (done.lines.empty()) {
-    done.error = "児童の在籍するクラスがありません。";
+    done.error = onlyClass.empty() ? "児童の在籍するクラスがありません。"
+                                   : "このクラスにあたるクラスが名簿にありません（児童の在籍するクラスで、"
+                                     "クラスIDかクラスコードがこのクラスのもの）。先に、このクラスの"
+                                     "ポータルのクラスIDを設定してください。";
     return done;
   }
   // A teacher's link in another class to a pupil the register places gives way to the register.
+  if (!onlyClass.empty()) return done;
   for (auto& [id, roster] : rosters) {
     if (written.count(id)) continue;
     std::vector<std::string> dropped;

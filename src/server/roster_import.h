@@ -24,7 +24,11 @@ struct RosterImport {
   std::string error;               // empty when all was done
 };
 
-RosterImport importRoster(const std::filesystem::path& data, const OneRosterSet& set);
+// `onlyClass`, when given, is the one class folder the import may change (a
+// teacher's upload): the register's classes its roster names, or else the
+// one whose class code is its name and that no other folder holds.
+RosterImport importRoster(const std::filesystem::path& data, const OneRosterSet& set,
+                          const std::string& onlyClass = "");
 
 // The class folders of the data folder, by their id, with their rosters
 // (empty for a folder that has none).

@@ -203,6 +203,35 @@ TEST_F(RosterImportTest, ATeachersLinksStayUnlessTheRegisterPlacesThePupil) {
   EXPECT_FALSE(findPupil(readClassRoster(data / "3-2"), Hanako));
 }
 
+// A teacher's upload changes the teacher's class alone.
+TEST_F(RosterImportTest, AnImportForOneClassChangesThatClassAlone) {
+  ASSERT_EQ(import(bulkZip("山田", ClassOne)).error, "");
+  fs::create_directories(data / "4b");
+  const std::string before = readFile(data / "3-1" / RosterFileName);
+  std::string error;
+  std::ofstream(root / "register.zip", std::ios::binary) << bulkZip("山田", ClassTwo);
+  const auto files = readBulkFiles((root / "register.zip").string(), error);
+  const std::optional<OneRosterSet> moved = readOneRoster(*files, error);
+  ASSERT_TRUE(moved) << error;
+
+  const RosterImport done = importRoster(data, *moved, "3-2");
+  ASSERT_EQ(done.error, "");
+  EXPECT_EQ(done.lines, (std::vector<std::string>{"3-2（3年2組）: 2 人",
+                                                  "3-2: ほかのクラスから移った児童: 山田 太郎（3-1 から）"}));
+  EXPECT_EQ(readFile(data / "3-1" / RosterFileName), before) << "3-1 is not the teacher's to change";
+
+  // A class the register has no class of (by its ids, or its name as a class code) is told what to do.
+  const RosterImport none = importRoster(data, *moved, "4b");
+  EXPECT_NE(none.error.find("クラスID"), std::string::npos) << none.error;
+  EXPECT_FALSE(fs::exists(data / "4b" / RosterFileName));
+
+  // A class folder made before the register came, named by its class code, takes its class.
+  fs::remove_all(data / "3-2");
+  fs::create_directories(data / "3-2");
+  ASSERT_EQ(importRoster(data, *moved, "3-2").error, "");
+  EXPECT_TRUE(holdsClass(readClassRoster(data / "3-2"), ClassTwo));
+}
+
 TEST_F(RosterImportTest, NoClassGoesIntoTheFolderOfThePortalsAddresses) {
   // A class code "LTI" names no folder "lti", which the server would not serve.
   ASSERT_EQ(import(bulkZip("山田", ClassOne, "bulk", "LTI")).error, "");

@@ -86,7 +86,7 @@ after(async () => {
 // names, the pupils' names and the terms Japanese schools write in Latin letters.
 async function latinWords(page) {
   const text = await page.evaluate(() => document.body.innerText);
-  return text.replace(/https?:\/\/\S+/g, '').replace(/(HDATA|HLOG|BAIKAI)\S*/g, '').replace(/\b(QR|ZIP|CSV)\b/g, '')
+  return text.replace(/https?:\/\/\S+/g, '').replace(/(HDATA|HLOG|BAIKAI)\S*/g, '').replace(/\b(QR|ZIP|CSV|ID|OneRoster)\b/g, '')
     .replace(/velkora-\S+\.zip/g, '').match(/[A-Za-z]{2,}/g) || [];
 }
 
@@ -109,6 +109,7 @@ const Pages = [
   {path: 'report', title: 'レポート', controls: ['.teacher-menu nav a', '[data-print]']},
   {path: 'files', title: '記録ファイル', controls: ['a[href$="files.zip"]', '#upload-files', '#upload']},
   {path: 'class-list', title: '名簿', controls: ['#register-file', '#import', 'button:text("保存する")', '#names']},
+  {path: 'portal', title: '学習eポータル', controls: ['#roster-file', '#roster-upload', 'input[aria-label=クラスID]']},
   {path: 'qr', title: '児童が開くアドレス', controls: ['[data-print]', '[data-full-screen]', '.address', 'img.qr', '.message']},
   {path: 'password', title: 'パスワードを変える', controls: ['input[name=current]', 'input[name=again]', 'button:text("変える")']},
 ];
@@ -130,10 +131,10 @@ for (const viewport of [{width: 1366, height: 768}, {width: 1024, height: 768}])
       await page.goto(`${base}/teacher/${path}`);
       await page.waitForLoadState('load');
       assert.equal(await page.title(), `${title} ― ${ClassName}`, path);
-      assert.equal(await page.locator('.teacher-menu nav a').count(), 6, path);
+      assert.equal(await page.locator('.teacher-menu nav a').count(), 7, path);
       assert.equal(await page.locator('.teacher-menu h1').textContent(), `${ClassName} 先生用のページ`, path);
       const current = await page.locator('.teacher-menu a[aria-current=page]').textContent();
-      assert.equal(current, path === 'qr' ? 'QRコード' : path === 'password' ? 'パスワード' : title, path);
+      assert.equal(current, {qr: 'QRコード', password: 'パスワード', portal: 'ポータル'}[path] ?? title, path);
       for (const selector of controls) {
         for (const box of await Promise.all((await page.locator(selector).all()).map((l) => l.boundingBox()))) {
           assert.ok(box, `${path}: ${selector} is shown`);

@@ -50,6 +50,7 @@ tr.struggling td { background: #fdeedd; }
 .import { background: #fff; border: 1px solid #bbb; border-radius: 8px; padding: 0 1em; margin-bottom: 1em; }
 .import h3 { margin: .4em 0; font-size: 1em; }
 form.inline { display: inline; }
+.portal-pupils td:nth-child(-n+3) { white-space: nowrap; }
 @media print { body { background: #fff; } main { max-width: none; } .qr { width: 60%; } }
 )";
 
@@ -73,8 +74,8 @@ struct MenuItem {
   const char* label;
 };
 constexpr MenuItem Menu[] = {
-    {"", "いまのようす"},        {"report", "レポート"}, {"files", "記録ファイル"},  {"class-list", "名簿"},
-    {"portal", "学習eポータル"}, {"qr", "QRコード"},     {"password", "パスワード"},
+    {"", "いまのようす"},   {"report", "レポート"}, {"files", "記録ファイル"},  {"class-list", "名簿"},
+    {"portal", "ポータル"}, {"qr", "QRコード"},     {"password", "パスワード"},
 };
 
 std::string pageTitle(const std::string& title, const std::string& className) { return title + " ― " + className; }
@@ -408,6 +409,24 @@ const std::string& teacherScript() {
     const result = await send(importButton.dataset.action, file);
     if (result.ok) $('names').value = result.answer.text;
     $('import-message').textContent = result.message;
+  });
+  const rosterButton = $('roster-upload');
+  if (rosterButton) rosterButton.addEventListener('click', async () => {
+    const file = $('roster-file').files[0];
+    if (!file) {
+      $('roster-message').textContent = '名簿の ZIP ファイルを選んでください。';
+      return;
+    }
+    $('roster-message').textContent = '読みこんでいます…';
+    const result = await send(rosterButton.dataset.action, file);
+    $('roster-message').textContent = [result.message, ...(result.answer.lines || [])].join('\n');
+    // The tables as the import left them, the message kept.
+    try {
+      const response = await fetch(rosterButton.dataset.page, {cache: 'no-store', credentials: 'same-origin'});
+      const fresh = new DOMParser().parseFromString(await response.text(), 'text/html');
+      const tables = fresh.getElementById('portal-tables');
+      if (response.ok && tables) $('portal-tables').replaceWith(document.importNode(tables, true));
+    } catch (error) {}
   });
   for (const button of document.querySelectorAll('[data-print]')) button.addEventListener('click', () => print());
   for (const button of document.querySelectorAll('[data-full-screen]'))

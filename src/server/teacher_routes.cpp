@@ -13,12 +13,12 @@
 #include "server/class_activity.h"
 #include "server/class_files.h"
 #include "server/class_list.h"
-#include "server/class_roster.h"
 #include "server/folder_access.h"
 #include "server/folder_file.h"
 #include "server/portal_page.h"
 #include "server/qr_code.h"
 #include "server/removed_records_page.h"
+#include "server/roster_import.h"
 #include "server/teacher_access.h"
 #include "server/teacher_pages.h"
 #include "server/teacher_roster.h"
@@ -392,6 +392,35 @@ HttpResponse portalPupil(Visit& visit) {
                                                           : linkPupil(visit.served, fields["learner"], id));
 }
 
+// The register's OneRoster ZIP, for this class alone: a teacher's pages have
+// no say over the other classes (the school's IT person imports the whole
+// register with velkora-server roster import).
+HttpResponse rosterUpload(Visit& visit) {
+  const auto answer = [](int status, const std::string& message, const std::vector<std::string>& lines) {
+    return json(status, "{\"message\":" + jsonString(message) + ",\"lines\":" + stringsJson(lines) + "}");
+  };
+  if (visit.served.data.empty() || visit.served.folder == visit.served.data)
+    return answer(409, "このクラスには名簿を読みこめません。サーバーの管理者に知らせてください。", {});
+  std::string problem;
+  const auto files = readBulkZip(visit.request.body, problem);
+  if (!files) {
+    logProblem(visit, "register upload", problem);
+    return answer(400,
+                  "ZIP ファイルとして読めませんでした。校務システムから書き出した OneRoster の一括ファイル (ZIP) "
+                  "を選んでください。",
+                  {});
+  }
+  const std::optional<OneRosterSet> set = readOneRoster(*files, problem);
+  if (!set) return answer(400, problem, {});
+  const RosterImport done = importRoster(visit.served.data, *set, visit.served.id);
+  if (!done.error.empty()) {
+    logProblem(visit, "register upload", done.error);
+    return answer(done.lines.empty() ? 409 : 500, done.error, done.lines);
+  }
+  std::clog << "velkora: class " << visit.served.id << ": the register read in from the teacher's page\n";
+  return answer(200, "名簿を読みこみました。", done.lines);
+}
+
 HttpResponse passwordChange(Visit& visit) {
   std::map<std::string, std::string> fields = formFields(visit.request.body);
   // A session left open on a shared computer is no way round the sign-in's slowing.
@@ -504,6 +533,7 @@ constexpr Route Routes[] = {
     {"GET", "/teacher/portal", Needs::SignIn, 0, portal},
     {"POST", "/teacher/portal/class", Needs::SignedForm, LongestFormBody, portalClass},
     {"POST", "/teacher/portal/pupil", Needs::SignedForm, LongestFormBody, portalPupil},
+    {"POST", "/teacher/portal/register", Needs::SignedForm, RosterZipLimit, rosterUpload},
     {"GET", "/teacher/qr", Needs::SignIn, 0, qr},
     {"GET", "/teacher/qr.svg", Needs::SignIn, 0, qrSvg},
     {"GET", "/teacher/password", Needs::SignIn, 0, password},
