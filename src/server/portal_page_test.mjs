@@ -3,11 +3,12 @@
 // Profile, UTF-8 with a byte order mark, zipped by zip) uploaded for the
 // class, the portal ids it gave shown, a pupil's id set and undone by the
 // teacher, then a second register with a moved pupil and a corrected name;
-// the other class and the pupils' files untouched.
+// the other class and the pupils' files untouched; a class folder named lti
+// not served.
 // Run: node --test src/server/portal_page_test.mjs (after a native build).
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, test} from 'node:test';
@@ -27,6 +28,7 @@ const TarosRecords = Buffer.from('2024-06-03\x60\x01\x07\x00', 'latin1');
 // VELKORA_SCREENSHOTS=DIR keeps a picture of the page there.
 const Screenshots = process.env.VELKORA_SCREENSHOTS;
 let server;
+let serverSaid = '';
 let base;
 let browser;
 
@@ -74,8 +76,11 @@ before(async () => {
     assert.equal(set.status, 0, set.stderr);
   }
   writeFileSync(join(Data, '3-1', 'HDATA山田太郎'), TarosRecords);
+  mkdirSync(join(Data, 'lti'));  // shadowed by the portal's addresses
   const serving = startClassServer(Data);
   server = serving.child;
+  server.stdout.on('data', (chunk) => (serverSaid += chunk));
+  server.stderr.on('data', (chunk) => (serverSaid += chunk));
   ({base} = await serving.started);
   browser = await launchChromium();
 });
@@ -157,6 +162,18 @@ test('the register read in for the class, its ids set and undone by the teacher,
   await page.close();
 });
 
+test('a class folder named lti is not served, and the server says so as it starts', async () => {
+  for (let tries = 0; !serverSaid.includes('warning:'); ++tries) {
+    assert.ok(tries < 100, `no warning: ${serverSaid}`);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  assert.match(serverSaid, /warning: the folder \S*lti is not served as a class: the portal's addresses are below \/lti\//);
+  assert.doesNotMatch(serverSaid, /pupils open \S*\/lti\//);
+  const made = spawnSync(nativeProgram(), ['password', 'lti', '--data', Data], {input: 'sakura-2024\n', encoding: 'utf8'});
+  assert.equal(made.status, 2);
+  assert.match(made.stderr, /「lti」は学習eポータルからの起動のアドレス/);
+});
+
 test('what is no register is told in Japanese, nothing written', async () => {
   const page = await portalPage('3-1');
   const roster = readFileSync(join(Data, '3-1', '.velkora-roster.tsv'));
@@ -164,6 +181,5 @@ test('what is no register is told in Japanese, nothing written', async () => {
   writeFileSync(notZip, '番号,氏名\n1,田中\n');
   assert.match(await upload(page, notZip), /ZIP ファイルとして読めませんでした/);
   assert.ok(readFileSync(join(Data, '3-1', '.velkora-roster.tsv')).equals(roster));
-  assert.ok(!existsSync(join(Data, 'lti')));
   await page.close();
 });

@@ -169,6 +169,10 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
                              reachableAddress(settings.address) + ":" + std::to_string(server.port());
     held.tell(base);
     setPupilsAddressBase(base);  // for the QR code on the teacher's page
+    if (std::error_code ignored; fs::is_directory(data / ReservedClassId, ignored))
+      std::cerr << "velkora: serve: warning: the folder " << (data / ReservedClassId).string()
+                << " is not served as a class: the portal's addresses are below /lti/. Rename it to serve it."
+                << std::endl;
     const std::vector<ServedClass> classes = routes.classes();
     // A class this user cannot use is said at once, with what to run, not first to a teacher.
     for (const ServedClass& served : classes) {
@@ -176,10 +180,6 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
                 << pathSegment(served.id) << "/" << std::endl;
       reportClassFolderProblem(served);
     }
-    if (std::error_code ignored; fs::is_directory(data / ReservedClassId, ignored))
-      std::cerr << "velkora: serve: warning: the folder " << (data / ReservedClassId).string()
-                << " is not served as a class: the portal's addresses are below /lti/. Rename it to serve it."
-                << std::endl;
     // Classes made later are served as soon as their folders are there.
     if (classes.empty())
       std::cout << "velkora: no class in " << data.string() << " yet: 'velkora-server password 4b --data "
