@@ -35,9 +35,26 @@ HttpResponse page(int status, const std::string& title, const std::string& body,
 // begun before a restart is not known after it.
 const std::chrono::steady_clock::time_point ServerStarted = std::chrono::steady_clock::now();
 
+// The detail quotes claims and form fields as they came: a line break or an
+// escape sequence in them must not make a line of its own in the server's log.
+std::string oneLogLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      line += c;
+      continue;
+    }
+    constexpr char Hex[] = "0123456789abcdef";
+    line += {'\\', 'x', Hex[byte >> 4], Hex[byte & 0xf]};
+  }
+  return line;
+}
+
 // A refusal: the person reads what was wrong, the server's log keeps the detail.
 HttpResponse refusedPage(const LtiRefusal& refusal, const HttpRequest& request) {
-  std::string line = "velkora: lti: refused " + request.path + " from " + request.peer + ": " + refusal.detail;
+  std::string line =
+      "velkora: lti: refused " + oneLogLine(request.path) + " from " + request.peer + ": " + oneLogLine(refusal.detail);
   if (refusal.startAgain && std::chrono::steady_clock::now() - ServerStarted < std::chrono::seconds(LtiLoginSeconds))
     line += " (the server started less than ten minutes ago: a login begun before it is not kept)";
   std::clog << line << std::endl;
