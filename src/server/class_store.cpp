@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -112,6 +113,42 @@ bool linesStand(int folderFd, const JournalEntry& begun) {
   return false;
 }
 
+// Where a line appended to the log now begins: after its last whole line
+// before `length` (a torn line past it is written over).
+off_t lineStart(int folderFd, const std::string& utf8, off_t length) {
+  const off_t from = length > LongestLine ? length - LongestLine : 0;
+  const std::string bytes = readFrom(folderFd, utf8, from, static_cast<size_t>(length - from));
+  const size_t end = bytes.rfind('\n');
+  return end == std::string::npos ? from : from + static_cast<off_t>(end) + 1;
+}
+
+// How much of `lines` (whole lines) the log holds as whole lines in a row,
+// from the first line at or after `from` that is its first: a write cut short
+// (a full disk, a power cut) leaves its first lines, not to be written again.
+size_t linesStanding(int folderFd, const std::string& utf8, off_t from, std::string_view lines) {
+  const FileState now = fileState(folderFd, utf8);
+  if (!now.exists || lines.empty()) return 0;
+  from = lineStart(folderFd, utf8, std::min(from, now.length));
+  const std::string bytes =
+      readFrom(folderFd, utf8, from, static_cast<size_t>(std::min(now.length - from, LongestLookedAt)));
+  const std::string_view first = lines.substr(0, lines.find('\n') + 1);
+  for (size_t at = 0; at < bytes.size();) {
+    if (bytes.compare(at, first.size(), first) == 0) {
+      size_t standing = 0;
+      while (standing < lines.size() && at + standing < bytes.size()) {
+        const size_t end = lines.find('\n', standing) + 1;
+        if (bytes.compare(at + standing, end - standing, lines.substr(standing, end - standing)) != 0) break;
+        standing = end;
+      }
+      return standing;
+    }
+    const size_t next = bytes.find('\n', at);
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return 0;
+}
+
 // Takes off what a begun append wrote of its records, when the file (the
 // same one) holds more than before it and less than the whole append: with
 // the file's lock held since, nothing after it is anyone else's.
@@ -211,6 +248,9 @@ void ClassStore::settleBegunWrites() {
     JournalEntry entry;
     std::string reason;
     if (!readEntry(device, entry, reason) || entry.state != JournalEntry::State::Begun) continue;
+    // Lines are settled with the lines, when the tablet sends them again: the
+    // first of them may stand, and only the others are written then.
+    if (entry.kind == WriteKind::AppendLines) continue;
     try {
       settle(device, entry);
     } catch (const RuntimeError& error) {
@@ -311,6 +351,29 @@ void ClassStore::settle(const std::string& device, JournalEntry& entry) {
   entry.generation = generation;
 }
 
+size_t ClassStore::settleLines(const std::string& device, JournalEntry& entry, const PupilWrite& write) {
+  // The begun entry is of the write's lines not yet written before it: its last ones.
+  const std::string_view data = write.data;
+  if (entry.size > data.size() || dataDigest(data.substr(data.size() - entry.size)) != entry.resultDigest) {
+    settle(device, entry);
+    return 0;
+  }
+  const size_t earlier = data.size() - entry.size;
+  const size_t standing = earlier + linesStanding(folderFd_, entry.file, entry.length, data.substr(earlier));
+  if (standing == data.size()) {
+    uint64_t generation = entry.generation;
+    entry = doneEntry(entry.sequence, entry.digest);
+    writeEntry(device, entry, true, generation);
+    entry.generation = generation;
+    return 0;
+  }
+  // Not whole: the rest is written as the write itself, its entry begun anew.
+  const uint64_t generation = entry.generation;
+  entry = doneEntry(entry.sequence - 1, 0);
+  entry.generation = generation;
+  return standing;
+}
+
 std::optional<StoredFile> ClassStore::wrongAnswers(const LearnerFileName& name) {
   const FilesFolder inFolder(folderFd_);
   const Text target = resolvedTarget(name);
@@ -322,7 +385,7 @@ std::optional<StoredFile> ClassStore::wrongAnswers(const LearnerFileName& name) 
   return StoredFile{sjisToUtf8(target), std::string(records.begin(), records.end())};
 }
 
-bool ClassStore::applyOne(const std::string& device, const PupilWrite& write, uint64_t& generation) {
+bool ClassStore::applyOne(const std::string& device, const PupilWrite& write, size_t standing, uint64_t& generation) {
   const Text target = resolvedTarget(write.file);
   JournalEntry begun;
   begun.state = JournalEntry::State::Begun;
@@ -356,12 +419,16 @@ bool ClassStore::applyOne(const std::string& device, const PupilWrite& write, ui
       break;
     }
     case WriteKind::AppendLines: {
+      // Of a write cut short before, the lines not in the log yet.
+      const std::string rest = write.data.substr(standing);
       const FileState before = fileState(folderFd_, begun.file);
       begun.inode = before.inode;
-      begun.length = before.length;
+      begun.length = before.exists ? lineStart(folderFd_, begun.file, before.length) : 0;
+      begun.size = rest.size();
+      begun.resultDigest = dataDigest(rest);
       if (!writeEntry(device, begun, true, generation)) return false;
-      // A log not written stays begun, and is settled at the next sync by what it holds.
-      appendLine(target, write.data.substr(0, write.data.size() - 1), answerLogHeader() + "\n");
+      // A log not written stays begun, and is settled when the lines are sent again.
+      appendLine(target, rest.substr(0, rest.size() - 1), answerLogHeader() + "\n");
       break;
     }
     case WriteKind::DropRecords: {
@@ -442,8 +509,24 @@ SyncOutcome ClassStore::apply(const PupilSync& sync, const std::string& peer) {
     outcome.reason = std::string(JournalFolder) + "/" + sync.device + ": " + reason;
     return outcome;
   }
+  // Of a begun write of lines sent again, what its log holds already.
+  size_t standing = 0;
+  uint64_t resumed = 0;
   try {
-    if (entry.state == JournalEntry::State::Begun) settle(sync.device, entry);
+    if (entry.state == JournalEntry::State::Begun) {
+      const PupilWrite* resent = nullptr;
+      for (const PupilWrite& write : sync.writes)
+        if (write.sequence == entry.sequence && writeDigest(write) == entry.digest) resent = &write;
+      if (entry.kind != WriteKind::AppendLines || (!resent && !sync.writes.empty())) {
+        settle(sync.device, entry);
+      } else if (!resent) {
+        outcome.applied = entry.sequence - 1;  // left begun until its lines come
+        return outcome;
+      } else {
+        resumed = entry.sequence;
+        standing = settleLines(sync.device, entry, *resent);
+      }
+    }
   } catch (const RuntimeError& error) {
     outcome.status = SyncOutcome::Status::Failed;
     outcome.message = outcome.reason = error.what();
@@ -473,7 +556,7 @@ SyncOutcome ClassStore::apply(const PupilSync& sync, const std::string& peer) {
   for (const PupilWrite& write : sync.writes) {
     if (write.sequence <= entry.sequence) continue;
     try {
-      if (!applyOne(sync.device, write, generation)) {
+      if (!applyOne(sync.device, write, write.sequence == resumed ? standing : 0, generation)) {
         outcome.status = SyncOutcome::Status::Failed;
         outcome.message = outcome.reason = "このクラスの端末が多すぎます";
         break;

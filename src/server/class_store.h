@@ -84,7 +84,12 @@ class ClassStore {
   // A begun write settled by what its file holds: done, or not applied (then undone where it began).
   void settle(const std::string& device, JournalEntry& entry);
   void settleBegunWrites();
-  bool applyOne(const std::string& device, const PupilWrite& write, uint64_t& generation);
+  // A begun write of lines settled with its lines sent again: done when all
+  // of them stand; otherwise how many of its bytes stand, the entry then as
+  // before the write.
+  size_t settleLines(const std::string& device, JournalEntry& entry, const PupilWrite& write);
+  // `standing`: the bytes of its lines that a write cut short left in the log.
+  bool applyOne(const std::string& device, const PupilWrite& write, size_t standing, uint64_t& generation);
 
   int folderFd_ = -1;
   int journalFd_ = -1;

@@ -112,6 +112,20 @@ class WritePath : public ::testing::Test {
     EXPECT_EQ(response.status, status) << what << ": " << response.body;
   }
 
+  // The sync on a disk that takes files up to `room` bytes long and no more.
+  HttpResponse syncOnAFullDisk(const std::string& device, const std::vector<Write>& writes, size_t room) const {
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{}, full{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    full = limit;
+    full.rlim_cur = room;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const HttpResponse response = sync(device, writes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    return response;
+  }
+
   std::string file() const { return readFile(folder / File); }
   fs::path journal(const std::string& device) const { return folder / ".velkora-devices" / device; }
 
@@ -207,7 +221,10 @@ TEST_F(WritePath, TabletsAndADesktopOnOneLearnerEachWriteOnce) {
 // settles it, and the write sent again is in the file once.
 TEST_F(WritePath, AWriteBegunBeforeAStopIsSettledByWhatItsFileHolds) {
   const std::string p = record(1, 352, 7), x = record(3, 764, 647), y = record(4, 545, 200);
-  const std::string line = "2024-06-03,10:20:30,key,test,,,1,764,647,100,ones,9,7,wrong,normal,,,,\n";
+  auto logLine = [](int problem) {
+    return "2024-06-03,10:20:30,key,test,,," + std::to_string(problem) + ",764,647,100,ones,9,7,wrong,normal,,,,\n";
+  };
+  const std::string line = logLine(1), l2 = logLine(2), l3 = logLine(3), desk = logLine(9);
   const std::string log = "HLOGA.csv";
   const struct {
     const char* what;
@@ -227,6 +244,13 @@ TEST_F(WritePath, AWriteBegunBeforeAStopIsSettledByWhatItsFileHolds) {
       {"a line made", WriteKind::AppendLines, "", line, line, false, line},
       {"a line not made", WriteKind::AppendLines, "", "", line, false, line},
       {"a line torn", WriteKind::AppendLines, "", line.substr(0, 30), line, false, line},
+      {"lines made whole", WriteKind::AppendLines, desk, desk + line + l2, line + l2, false, desk + line + l2},
+      {"lines cut short after two of three", WriteKind::AppendLines, "", line + l2 + l3.substr(0, 9), line + l2 + l3,
+       false, line + l2 + l3},
+      {"lines cut short in the first", WriteKind::AppendLines, desk, desk + line.substr(0, 9), line + l2, false,
+       desk + line + l2},
+      {"lines cut short, a desktop's line after them", WriteKind::AppendLines, "", line + desk, line + l2, false,
+       line + desk + l2},
   };
   for (const auto& c : cases) {
     fs::remove_all(folder);
@@ -356,20 +380,35 @@ TEST_F(WritePath, AFullDiskAnswersNoAndTheWriteSentAgainLandsOnce) {
   std::ofstream(folder / File, std::ios::binary) << earlier;
   expectStatus(A, {{1, "records", x}}, 200);
   // The disk takes 20 bytes more: the next two records are cut short.
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{}, full{};
-  ::getrlimit(RLIMIT_FSIZE, &limit);
-  full = limit;
-  full.rlim_cur = earlier.size() + x.size() + 20;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
-  const HttpResponse response = sync(A, {{2, "records", y + z}});
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previous);
+  const HttpResponse response = syncOnAFullDisk(A, {{2, "records", y + z}}, earlier.size() + x.size() + 20);
   EXPECT_EQ(response.status, 503);
   EXPECT_EQ(file(), earlier + x);  // what was written of it taken off again
   expectStatus(A, {{2, "records", y + z}}, 200);
   expectStatus(A, {{2, "records", y + z}}, 200);
   EXPECT_EQ(file(), earlier + x + y + z);
+}
+
+// Lines cut short by a full disk, after one or two of them stood whole: sent
+// again, each line is in the log once.
+TEST_F(WritePath, LinesCutShortByAFullDiskAreEachWrittenOnce) {
+  std::string lines;
+  for (int problem = 1; problem <= 3; ++problem)
+    lines += "2024-06-03,10:20:30,problem,test,,," + std::to_string(problem) + ",352,7,,,,,,,,,,\n";
+  const std::string header = answerLogHeader() + "\n", log = "HLOGA.csv";
+  std::string earlier;
+  for (int i = 0; i < 20; ++i)
+    earlier += "2024-06-02,09:00:00,problem,test,,," + std::to_string(i) + ",100,1,,,,,,,,,,\n";
+  const size_t line = lines.size() / 3;
+  for (const size_t room : {line / 2, line + line / 2, 2 * line + 3}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / log, std::ios::binary) << header << earlier;
+    const std::vector<Write> writes{{1, "lines", lines, log}};
+    EXPECT_EQ(syncOnAFullDisk(A, writes, header.size() + earlier.size() + room).status, 503) << room;
+    expectStatus(A, writes, 200);
+    expectStatus(A, writes, 200);
+    EXPECT_EQ(readFile(folder / log), header + earlier + lines) << room;
+  }
 }
 
 TEST_F(WritePath, EveryRecordAPutBackTakesIsKeptForTheTeacherToRestore) {
