@@ -342,6 +342,7 @@ void ClassStore::settle(const std::string& device, JournalEntry& entry) {
       // taken as made: made again it could take out records written since.
       const FileState now = fileState(folderFd_, entry.file);
       applied = !(now.exists && now.inode == entry.inode);
+      if (entry.putBack != 0) settleRemovedRecords(folderFd_, entry.putBack, applied);
       break;
     }
   }
@@ -455,15 +456,27 @@ bool ClassStore::applyOne(const std::string& device, const PupilWrite& write, si
         }
       }
       if (removed.empty()) return writeEntry(device, done, true, generation);
-      keepRemovedRecords(folderFd_, device, begun.file, removed);
+      begun.putBack = keepRemovedRecords(folderFd_, device, begun.file, removed);
       begun.inode = fileState(folderFd_, begun.file).inode;
       begun.length = length;
       begun.resultDigest = dataDigest(kept);
-      if (!writeEntry(device, begun, true, generation)) return false;
+      bool begunWritten = false;
+      try {
+        begunWritten = writeEntry(device, begun, true, generation);
+      } catch (const RuntimeError&) {
+        // Never begun, so never made: its records are not the teacher's to put back.
+        settleRemovedRecords(folderFd_, begun.putBack, false);
+        throw;
+      }
+      if (!begunWritten) {
+        settleRemovedRecords(folderFd_, begun.putBack, false);
+        return false;
+      }
       // Not replaced: left begun, and settled at the next sync by whether it was.
       FileReplacement replacement(target);
       replacement.write(reinterpret_cast<const unsigned char*>(kept.data()), kept.size() / RecordLength);
       replacement.commit();
+      settleRemovedRecords(folderFd_, begun.putBack, true);
       break;
     }
   }

@@ -88,8 +88,8 @@ std::string journalText(const std::string& device, const JournalEntry& entry) {
   std::snprintf(numbers, sizeof numbers, " %" PRIu64 " %c %" PRIu64 " %016" PRIx64 " %c ", entry.generation,
                 static_cast<char>(entry.state), entry.sequence, entry.digest, kindLetter(entry.kind));
   char more[160];
-  std::snprintf(more, sizeof more, " %" PRIu64 " %" PRIu64 " %" PRId64 " %016" PRIx64, entry.size, entry.inode,
-                entry.length, entry.resultDigest);
+  std::snprintf(more, sizeof more, " %" PRIu64 " %" PRIu64 " %" PRId64 " %016" PRIx64 " %" PRIu64, entry.size,
+                entry.inode, entry.length, entry.resultDigest, entry.putBack);
   std::string text = std::string(Magic) + " " + device + numbers + hex(entry.file) + more;
   char check[24];
   std::snprintf(check, sizeof check, " %016" PRIx64, dataDigest(text));
@@ -113,13 +113,15 @@ Slot parseSlot(std::string_view text, const std::string& device, JournalEntry& e
   if (!number(text.substr(lastSpace + 1), 16, check) || check != dataDigest(text.substr(0, lastSpace)))
     return Slot::Damaged;
   const std::vector<std::string_view> w = words(text.substr(0, lastSpace));
-  if (w.size() != 13 || std::string(w[0]) + " " + std::string(w[1]) != Magic) return Slot::Damaged;
+  // 13 words from the server before this one, which kept no put-back's number.
+  if ((w.size() != 13 && w.size() != 14) || std::string(w[0]) + " " + std::string(w[1]) != Magic) return Slot::Damaged;
   if (w[2] != device) return Slot::Foreign;
   uint64_t length = 0;
   if (!number(w[3], 10, entry.generation) || w[4].size() != 1 || (w[4][0] != 'D' && w[4][0] != 'B') ||
       !number(w[5], 10, entry.sequence) || !number(w[6], 16, entry.digest) || w[7].size() != 1 ||
       !unhex(w[8], entry.file) || !number(w[9], 10, entry.size) || !number(w[10], 10, entry.inode) ||
-      !number(w[11], 10, length) || !number(w[12], 16, entry.resultDigest) || length > static_cast<uint64_t>(INT64_MAX))
+      !number(w[11], 10, length) || !number(w[12], 16, entry.resultDigest) ||
+      (w.size() == 14 && !number(w[13], 10, entry.putBack)) || length > static_cast<uint64_t>(INT64_MAX))
     return Slot::Damaged;
   entry.state = static_cast<JournalEntry::State>(w[4][0]);
   entry.length = static_cast<int64_t>(length);

@@ -32,6 +32,7 @@ struct JournalEntry {
   uint64_t inode = 0;         // the file's before the write; 0 when it had none
   int64_t length = 0;         // the file's length before it (an append of records: its whole records)
   uint64_t resultDigest = 0;  // dataDigest of the bytes appended, or of the records a drop keeps
+  uint64_t putBack = 0;       // a drop: the number of its records in the class's history; 0 when none
 };
 
 // The sync of one write: its kind, its file and its bytes.

@@ -707,7 +707,7 @@ TEST_F(TeacherRoutes, ARegisterIsReadIntoTheFormWithoutBeingSaved) {
 TEST_F(TeacherRoutes, ARecordAPutBackRemovedIsShownAndPutBackOnce) {
   const std::string record("2024-05-31\xFC\x02\x87\x02", 14);
   const int folder = ::open("4b", O_RDONLY | O_DIRECTORY);
-  keepRemovedRecords(folder, "tablet-0123456789abcdef", "HDATA12", {record});
+  settleRemovedRecords(folder, keepRemovedRecords(folder, "tablet-0123456789abcdef", "HDATA12", {record}), true);
   ::close(folder);
   const Signed teacher = signedIn(classB, Password);
   HttpRequest files = request("GET", "/teacher/files");

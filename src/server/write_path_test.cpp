@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -276,6 +277,9 @@ TEST_F(WritePath, AWriteBegunBeforeAStopIsSettledByWhatItsFileHolds) {
     write.file.utf8 = name;
     write.data = c.data;
     begun.digest = writeDigest(write);
+    // A put-back's records kept in the history before its entry was begun.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (c.kind == WriteKind::DropRecords) begun.putBack = keepRemovedRecords(folderFd, A, name, {c.data});
     writeJournal(A, begun);
     const std::string now = lines && !c.now.empty() ? header + c.now : c.now;
     if (c.replaced) {
@@ -294,6 +298,9 @@ TEST_F(WritePath, AWriteBegunBeforeAStopIsSettledByWhatItsFileHolds) {
                  200, c.what);
     const std::string expected = lines ? header + c.after : c.after;
     EXPECT_EQ(readFile(folder / name), expected) << c.what;
+    // What the put-back took is the teacher's to put back once.
+    if (c.kind == WriteKind::DropRecords) EXPECT_EQ(removedRecords(folderFd).size(), 1u) << c.what;
+    ::close(folderFd);
   }
 }
 
@@ -327,17 +334,35 @@ TEST_F(WritePath, ADamagedOrForeignJournalIsRefusedWithNothingWritten) {
   }
 }
 
-// A journal of the server before this one: its write's number counts as
-// applied, and the tablet's next writes go on from it.
+// Journals of the servers before this one: the one-line journal, and the
+// entry without a put-back's number. The write they name counts as applied,
+// and the tablet's next writes go on from it.
 TEST_F(WritePath, AnEarlierServersJournalIsReadAsTheLastWriteApplied) {
   const std::string x = record(3, 764, 647), y = record(4, 545, 200);
-  fs::create_directories(folder / ".velkora-devices");
-  std::ofstream(journal(A), std::ios::binary) << "7 28 123456" << std::string(52, ' ') << "\n";
-  expectStatus(A, {{7, "records", x}}, 200);
-  EXPECT_EQ(file(), "");
-  expectStatus(A, {{7, "records", x}, {8, "records", y}}, 200);
-  expectStatus(A, {{8, "records", y}}, 200);
-  EXPECT_EQ(file(), y);
+  JournalEntry done;
+  done.generation = 1;
+  done.sequence = 7;
+  // The entry as the server before this one wrote it: its last number dropped, the check made anew.
+  std::string entry = journalText(A, done);
+  entry = entry.substr(0, entry.find_last_not_of(" \n") + 1);
+  entry = entry.substr(0, entry.rfind(' '));  // the check
+  entry = entry.substr(0, entry.rfind(' '));  // the put-back's number
+  char check[24];
+  std::snprintf(check, sizeof check, " %016llx", static_cast<unsigned long long>(dataDigest(entry)));
+  entry += check;
+  entry.resize(JournalEntryBytes - 1, ' ');
+  const std::string earlier[] = {"7 28 123456" + std::string(52, ' ') + "\n",
+                                 std::string(JournalEntryBytes, ' ') + entry + "\n"};
+  for (const std::string& text : earlier) {
+    fs::remove_all(folder);
+    fs::create_directories(folder / ".velkora-devices");
+    std::ofstream(journal(A), std::ios::binary) << text;
+    expectStatus(A, {{7, "records", x}}, 200);
+    EXPECT_EQ(file(), "");
+    expectStatus(A, {{7, "records", x}, {8, "records", y}}, 200);
+    expectStatus(A, {{8, "records", y}}, 200);
+    EXPECT_EQ(file(), y);
+  }
 }
 
 // A disk that took only part of the newest entry: the one before it tells
@@ -411,6 +436,30 @@ TEST_F(WritePath, LinesCutShortByAFullDiskAreEachWrittenOnce) {
   }
 }
 
+// A put-back that fails after its records were kept in the history: none of
+// them is the teacher's to put back (they are still in the file), and sent
+// again it keeps each once.
+TEST_F(WritePath, APutBackThatFailsKeepsNothingForTheTeacher) {
+  const std::string p = record(1, 352, 7), x = record(3, 764, 647);
+  std::string earlier;
+  for (int i = 0; i < 100; ++i) earlier += record(1, 100 + i, i);
+  std::ofstream(folder / File, std::ios::binary) << earlier << p << x;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The history and the journal fit; the file's new contents do not.
+  EXPECT_EQ(syncOnAFullDisk(A, {{1, "drop", p}}, earlier.size()).status, 503);
+  EXPECT_EQ(file(), earlier + p + x);
+  EXPECT_TRUE(removedRecords(fd).empty());
+  expectStatus(A, {{1, "drop", p}}, 200);
+  EXPECT_EQ(file(), earlier + x);
+  const std::vector<RemovedRecord> removed = removedRecords(fd);
+  ASSERT_EQ(removed.size(), 1u);
+  std::string message;
+  EXPECT_TRUE(restoreRemovedRecord(fd, removed[0].id, message)) << message;
+  EXPECT_FALSE(restoreRemovedRecord(fd, removed[0].id, message));
+  EXPECT_EQ(file(), earlier + x + p);
+  ::close(fd);
+}
+
 TEST_F(WritePath, EveryRecordAPutBackTakesIsKeptForTheTeacherToRestore) {
   const std::string p = record(1, 352, 7), x = record(3, 764, 647);
   std::ofstream(folder / File, std::ios::binary) << p << x;
@@ -436,6 +485,35 @@ TEST_F(WritePath, EveryRecordAPutBackTakesIsKeptForTheTeacherToRestore) {
   expectStatus(A, {{1, "drop", p + x}}, 200);
   EXPECT_EQ(file(), p);
   EXPECT_EQ(removedRecords(fd).size(), 1u);
+  ::close(fd);
+}
+
+// The history as this server and the one before it wrote it: a put-back's
+// records count once it is told made, the earlier server's at once.
+TEST_F(WritePath, TheHistoryCountsTheRecordsOfPutBacksMade) {
+  auto line = [](char kind, int id) {
+    return std::string(1, kind) + " " + std::to_string(id) + " 1717400000 " + A + " 484441544141 " +
+           "323032342d30362d3031" + "6001070" + std::to_string(id) + "\n";
+  };
+  std::ofstream(folder / ".velkora-removed", std::ios::binary)
+      << line('R', 1) << line('P', 2) << "A 2 1 -\n"
+      << line('P', 3) << "A 3 1 C\n"
+      << line('P', 4) << "A 4 1 X\n"
+      << line('P', 5) << "A 5";  // its outcome's line cut short: never begun
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto listed = [&] {
+    std::vector<uint64_t> ids;
+    for (const RemovedRecord& r : removedRecords(fd)) ids.push_back(r.id);
+    return ids;
+  };
+  EXPECT_EQ(listed(), (std::vector<uint64_t>{3, 1}));
+  settleRemovedRecords(fd, 2, true);
+  EXPECT_EQ(listed(), (std::vector<uint64_t>{3, 2, 1}));
+  settleRemovedRecords(fd, 4, false);
+  EXPECT_EQ(listed(), (std::vector<uint64_t>{3, 2, 1}));
+  // The next put-back's lines begin after the line cut short.
+  settleRemovedRecords(fd, keepRemovedRecords(fd, A, File, {record(2, 100, 1)}), true);
+  EXPECT_EQ(listed(), (std::vector<uint64_t>{6, 3, 2, 1}));
   ::close(fd);
 }
 
