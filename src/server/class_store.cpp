@@ -184,8 +184,8 @@ bool recordsStand(int folderFd, const JournalEntry& begun) {
 
 }  // namespace
 
-ClassStore::ClassStore(int folderFd, double newTabletsAtOnce)
-    : folderFd_(folderFd), newTabletsAtOnce_(newTabletsAtOnce) {
+ClassStore::ClassStore(int folderFd, double newTabletsAtOnce, size_t deviceLimit)
+    : folderFd_(folderFd), deviceLimit_(deviceLimit), newTabletsAtOnce_(newTabletsAtOnce) {
   if (::mkdirat(folderFd_, JournalFolder, 0777) != 0 && errno != EEXIST) {
     const int error = errno;
     ::close(folderFd_);
@@ -210,6 +210,7 @@ ClassStore::ClassStore(int folderFd, double newTabletsAtOnce)
     ::close(folderFd_);
     throw std::system_error(error, std::generic_category(), "another server writes this class folder");
   }
+  retired_ = std::make_unique<RetiredTablets>(journalFd_);
   settleBegunWrites();
 }
 
@@ -226,10 +227,55 @@ bool ClassStore::worksIn(const struct stat& folder) const {
 }
 
 std::mutex& ClassStore::deviceMutex(const std::string& device) {
-  const std::lock_guard<std::mutex> lock(devicesMutex_);
-  std::unique_ptr<std::mutex>& mutex = devices_[device];
-  if (!mutex) mutex = std::make_unique<std::mutex>();
-  return *mutex;
+  return deviceMutexes_[dataDigest(device) % deviceMutexes_.size()];
+}
+
+// The journals not written for RetireAfterSeconds (a lesson is over by then)
+// and whose last write was settled go, their tablets' last numbers kept in
+// the retired list first. Each is held by its lock meanwhile, so that none
+// is written between its look and its going.
+bool ClassStore::retireIdleTablets(const std::mutex& held) {
+  const std::lock_guard<std::mutex> once(retireMutex_);
+  const std::time_t now = std::time(nullptr);
+  if (retiredAt_ != 0 && now - retiredAt_ < RetireEverySeconds) return false;
+  retiredAt_ = now;
+  std::vector<std::string> devices;
+  if (DIR* entries = ::fdopendir(::dup(journalFd_))) {
+    ::rewinddir(entries);  // the copy shares where the last listing ended
+    while (const dirent* entry = ::readdir(entries))
+      if (isDeviceId(entry->d_name)) devices.emplace_back(entry->d_name);
+    ::closedir(entries);
+  }
+  auto idle = [&](const std::string& device) {
+    struct stat status {};
+    return ::fstatat(journalFd_, device.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           now - status.st_mtime >= RetireAfterSeconds;
+  };
+  std::vector<std::unique_lock<std::mutex>> locks;
+  std::vector<RetiredTablets::Tablet> leaving;
+  for (const std::string& device : devices) {
+    if (!idle(device)) continue;
+    std::mutex& mutex = deviceMutex(device);
+    if (&mutex == &held) continue;  // retired at a later look
+    bool locked = false;
+    for (const auto& lock : locks) locked = locked || lock.mutex() == &mutex;
+    if (!locked) {
+      std::unique_lock<std::mutex> lock(mutex, std::try_to_lock);
+      if (!lock) continue;  // a tablet of its lock at work
+      locks.push_back(std::move(lock));
+    }
+    JournalEntry entry;
+    std::string reason;
+    if (!idle(device) || !readEntry(device, entry, reason) || entry.state != JournalEntry::State::Done) continue;
+    leaving.push_back({device, entry.sequence, entry.digest});
+  }
+  if (leaving.empty()) return false;
+  retired_->add(leaving);
+  for (const RetiredTablets::Tablet& tablet : leaving)
+    if (::unlinkat(journalFd_, tablet.device.c_str(), 0) == 0) --journals_;
+  syncFd(journalFd_);
+  std::fprintf(stderr, "velkora-server: %zu idle tablets retired\n", leaving.size());
+  return true;
 }
 
 // Counts the journals and settles what a stopped server left begun, before
@@ -238,6 +284,7 @@ std::mutex& ClassStore::deviceMutex(const std::string& device) {
 void ClassStore::settleBegunWrites() {
   std::vector<std::string> devices;
   if (DIR* entries = ::fdopendir(::dup(journalFd_))) {
+    ::rewinddir(entries);  // the copy shares where the last listing ended
     while (const dirent* entry = ::readdir(entries))
       if (isDeviceId(entry->d_name)) devices.emplace_back(entry->d_name);
     ::closedir(entries);
@@ -263,7 +310,18 @@ void ClassStore::settleBegunWrites() {
 bool ClassStore::readEntry(const std::string& device, JournalEntry& entry, std::string& reason) const {
   entry = JournalEntry{};
   const int fd = ::openat(journalFd_, device.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) return true;  // a tablet's first write
+  if (fd < 0 && errno == ENOENT) {
+    // A tablet's first write, or one retired that comes back.
+    RetiredTablets::Tablet retired;
+    switch (retired_->find(device, retired)) {
+      case RetiredTablets::Found::No: return true;
+      case RetiredTablets::Found::Yes:
+        entry = doneEntry(retired.sequence, retired.digest);
+        entry.generation = 1;  // a known tablet, its journal made anew
+        return true;
+      case RetiredTablets::Found::Damaged: reason = "休んでいる端末の記録が壊れています"; return false;
+    }
+  }
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -298,9 +356,9 @@ bool ClassStore::writeEntry(const std::string& device, JournalEntry entry, bool 
   if (errno != ENOENT) runtimeError(JournalUnwritable);
   // A new tablet: counted before its journal is made, so that no two make the
   // last one at once; made whole beside its place and put there at one stroke.
-  if (journals_.fetch_add(1) >= DeviceLimit) {
+  while (journals_.fetch_add(1) >= deviceLimit_) {
     --journals_;
-    return false;
+    if (!retireIdleTablets(deviceMutex(device))) return false;
   }
   std::string whole(JournalBytes, ' ');
   whole[JournalEntryBytes - 1] = '\n';

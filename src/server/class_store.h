@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -26,6 +27,7 @@
 
 #include "server/device_journal.h"
 #include "server/pupil_writes.h"
+#include "server/retired_tablets.h"
 
 struct StoredFile {
   std::string name;   // the name it has in the folder, UTF-8
@@ -46,8 +48,9 @@ class ClassStore {
   // and settles the writes its tablets' journals say were begun; throws
   // std::system_error when the tablets' journals cannot be kept there, or
   // another server works in the folder.
-  // `newTabletsAtOnce`: what each client address may start (tests lower it).
-  explicit ClassStore(int folderFd, double newTabletsAtOnce = NewTabletsAtOnce);
+  // `newTabletsAtOnce`: what each client address may start; `deviceLimit`:
+  // the tablets' journals it keeps (tests lower them).
+  explicit ClassStore(int folderFd, double newTabletsAtOnce = NewTabletsAtOnce, size_t deviceLimit = DeviceLimit);
   ~ClassStore();
   ClassStore(const ClassStore&) = delete;
   ClassStore& operator=(const ClassStore&) = delete;
@@ -69,12 +72,20 @@ class ClassStore {
   // hour, so that ids made up by one client take hours to fill a class.
   SyncOutcome apply(const PupilSync& sync, const std::string& peer);
 
-  // At most this many tablets keep a journal in one class folder.
+  // At most this many tablets keep a journal in one class folder; when a new
+  // one finds no place, the journals idle for RetireAfterSeconds are retired
+  // (retired_tablets.h), at most once each RetireEverySeconds.
   static constexpr size_t DeviceLimit = 10000;
   static constexpr double NewTabletsAtOnce = 4000;
+  static constexpr std::time_t RetireAfterSeconds = 3600;
+  static constexpr std::time_t RetireEverySeconds = 60;
 
  private:
+  // One of a fixed number of locks, by the tablet's id: a tablet's writes
+  // one after the other, in memory bounded whatever ids are made up.
   std::mutex& deviceMutex(const std::string& device);
+  // Retires the idle journals; false when none was. `held`: the lock the caller holds.
+  bool retireIdleTablets(const std::mutex& held);
   // The tablet's entry; false, with the reason, when its journal cannot be trusted.
   bool readEntry(const std::string& device, JournalEntry& entry, std::string& reason) const;
   // Writes the entry as the one after `generation` (which it counts on), in
@@ -94,9 +105,12 @@ class ClassStore {
   int folderFd_ = -1;
   int journalFd_ = -1;
   int lockFd_ = -1;  // locked while this store lives
-  std::mutex devicesMutex_;
-  std::map<std::string, std::unique_ptr<std::mutex>> devices_;
+  std::array<std::mutex, 4096> deviceMutexes_;
   std::atomic<size_t> journals_{0};  // counted by the writes of several tablets at once
+  const size_t deviceLimit_;
+  std::unique_ptr<RetiredTablets> retired_;
+  std::mutex retireMutex_;
+  std::time_t retiredAt_ = 0;  // the last look for idle journals
   // The new tablets each address may still start, and when that was counted.
   bool mayStartTablet(const std::string& peer);
   struct Starts {

@@ -575,3 +575,59 @@ TEST(NewTablets, EachAddressStartsOnlyItsAllowance) {
   EXPECT_EQ(sync("real-tablet-00000001", 1, "192.0.2.10"), Status::Applied);
   EXPECT_EQ(readFile(scratch.path() + "/" + File).size(), 5u * 14);
 }
+
+// A class full of tablets: the journals idle for an hour make room for new
+// ones, and a retired tablet that comes back is still known by its numbers,
+// also after a restart.
+TEST(RetiredTablets, IdleJournalsMakeRoomAndTheirTabletsAreStillKnown) {
+  ScratchDirectory scratch;
+  const fs::path folder = scratch.path();
+  const std::string x = record(3, 764, 647), y = record(4, 545, 200), z = record(5, 881, 36);
+  std::unique_ptr<ClassStore> store;
+  auto reopen = [&](size_t limit) {
+    store.reset();
+    store = std::make_unique<ClassStore>(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 100, limit);
+  };
+  reopen(2);
+  auto sync = [&](const std::string& device, std::vector<std::pair<uint64_t, std::string>> writes) {
+    PupilSync body;
+    body.device = device;
+    for (const auto& [sequence, data] : writes) {
+      PupilWrite write;
+      write.sequence = sequence;
+      write.file.utf8 = File;
+      write.file.sjis = machine::Text::fromBytes(File);
+      write.data = data;
+      body.writes.push_back(write);
+    }
+    return store->apply(body, "192.0.2.10").status;
+  };
+  using Status = SyncOutcome::Status;
+  const fs::path journals = folder / ".velkora-devices";
+  EXPECT_EQ(sync(A, {{1, x}}), Status::Applied);
+  EXPECT_EQ(sync(B, {{1, y}}), Status::Applied);
+  const std::string C = "tablet-c-0123456789";
+  EXPECT_EQ(sync(C, {{1, z}}), Status::Failed);  // full, and nobody idle
+  // A idle for an hour and more.
+  const timespec hoursAgo[2] = {{std::time(nullptr) - 7200, 0}, {std::time(nullptr) - 7200, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (journals / A).c_str(), hoursAgo, 0), 0);
+  // The look that found nobody was less than a minute ago: a store started anew looks at once.
+  reopen(2);
+  EXPECT_EQ(sync(C, {{1, z}}), Status::Applied);
+
+  EXPECT_FALSE(fs::exists(journals / A));
+  reopen(3);
+  // A's write sent again is known; a copy of A with another write under its number is not A.
+  EXPECT_EQ(sync(A, {{1, x}}), Status::Applied);
+  EXPECT_EQ(sync(A, {{1, y}}), Status::ClonedDevice);
+  EXPECT_EQ(sync(A, {{1, x}, {2, y}}), Status::Applied);
+  EXPECT_EQ(readFile(folder / File), x + y + z + y);
+  // A line of the retired list changed: that tablet is refused, not taken for a new one.
+  std::string list = readFile(journals / ".retired");
+  list[list.find(' ') + 1] ^= 1;
+  std::ofstream(journals / ".retired", std::ios::binary | std::ios::trunc) << list;
+  fs::remove(journals / A);
+  reopen(3);
+  EXPECT_EQ(sync(A, {{1, x}, {2, y}}), Status::Failed);
+  EXPECT_EQ(readFile(folder / File), x + y + z + y);
+}
