@@ -2,7 +2,8 @@
 """Kills the class server (SIGKILL) at random moments while tablets sync, two
 tablets on each learner, starts it again on the same folder and port, and
 checks every learner's files against a model once all is sent: each record
-appended once unless a put-back took it, each log line once. The tablets
+appended once unless a put-back took it, each log line once (a write of the
+log holds one to three lines). The tablets
 resend what was not answered 200, as the page does; their records hold every
 byte value. Prints the figures; exits 1 on any fault.
 
@@ -122,7 +123,7 @@ class Tablet:
                     # A put-back of records this learner's tablets were answered for.
                     self.add(b"drop", name, b"".join(rng.sample(known, min(len(known), rng.randint(1, 3)))))
                 elif choice < 0.5:
-                    self.add(b"lines", log, line(next(self.numbers)))
+                    self.add(b"lines", log, b"".join(line(next(self.numbers)) for _ in range(rng.randint(1, 3))))
                 else:
                     self.add(b"records", name, b"".join(record(next(self.numbers)) for _ in range(rng.randint(1, 2))))
             if not self.send(port_of()):
@@ -145,7 +146,7 @@ class Model:
             elif kind == b"drop":
                 self.dropped[name] |= {data[at:at + 14] for at in range(0, len(data), 14)}
             else:
-                self.lines[name].append(data)
+                self.lines[name] += [x + b"\n" for x in data.split(b"\n") if x]
 
     def present(self, name):
         with self.lock:
