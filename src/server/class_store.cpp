@@ -149,6 +149,18 @@ size_t linesStanding(int folderFd, const std::string& utf8, off_t from, std::str
   return 0;
 }
 
+// The tablets whose journals the journal folder holds.
+std::vector<std::string> journalDevices(int journalFd) {
+  std::vector<std::string> devices;
+  if (DIR* entries = ::fdopendir(::dup(journalFd))) {
+    ::rewinddir(entries);  // the copy shares where the last listing ended
+    while (const dirent* entry = ::readdir(entries))
+      if (isDeviceId(entry->d_name)) devices.emplace_back(entry->d_name);
+    ::closedir(entries);
+  }
+  return devices;
+}
+
 // Takes off what a begun append wrote of its records, when the file (the
 // same one) holds more than before it and less than the whole append: with
 // the file's lock held since, nothing after it is anyone else's.
@@ -239,13 +251,7 @@ bool ClassStore::retireIdleTablets(const std::mutex& held) {
   const std::time_t now = std::time(nullptr);
   if (retiredAt_ != 0 && now - retiredAt_ < RetireEverySeconds) return false;
   retiredAt_ = now;
-  std::vector<std::string> devices;
-  if (DIR* entries = ::fdopendir(::dup(journalFd_))) {
-    ::rewinddir(entries);  // the copy shares where the last listing ended
-    while (const dirent* entry = ::readdir(entries))
-      if (isDeviceId(entry->d_name)) devices.emplace_back(entry->d_name);
-    ::closedir(entries);
-  }
+  const std::vector<std::string> devices = journalDevices(journalFd_);
   auto idle = [&](const std::string& device) {
     struct stat status {};
     return ::fstatat(journalFd_, device.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -282,13 +288,7 @@ bool ClassStore::retireIdleTablets(const std::mutex& held) {
 // any write of this one: then each file is as the begun write left it (or
 // as a desktop wrote it since).
 void ClassStore::settleBegunWrites() {
-  std::vector<std::string> devices;
-  if (DIR* entries = ::fdopendir(::dup(journalFd_))) {
-    ::rewinddir(entries);  // the copy shares where the last listing ended
-    while (const dirent* entry = ::readdir(entries))
-      if (isDeviceId(entry->d_name)) devices.emplace_back(entry->d_name);
-    ::closedir(entries);
-  }
+  const std::vector<std::string> devices = journalDevices(journalFd_);
   journals_ = devices.size();
   const FilesFolder inFolder(folderFd_);
   for (const std::string& device : devices) {
