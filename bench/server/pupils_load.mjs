@@ -10,7 +10,12 @@
 // same syncs without the server), and the server's syncs a write (by strace).
 //
 // Run after a native build and ./web.sh, with enough open files:
-//   sh -c 'ulimit -n 65536; node bench/server/pupils_load.mjs [PUPILS] [SECONDS]'
+//   sh -c 'ulimit -n 65536; node bench/server/pupils_load.mjs [PUPILS] [SECONDS] [START]'
+// START: the seconds within which every tablet starts (a school's first
+// lesson: 10), 2 unless given; the first seconds' p99 is printed on its own.
+// Each pupil connects from a loopback address of its own (127.1.x.y), as the
+// tablets of a school's network do, so the server's bounds for one address
+// (its connections, its new tablets) are met as in a school.
 // The class folder is made in the system's temporary folder: on tmpfs the sync
 // costs nothing, so give VELKORA_BENCH_DIR a folder on a disk to measure it.
 // On a disk that other programs write to as well, the p99 moves a lot from one
@@ -28,6 +33,7 @@ import {nativeProgram, SourceDir} from '../../src/test_support/browser.mjs';
 const Pupils = Number(process.argv[2] || 1000);
 const Seconds = Number(process.argv[3] || 60);
 const KeyMs = 2000;
+const StartMs = Number(process.argv[4] || KeyMs / 1000) * 1000;
 const Connections = 10000;
 
 const data = mkdtempSync(join(process.env.VELKORA_BENCH_DIR || tmpdir(), 'velkora-load-'));
@@ -79,16 +85,18 @@ function send(agent, path, options = {}, body = null) {
 }
 
 const latencies = [];
+const startLatencies = [];  // of the appends begun while the tablets still start
 let errors = 0;
 let writes = 0;  // answered, each a record or a log line
 
 async function pupil(index, until) {
   const agent = new Agent({keepAlive: true, maxSockets: 1});
   const device = `bench-tablet-${String(index).padStart(6, '0')}`;
+  const localAddress = `127.1.${Math.floor(index / 250)}.${(index % 250) + 1}`;
   const name = `P${index}`;
   let sequence = 0;
   let burst = 0;
-  await new Promise((done) => setTimeout(done, Math.random() * KeyMs));
+  await new Promise((done) => setTimeout(done, Math.random() * StartMs));
   while (Date.now() < until) {
     const started = performance.now();
     const line = Buffer.from(`2024-06-03,10:20:30,key,test,,,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
@@ -98,13 +106,14 @@ async function pupil(index, until) {
     }
     try {
       const response = await send(agent, '/4b/api/sync',
-          {method: 'POST', headers: {'content-type': 'application/octet-stream'}}, Buffer.concat(parts));
+          {method: 'POST', localAddress, headers: {'content-type': 'application/octet-stream'}}, Buffer.concat(parts));
       if (response.status !== 200 || response.body.toString() !== `applied ${sequence}\n`) ++errors;
       else writes += parts.length / 2;
     } catch (error) {
       ++errors;
     }
     latencies.push(performance.now() - started);
+    if (started < startEnd) startLatencies.push(performance.now() - started);
     // One key in fifty starts a burst: ten keys at ten times the pace.
     if (burst === 0 && Math.random() < 0.02) burst = 10;
     const pause = burst > 0 ? KeyMs / 10 : KeyMs;
@@ -127,7 +136,7 @@ async function floorPupil(index, until, folder) {
   const entry = Buffer.alloc(512, 0x20);
   const line = Buffer.from('2024-06-03,10:20:30,key,test,,,1,352,7,900,ones,5,5,right,normal,,,,\n');
   let sequence = 0;
-  await new Promise((done) => setTimeout(done, Math.random() * KeyMs));
+  await new Promise((done) => setTimeout(done, Math.random() * StartMs));
   while (Date.now() < until) {
     const started = performance.now();
     for (const [file, bytes] of ++sequence % 5 === 0 ? [[log, line], [records, record(352, 7)]] : [[log, line]]) {
@@ -144,6 +153,7 @@ async function floorPupil(index, until, folder) {
 
 const before = serverUsage();
 const until = Date.now() + Seconds * 1000;
+const startEnd = performance.now() + StartMs;
 await Promise.all(Array.from({length: Pupils}, (_, i) => pupil(i, until)));
 const used = serverUsage();
 const sorted = [...latencies].sort((a, b) => a - b);
@@ -152,6 +162,9 @@ console.log(`class folder on a file system of type 0x${fs.type.toString(16)} (0x
 console.log(`${Pupils} pupils for ${Seconds} s: ${latencies.length} appends, ${errors} errors`);
 console.log(`append latency with the sync: p50 ${percentile(sorted, 50).toFixed(1)} ms, p99 ${percentile(sorted, 99).toFixed(1)} ms, ` +
     `max ${sorted[sorted.length - 1].toFixed(1)} ms`);
+const startSorted = [...startLatencies].sort((a, b) => a - b);
+console.log(`while the tablets start (${StartMs / 1000} s): ${startSorted.length} appends, ` +
+    `p50 ${percentile(startSorted, 50).toFixed(1)} ms, p99 ${percentile(startSorted, 99).toFixed(1)} ms`);
 console.log(`server CPU: ${(((used.cpuSeconds - before.cpuSeconds) / Seconds) * 100).toFixed(1)} % of one core; ` +
     `resident ${(used.rssKiB / 1024).toFixed(1)} MiB, peak ${(used.peakKiB / 1024).toFixed(1)} MiB`);
 const floorFolder = join(data, 'floor');
