@@ -87,6 +87,11 @@ function send(agent, path, options = {}, body = null) {
 const latencies = [];
 const startLatencies = [];  // of the appends begun while the tablets still start
 let errors = 0;
+const errorKinds = new Map();  // what each error was: a status and the answer's first line, or the client's error
+const noteError = (kind) => {
+  ++errors;
+  errorKinds.set(kind, (errorKinds.get(kind) || 0) + 1);
+};
 let writes = 0;  // answered, each a record or a log line
 
 async function pupil(index, until) {
@@ -107,10 +112,13 @@ async function pupil(index, until) {
     try {
       const response = await send(agent, '/4b/api/sync',
           {method: 'POST', localAddress, headers: {'content-type': 'application/octet-stream'}}, Buffer.concat(parts));
-      if (response.status !== 200 || response.body.toString() !== `applied ${sequence}\n`) ++errors;
-      else writes += parts.length / 2;
+      if (response.status !== 200 || response.body.toString() !== `applied ${sequence}\n`) {
+        noteError(`${response.status} ${response.body.toString().split('\n').slice(-1)[0].slice(0, 60)}`);
+      } else {
+        writes += parts.length / 2;
+      }
     } catch (error) {
-      ++errors;
+      noteError(error.code || error.message);
     }
     latencies.push(performance.now() - started);
     if (started < startEnd) startLatencies.push(performance.now() - started);
@@ -130,25 +138,29 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(
 // appended and synced), as many at once as the server has threads.
 const floorLatencies = [];
 async function floorPupil(index, until, folder) {
+  // The learner's files opened for each append, as the server does: 10,000
+  // pupils holding three files each would pass the open files a process may have.
   const journal = await files.open(join(folder, `journal-${index}`), 'w+');
-  const log = await files.open(join(folder, `HLOGP${index}.csv`), 'a');
-  const records = await files.open(join(folder, `HDATAP${index}`), 'a');
+  const log = join(folder, `HLOGP${index}.csv`);
+  const records = join(folder, `HDATAP${index}`);
   const entry = Buffer.alloc(512, 0x20);
   const line = Buffer.from('2024-06-03,10:20:30,key,test,,,1,352,7,900,ones,5,5,right,normal,,,,\n');
   let sequence = 0;
   await new Promise((done) => setTimeout(done, Math.random() * StartMs));
   while (Date.now() < until) {
     const started = performance.now();
-    for (const [file, bytes] of ++sequence % 5 === 0 ? [[log, line], [records, record(352, 7)]] : [[log, line]]) {
+    for (const [path, bytes] of ++sequence % 5 === 0 ? [[log, line], [records, record(352, 7)]] : [[log, line]]) {
       await journal.write(entry, 0, entry.length, 0);
       await journal.datasync();
+      const file = await files.open(path, 'a');
       await file.write(bytes);
       await file.sync();
+      await file.close();
     }
     floorLatencies.push(performance.now() - started);
     await new Promise((done) => setTimeout(done, Math.max(0, KeyMs - (performance.now() - started))));
   }
-  await Promise.all([journal.close(), log.close(), records.close()]);
+  await journal.close();
 }
 
 const before = serverUsage();
@@ -160,6 +172,7 @@ const sorted = [...latencies].sort((a, b) => a - b);
 const fs = statfsSync(data);
 console.log(`class folder on a file system of type 0x${fs.type.toString(16)} (0x1021994 is tmpfs)`);
 console.log(`${Pupils} pupils for ${Seconds} s: ${latencies.length} appends, ${errors} errors`);
+for (const [kind, count] of errorKinds) console.log(`  ${count} × ${kind}`);
 console.log(`append latency with the sync: p50 ${percentile(sorted, 50).toFixed(1)} ms, p99 ${percentile(sorted, 99).toFixed(1)} ms, ` +
     `max ${sorted[sorted.length - 1].toFixed(1)} ms`);
 const startSorted = [...startLatencies].sort((a, b) => a - b);
