@@ -116,10 +116,17 @@ bool linesStand(int folderFd, const JournalEntry& begun) {
 // Where a line appended to the log now begins: after its last whole line
 // before `length` (a torn line past it is written over).
 off_t lineStart(int folderFd, const std::string& utf8, off_t length) {
-  const off_t from = length > LongestLine ? length - LongestLine : 0;
-  const std::string bytes = readFrom(folderFd, utf8, from, static_cast<size_t>(length - from));
-  const size_t end = bytes.rfind('\n');
-  return end == std::string::npos ? from : from + static_cast<off_t>(end) + 1;
+  // Read back a little at a time: the last byte is a line's end but after a stop.
+  constexpr off_t Step = 4096;
+  const off_t earliest = length > LongestLine ? length - LongestLine : 0;
+  for (off_t end = length; end > earliest;) {
+    const off_t from = std::max(earliest, end - Step);
+    const std::string bytes = readFrom(folderFd, utf8, from, static_cast<size_t>(end - from));
+    const size_t found = bytes.rfind('\n');
+    if (found != std::string::npos) return from + static_cast<off_t>(found) + 1;
+    end = from;
+  }
+  return earliest;
 }
 
 // How much of `lines` (whole lines) the log holds as whole lines in a row,
