@@ -517,6 +517,27 @@ TEST_F(WritePath, TheHistoryCountsTheRecordsOfPutBacksMade) {
   ::close(fd);
 }
 
+// The history cut to its newest when it grows long: a put-back still pending
+// among them keeps its records and its outcome's line, and is told after the cut.
+TEST_F(WritePath, AHistoryCutShortKeepsThePendingPutBack) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::ofstream history(folder / ".velkora-removed", std::ios::binary);
+  for (size_t id = 1; id < 2 * RemovedRecordsKept; ++id)
+    history << "R " << id << " 1717400000 " << B << " 484441544141 323032342d30362d3031"
+            << "60010700\n";
+  history.close();
+  const uint64_t pending = keepRemovedRecords(fd, A, File, {record(1, 352, 7)});
+  settleRemovedRecords(fd, keepRemovedRecords(fd, B, File, {record(2, 100, 1)}), true);  // the cut
+  EXPECT_NE(removedRecords(fd)[1].id, pending);
+  settleRemovedRecords(fd, pending, true);
+  const std::vector<RemovedRecord> listed = removedRecords(fd);
+  ASSERT_EQ(listed.size(), RemovedRecordsKept);
+  EXPECT_EQ(listed[0].id, pending + 1);
+  EXPECT_EQ(listed[1].id, pending);
+  EXPECT_EQ(listed[1].device, A);
+  ::close(fd);
+}
+
 }  // namespace
 
 TEST(OneServerAFolder, ASecondServerOnADataFolderIsRefusedNamingTheFirst) {
