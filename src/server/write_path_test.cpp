@@ -27,6 +27,7 @@
 #include "server/data_folder_lock.h"
 #include "server/device_journal.h"
 #include "server/removed_records.h"
+#include "server/retired_tablets.h"
 #include "test_support/file_bytes.h"
 #include "test_support/pupil_sync.h"
 
@@ -651,4 +652,33 @@ TEST(RetiredTablets, IdleJournalsMakeRoomAndTheirTabletsAreStillKnown) {
   reopen(3);
   EXPECT_EQ(sync(A, {{1, x}, {2, y}}), Status::Failed);
   EXPECT_EQ(readFile(folder / File), x + y + z + y);
+}
+
+// The retired list cut to its newest: the tablets retired longest ago are
+// forgotten, one whose line failed its check stays refused.
+TEST(RetiredTablets, TheListKeepsItsNewestAndItsDamagedLines) {
+  ScratchDirectory scratch;
+  std::ofstream(scratch.path() + "/.retired", std::ios::binary) << "damaged-tablet-0001 5 x\n";
+  const int fd = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  {
+    RetiredTablets list(fd);
+    std::vector<RetiredTablets::Tablet> many;
+    char device[32];
+    for (size_t i = 0; i < 2 * RetiredTabletsKept; ++i) {
+      std::snprintf(device, sizeof device, "old-tablet-%06zu", i);
+      many.push_back({device, i + 1, 0});
+    }
+    list.add(many);
+    list.add({{"newest-tablet-0001", 7, 0xabc}});
+  }
+  const RetiredTablets read(fd);
+  RetiredTablets::Tablet found;
+  EXPECT_EQ(read.find("damaged-tablet-0001", found), RetiredTablets::Found::Damaged);
+  EXPECT_EQ(read.find("old-tablet-000000", found), RetiredTablets::Found::No);
+  ASSERT_EQ(read.find("old-tablet-099999", found), RetiredTablets::Found::Yes);
+  EXPECT_EQ(found.sequence, 100000u);
+  ASSERT_EQ(read.find("newest-tablet-0001", found), RetiredTablets::Found::Yes);
+  EXPECT_EQ(found.digest, 0xabcu);
+  EXPECT_LT(readFile(fs::path(scratch.path()) / ".retired").size(), RetiredTabletsKept * 64);
+  ::close(fd);
 }
