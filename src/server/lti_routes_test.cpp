@@ -26,7 +26,8 @@ TEST(LtiRoutes, ARefusalIsOneLineOfTheLogWhateverTheFieldsHold) {
     const char* logs;
   };
   const Case cases[] = {
-      {"https://portal.example.jp\nvelkora: lti: teacher signed in", "https://portal.example.jp\\x0avelkora: lti: teacher"},
+      {"https://portal.example.jp\nvelkora: lti: teacher signed in",
+       "https://portal.example.jp\\x0avelkora: lti: teacher"},
       {"https://a.example.jp\r\x1b[2J", "https://a.example.jp\\x0d\\x1b[2J"},
       {"https://学校.example.jp\x7f", "https://学校.example.jp\\x7f"},
   };
@@ -36,7 +37,8 @@ TEST(LtiRoutes, ARefusalIsOneLineOfTheLogWhateverTheFieldsHold) {
     request.path = "/lti/login";
     request.peer = "127.0.0.1";
     request.secure = true;
-    request.query = {{"iss", c.issuer}, {"login_hint", "x"}, {"target_link_uri", "https://velkora.example.jp/lti/launch"}};
+    request.query = {
+        {"iss", c.issuer}, {"login_hint", "x"}, {"target_link_uri", "https://velkora.example.jp/lti/launch"}};
     HttpResponse response;
     const std::string log = logged([&] { response = ltiRoute(tool, {}, request); });
     EXPECT_EQ(response.status, 400) << c.issuer;
