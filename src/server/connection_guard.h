@@ -18,7 +18,8 @@
 #include <vector>
 
 struct GuardSettings {
-  unsigned connectionLimit = 4000;  // at once, from everyone
+  // At once, from everyone: a school of 10,000 tablets, each keeping its connection, and room.
+  unsigned connectionLimit = 16000;
   // At once from one address; 0: no bound (a school behind one NAT address).
   unsigned perAddress = 64;
   // Proxies whose X-Forwarded-For is believed; their own connections are bounded by connectionLimit alone.

@@ -240,7 +240,9 @@ HttpServer::HttpServer(const ClassServer& routes, const ListenSettings& settings
   MHD_OptionItem options[] = {
       {MHD_OPTION_SOCK_ADDR, 0, &storage},
       {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(settings_.threads), nullptr},
-      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(settings_.guard.connectionLimit), nullptr},
+      // The library shares its limit out among its threads, and connections do not come to
+      // them evenly: twice the guard's, so that the guard's bound is met before any thread's.
+      {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(2 * settings_.guard.connectionLimit), nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(ConnectionMemory), nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(IdleSeconds), nullptr},
       {MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024, nullptr},

@@ -69,13 +69,23 @@ std::string reachableAddress(const std::string& listening) {
   return found;
 }
 
-// Thousands of tablets at once need as many open connections.
-void raiseOpenFileLimit() {
+// Thousands of tablets at once need as many open connections: the limit of
+// open files raised as far as the system lets it, the connections kept below
+// it with room for the class folders' files, so that a full server ends an
+// idle connection (the guard's room) rather than failing to open a file.
+unsigned connectionsTheFilesAllow(unsigned wanted) {
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+  if (limit.rlim_cur < limit.rlim_max) {
     limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) getrlimit(RLIMIT_NOFILE, &limit);
   }
+  constexpr rlim_t FilesKept = 512;
+  const rlim_t room = limit.rlim_cur > 2 * FilesKept ? limit.rlim_cur - FilesKept : limit.rlim_cur / 2;
+  if (room >= wanted) return wanted;
+  std::cerr << "velkora: serve: at most " << room << " connections at once (not " << wanted << "): the system lets the "
+            << "server open " << limit.rlim_cur << " files (LimitNOFILE, ulimit -n)" << std::endl;
+  return static_cast<unsigned>(room);
 }
 
 // 0 to 1,000,000 connections, in decimal digits.
@@ -154,7 +164,7 @@ int runServe(const std::vector<std::string>& args, const std::optional<std::stri
   sigaddset(&ending, SIGINT);
   sigaddset(&ending, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-  raiseOpenFileLimit();
+  settings.guard.connectionLimit = connectionsTheFilesAllow(settings.guard.connectionLimit);
   settings.threads = std::clamp(std::thread::hardware_concurrency(), 4u, 16u);
 
   try {
