@@ -46,7 +46,7 @@ void BM_WrongKeyRecords(benchmark::State& state) {
   Problem = ProblemVariables{764, 647, 7, 6, 4, 6, 4, 7};
   (void)logTestStart(5);  // a failure shows in the status below
   logProblemShown(1);
-  if (!host.status().answerLogKept) state.SkipWithError("the log cannot be written");
+  if (!host.programStatus().answerLogKept) state.SkipWithError("the log cannot be written");
   for (auto _ : state) {
     if (appendWrongAnswer()) state.SkipWithError("the wrong-answer file cannot be written");
     if (logged) logKeyJudged(AnswerPlace::Ones, machine::Text("5"), 7, false, false);

@@ -5,6 +5,7 @@
 // the machine.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,17 +81,14 @@ struct HostOfferedKey {
 };
 
 // What a host shows outside the 640 x 400 picture, which the old machine did
-// not have: whose wrong answers are being written, the running test's problem
-// and a sign of every wrong digit, for a pupil who cannot hear the bell; and
-// the keys the screen takes, so that a keypad offers those and nothing else.
+// not have: the keys the screen takes, so that a keypad offers those and
+// nothing else, and what the program running on the machine has to say there.
 struct HostStatus {
-  std::string learner;               // UTF-8, trailing blanks dropped; empty while no name is entered
-  std::string recordFile;            // UTF-8 name of the wrong-answer file written, in the class folder
-  int problem = 0;                   // number of the running test's problem; 0 while no test runs
-  int wrongDigits = 0;               // wrong digits judged in that problem so far; each one adds 1
   std::vector<HostOfferedKey> keys;  // in the order a keypad shows them; empty while none
-  bool answerLogKept = true;         // false while an activity goes on without its answer log
   int keysOffer = 0;                 // changes whenever `keys` does, and at every program start
+  // The program's own status, of a kind the program defines: the machine
+  // carries it to the host unread. Empty until the program shows one.
+  std::any program;
 };
 
 class Host {

@@ -1,5 +1,7 @@
 #include "machine/status.h"
 
+#include <utility>
+
 #include "machine/keyboard.h"
 #include "machine/run_time.h"
 #include "machine/services_reset_inside.h"
@@ -52,22 +54,8 @@ void resetStatus() {
   tapsCountFor(Status.keysOffer);
 }
 
-void showLearner(const Text& learnerField, const Text& recordFile) {
-  size_t kept = learnerField.size();
-  while (kept > 0 && (learnerField[kept - 1] == ' ' || learnerField[kept - 1] == '\0')) --kept;
-  Status.learner = sjisToUtf8(learnerField.substr(0, kept));
-  Status.recordFile = sjisToUtf8(recordFile);
-  send();
-}
-
-void showProblem(int number) {
-  Status.problem = number;
-  Status.wrongDigits = 0;
-  send();
-}
-
-void showWrongDigit() {
-  ++Status.wrongDigits;
+void showProgramStatus(std::any status) {
+  Status.program = std::move(status);
   send();
 }
 
@@ -78,12 +66,6 @@ void offerKeys(const std::vector<OfferedKey>& keys) {
   if (offered == Status.keys) return;  // a screen read again offers what it did
   Status.keys = std::move(offered);
   tapsCountFor(++Status.keysOffer);
-  send();
-}
-
-void showAnswerLogKept(bool kept) {
-  if (Status.answerLogKept == kept) return;
-  Status.answerLogKept = kept;
   send();
 }
 

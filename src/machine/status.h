@@ -1,7 +1,8 @@
-// The status the host shows beside the screen (HostStatus): the program says
-// when the learner changes, a problem starts and a wrong digit is judged.
+// The status the host shows beside the screen (HostStatus): the keys the
+// screen takes, and the program's own status, which the machine passes on.
 #pragma once
 
+#include <any>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,8 @@
 
 namespace machine {
 
-// The learner's field as entered (blank-padded, all zero while unset) and the
-// name of the wrong-answer file that is written for it.
-void showLearner(const Text& learnerField, const Text& recordFile);
-// The running test's problem, from 1; 0 once the test is over.
-void showProblem(int number);
-// One more wrong digit in the running problem.
-void showWrongDigit();
+// The program's status from now on, shown to the host as it is.
+void showProgramStatus(std::any status);
 
 // A key the screen takes: its key text as readKey gives it (KeyText's for the
 // special keys), GRPH held with it, and what it does there (UTF-8).
@@ -27,7 +23,5 @@ struct OfferedKey {
 // The keys the screen takes from now on, for a host's on-screen keypad; none
 // while the screen takes none.
 void offerKeys(const std::vector<OfferedKey>& keys);
-// Whether the running activity's answer log is being written.
-void showAnswerLogKept(bool kept);
 
 }  // namespace machine

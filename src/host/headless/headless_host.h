@@ -1,7 +1,8 @@
 // A host without a window: virtual time that moves only when the program rests,
 // a settable wall clock, scripted input and a log of the sound. Like every host
 // (src/host/<name>/) it implements machine/host.h and includes nothing of the
-// program's folders; the program's entry is handed to it (script.h).
+// program's folders but the program's status; the program's entry is handed
+// to it (script.h).
 #pragma once
 
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "machine/host.h"
+#include "program/status/program_status.h"
 
 class HeadlessHost : public machine::Host {
  public:
@@ -43,8 +45,9 @@ class HeadlessHost : public machine::Host {
   // still sees each one.
   void keepSoundLog(bool keep);
   std::function<void(const machine::SoundSegment&)> onSound;
-  // The status as the program last showed it.
+  // The status as the machine last showed it, and the program's within it.
   const machine::HostStatus& status() const { return status_; }
+  const ProgramStatus& programStatus() const { return programStatusOf(status_); }
 
   // Called at every rest; `waitingForInput` true when the program waits for
   // input with nothing in its buffer. The script driver hooks in here.

@@ -201,7 +201,8 @@ void SdlHost::redrawStrip() {
   SDL_UpdateWindowSurfaceRects(window_, &area, 1);
 }
 
-void SdlHost::showStatus(const HostStatus& status) {
+void SdlHost::showStatus(const HostStatus& shown) {
+  const ProgramStatus& status = programStatusOf(shown);
   const bool newWrongDigit = status.problem == status_.problem && status.wrongDigits > status_.wrongDigits;
   if (status.learner != status_.learner) SDL_SetWindowTitle(window_, windowTitle(status).c_str());
   status_ = status;

@@ -17,6 +17,7 @@
 #include "host/sdl/layout.h"
 #include "machine/host.h"
 #include "machine/pass_schedule.h"
+#include "program/status/program_status.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -71,7 +72,7 @@ class SdlHost : public machine::Host {
   FrameScaler scaler_;
   Layout layout_;
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
-  machine::HostStatus status_;
+  ProgramStatus status_;  // the program's, as last shown
   uint64_t wrongSignalEndTicks_ = 0;
   // A key taken from its key event (GRPH with a key, a keypad digit): the text
   // event that may follow it is the same key and is dropped.

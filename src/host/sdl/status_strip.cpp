@@ -80,7 +80,7 @@ std::vector<Text> wrapped(const Text& sjis, size_t cells) {
 }  // namespace
 
 std::vector<StripItem> stripItems(const StripView& view) {
-  const HostStatus& s = view.status;
+  const ProgramStatus& s = view.status;
   std::vector<StripItem> items;
   if (s.learner.empty()) items.push_back({"名前 未入力", StripInk::Missing});
   else items.push_back({"名前 " + s.learner, StripInk::Name});
@@ -103,7 +103,7 @@ std::vector<StripItem> stripItems(const StripView& view) {
   return items;
 }
 
-std::string windowTitle(const HostStatus& status) {
+std::string windowTitle(const ProgramStatus& status) {
   return status.learner.empty() ? std::string(WindowTitle) : std::string(WindowTitle) + " — " + status.learner;
 }
 

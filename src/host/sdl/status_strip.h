@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "host/sdl/layout.h"
-#include "machine/host.h"
+#include "program/status/program_status.h"
 
 struct SDL_Surface;
 
 struct StripView {
-  machine::HostStatus status;
+  ProgramStatus status;
   bool muted = false;
   int volume = 0;
   bool wrongSignal = false;    // a wrong digit was just judged
@@ -33,6 +33,6 @@ struct StripItem {
 std::vector<StripItem> stripItems(const StripView& view);
 
 // The window's title for the status.
-std::string windowTitle(const machine::HostStatus& status);
+std::string windowTitle(const ProgramStatus& status);
 
 void drawStrip(SDL_Surface* target, const Layout& layout, const StripView& view);

@@ -24,7 +24,7 @@ std::string described(const std::vector<StripItem>& items) {
 
 StripView viewOf(const std::string& learner, int problem, int wrongDigits, bool muted = false) {
   StripView view;
-  view.status = HostStatus{learner, "HDATA" + learner, problem, wrongDigits};
+  view.status = ProgramStatus{learner, "HDATA" + learner, problem, wrongDigits};
   view.muted = muted;
   view.volume = 70;
   return view;
@@ -76,8 +76,8 @@ TEST(StatusStrip, ItemsTellTheFolderAnAnswerLogNotKeptAndNoSoundDevice) {
 }
 
 TEST(StatusStrip, TheWindowsTitleNamesTheLearner) {
-  EXPECT_EQ(windowTitle(HostStatus{}), "Velkora Ver2.0");
-  EXPECT_EQ(windowTitle(HostStatus{"太郎", "HDATA太郎", 0, 0}), "Velkora Ver2.0 — 太郎");
+  EXPECT_EQ(windowTitle(ProgramStatus{}), "Velkora Ver2.0");
+  EXPECT_EQ(windowTitle(ProgramStatus{"太郎", "HDATA太郎", 0, 0}), "Velkora Ver2.0 — 太郎");
 }
 
 using Rgb = std::tuple<int, int, int>;

@@ -11,6 +11,7 @@
 #include "machine/machine.h"
 #include "machine/screen.h"
 #include "page_numbers.h"  // PageKeys and PageInputKinds, made from page_velkora.js
+#include "program/status/program_status.h"
 
 using namespace machine;
 
@@ -153,15 +154,16 @@ LocalTime WebHost::localTime() {
   return LocalTime{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]};
 }
 
-void WebHost::showStatus(const HostStatus& status) {
+void WebHost::showStatus(const HostStatus& shown) {
+  const ProgramStatus& status = programStatusOf(shown);
   std::string keys;
-  for (const HostOfferedKey& key : status.keys) {
+  for (const HostOfferedKey& key : shown.keys) {
     const auto number = std::find(PageKeys.begin(), PageKeys.end(), key.key) - PageKeys.begin();
     keys += std::to_string(number) + ' ' + std::to_string(static_cast<unsigned char>(key.character)) + ' ' +
             std::to_string(key.function) + ' ' + (key.graph ? '1' : '0') + '\t' + key.label + '\n';
   }
   pageShowStatus(status.learner.c_str(), status.recordFile.c_str(), status.problem, status.wrongDigits, keys.c_str(),
-                 status.keysOffer, status.answerLogKept ? 1 : 0);
+                 shown.keysOffer, status.answerLogKept ? 1 : 0);
 }
 
 void WebHost::expectText(bool expected) { pageExpectText(expected ? 1 : 0); }

@@ -4,7 +4,8 @@
 // yields to the browser whenever it rests (ASYNCIFY), so the page stays
 // responsive through every busy loop. The page itself (page.html, page.js)
 // does the browser's side; like every host this one includes nothing of the
-// program's folders, and the program's entry is handed to it (runOnPage).
+// program's folders but the program's status, and the program's entry is
+// handed to it (runOnPage).
 #pragma once
 
 #include <cstdint>

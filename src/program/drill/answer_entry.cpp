@@ -18,6 +18,7 @@
 #include "program/records/answer_log.h"
 #include "program/records/wrong_answer_file.h"
 #include "program/screens/file_failure.h"
+#include "program/status/status.h"
 
 using namespace machine;
 

@@ -15,6 +15,7 @@
 #include "program/rewards/fireworks.h"
 #include "program/rewards/tunes.h"
 #include "program/screens/file_failure.h"
+#include "program/status/status.h"
 #include "program/timing/interval.h"
 
 using namespace machine;

@@ -214,7 +214,7 @@ TEST_F(DiagnosticScenario, EachWrongDigitAndEachReturnCostsAPointAndWritesARecor
 TEST_F(DiagnosticScenario, TheHostShowsTheProblemAndCountsItsWrongDigits) {
   startTestAt(0);
   std::vector<std::pair<int, int>> shown;
-  const auto note = [&] { shown.emplace_back(host.status().problem, host.status().wrongDigits); };
+  const auto note = [&] { shown.emplace_back(host.programStatus().problem, host.programStatus().wrongDigits); };
   script.idle().check(note).check([&] { typeKeys("55"); });
   script.idle().check(note).check([&] { typeKeys("\r"); });
   script.idle().check(note).check([&] { typeKeys(rightAnswer()); });

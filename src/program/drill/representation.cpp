@@ -22,6 +22,7 @@
 #include "program/rewards/fireworks.h"
 #include "program/screens/file_failure.h"
 #include "program/screens/learner_entry.h"
+#include "program/status/status.h"
 #include "program/timing/interval.h"
 
 using namespace machine;

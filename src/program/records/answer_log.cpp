@@ -7,9 +7,9 @@
 #include "files/answer_log_format.h"
 #include "machine/files.h"
 #include "machine/machine.h"
-#include "machine/status.h"
 #include "program/problem/problem.h"
 #include "program/records/learner.h"
+#include "program/status/status.h"
 
 using namespace machine;
 

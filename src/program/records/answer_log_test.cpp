@@ -154,11 +154,11 @@ TEST_F(AnswerLogEntry, ALogThatFailsDuringAProblemLeavesTheProblemToGoOn) {
   typeKeys("5711");
   EXPECT_EQ(answerProblem(), AnswerResult::Completed);
   EXPECT_EQ(std::filesystem::file_size("HDATATARO"), 14u);
-  EXPECT_FALSE(host.status().answerLogKept);
+  EXPECT_FALSE(host.programStatus().answerLogKept);
   // The next activity tries the log again.
   std::filesystem::remove("HLOGTARO.csv");
   ASSERT_EQ(logTestStart(5), std::nullopt);
-  EXPECT_TRUE(host.status().answerLogKept);
+  EXPECT_TRUE(host.programStatus().answerLogKept);
   EXPECT_EQ(logRows("HLOGTARO.csv").size(), 2u);
 }
 
@@ -169,7 +169,7 @@ TEST_F(AnswerLogEntry, ALogThatFailsAtTheStartHandsItsReasonOn) {
   ASSERT_NE(failure, std::nullopt);
   EXPECT_EQ(failure->file, RecordFailure::File::AnswerLog);
   EXPECT_FALSE(failure->reason.empty());
-  EXPECT_FALSE(host.status().answerLogKept);
+  EXPECT_FALSE(host.programStatus().answerLogKept);
 }
 
 // Whole activities from the menu.
@@ -232,7 +232,7 @@ TEST_F(AnswerLogScenario, ALogThatCannotBeWrittenIsNamedAndTheTestGoesOn) {
   });
   script.key("RET");
   answerProblems(2, [](size_t i) { return (i == 0 ? std::string("5") : "") + rightAnswer(); });
-  script.key("ESC").idle().check([&] { EXPECT_FALSE(scenario.host.status().answerLogKept); });
+  script.key("ESC").idle().check([&] { EXPECT_FALSE(scenario.host.programStatus().answerLogKept); });
   play();
   EXPECT_EQ(message,
             "||解答の記録 HLOG.csv を書けませんでした。|ファイルにアクセスできません||"

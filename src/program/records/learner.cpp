@@ -1,7 +1,7 @@
 #include "program/records/learner.h"
 
 #include "files/learner_file_names.h"
-#include "machine/status.h"
+#include "program/status/status.h"
 
 using namespace machine;
 

@@ -4,6 +4,7 @@
 #include "program/drill/diagnostic.h"
 #include "program/records/learner.h"
 #include "program/shell/main_menu.h"
+#include "program/status/status.h"
 
 namespace {
 ProgramState State;
@@ -18,6 +19,7 @@ LearnerVariables& Learner = State.learner;
 AnswerLogVariables& AnswerLog = State.answerLog;
 GlyphVariables& Glyphs = State.glyphs;
 TileVariables& Tiles = State.tiles;
+ProgramStatus& Status = State.status;
 
 void resetProgram() { State = ProgramState{}; }
 

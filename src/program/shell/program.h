@@ -1,5 +1,5 @@
 // The program as a whole: the top of the program layer (src/program: shell, drill,
-// records, board, rewards, timing, screens, problem), which reaches
+// records, board, rewards, timing, screens, problem, status), which reaches
 // the learner's files in src/files and the machine in src/machine, never a host.
 // main hands runProgram to the host that runs it.
 #pragma once
@@ -11,6 +11,7 @@
 #include "program/problem/problem.h"
 #include "program/records/answer_log.h"
 #include "program/records/learner.h"
+#include "program/status/program_status.h"
 #include "program/timing/interval.h"
 
 // Everything the program keeps between its routines' calls, as one value. Each
@@ -26,6 +27,7 @@ struct ProgramState {
   AnswerLogVariables answerLog;
   GlyphVariables glyphs;
   TileVariables tiles;
+  ProgramStatus status;
 };
 
 // Makes the program's state afresh, as at program start.

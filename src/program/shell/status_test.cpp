@@ -15,7 +15,9 @@ namespace {
 TEST(Status, NamesTheLearnerAndTheFileWrittenFromStartToTheLastEntry) {
   Scenario scenario;
   std::vector<std::pair<std::string, std::string>> shown;
-  const auto note = [&] { shown.emplace_back(scenario.host.status().learner, scenario.host.status().recordFile); };
+  const auto note = [&] {
+    shown.emplace_back(scenario.host.programStatus().learner, scenario.host.programStatus().recordFile);
+  };
   const ScriptResult result =
       scenario.run(Script()
                        .idle()
@@ -37,6 +39,24 @@ TEST(Status, NamesTheLearnerAndTheFileWrittenFromStartToTheLastEntry) {
   ASSERT_EQ(result.status, 0) << result.message;
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{
                        {"", "HDATA"}, {"aki", "HDATAAKI"}, {"はなこ", "HDATAはなこ"}}));
+}
+
+// A run left in the middle of a problem with wrong digits: the next start
+// shows the status of a start, nothing of the run before.
+TEST(Status, StartsAfreshAtEveryStart) {
+  Scenario scenario;
+  ProgramStatus left, atStart;
+  ASSERT_EQ(
+      scenario
+          .run(Script().idle().key("GRPH+N").idle().key("a RET").idle().key("GRPH+1").wait(1).key("9").idle().check(
+              [&] { left = scenario.host.programStatus(); }))
+          .status,
+      0);
+  ASSERT_EQ(scenario.run(Script().idle().check([&] { atStart = scenario.host.programStatus(); })).status, 0);
+  EXPECT_EQ(left.learner, "a");
+  EXPECT_EQ(left.problem, 1);
+  EXPECT_GT(left.wrongDigits, 0);
+  EXPECT_EQ(atStart, (ProgramStatus{"", "HDATA", 0, 0, true}));
 }
 
 // A key as a keypad shows it: "GRPH+1 診断テスト", "RET タイル図", "7".
