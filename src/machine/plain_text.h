@@ -19,8 +19,4 @@ std::string trimmed(const std::string& text);
 // anything else.
 bool readWholeNumber(std::string_view text, int& value);
 
-// Whether the text is well-formed UTF-8: whole characters, no overlong form,
-// no surrogate, nothing past U+10FFFF.
-bool isValidUtf8(std::string_view text);
-
 }  // namespace machine

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "machine/cp932_table_inside.h"
+#include "machine/utf8.h"
 
 namespace machine {
 
@@ -22,43 +23,13 @@ bool isTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFC && by
 
 // Decodes one UTF-8 sequence at `i`; false for a malformed one (then `i` skips one byte).
 bool nextCodePoint(std::string_view utf8, size_t& i, char32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(utf8[i]);
-  size_t length = 0;
-  if (lead < 0x80) {
-    codePoint = lead;
-    length = 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    codePoint = lead & 0x1F;
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    codePoint = lead & 0x0F;
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    codePoint = lead & 0x07;
-    length = 4;
-  } else {
+  const Utf8Sequence sequence = utf8SequenceAt(utf8, i);
+  if (sequence.length == 0) {
     ++i;
     return false;
   }
-  if (i + length > utf8.size()) {
-    ++i;
-    return false;
-  }
-  for (size_t k = 1; k < length; ++k) {
-    const auto byte = static_cast<unsigned char>(utf8[i + k]);
-    if ((byte & 0xC0) != 0x80) {
-      ++i;
-      return false;
-    }
-    codePoint = (codePoint << 6) | (byte & 0x3F);
-  }
-  // Overlong forms and surrogates name no character.
-  static constexpr char32_t Smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (codePoint < Smallest[length] || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-    ++i;
-    return false;
-  }
-  i += length;
+  codePoint = sequence.codePoint;
+  i += sequence.length;
   return true;
 }
 

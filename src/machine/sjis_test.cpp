@@ -81,7 +81,8 @@ TEST(SjisTest, LeavesOutWhatCp932CannotHold) {
 }
 
 // The characters of a typed name, as the name entry checks them: a malformed
-// or overlong sequence is U+FFFD, never the character it would spell.
+// or overlong sequence, or one past U+10FFFF, is U+FFFD, never the character it
+// would spell.
 TEST(SjisTest, SplitsTextIntoCharactersAndRefusesOverlongForms) {
   const struct {
     const char* utf8;
@@ -93,6 +94,7 @@ TEST(SjisTest, SplitsTextIntoCharactersAndRefusesOverlongForms) {
       {"\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD}},
       {"\xF0\x80\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
       {"\xE3\x81", {0xFFFD, 0xFFFD}},
+      {"\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // past U+10FFFF
   };
   for (const auto& c : cases) {
     std::vector<char32_t> codePoints;

@@ -1,6 +1,6 @@
 #include "server/class_id.h"
 
-#include "machine/plain_text.h"
+#include "machine/utf8.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "files/csv_reader.h"
 #include "files/learner_field.h"
-#include "machine/plain_text.h"
 #include "machine/sjis.h"
+#include "machine/utf8.h"
 #include "server/folder_file.h"
 
 using namespace machine;

@@ -7,8 +7,8 @@
 #include <condition_variable>
 #include <vector>
 
+#include "machine/utf8.h"
 #include "server/folder_file.h"
-#include "teacher/report_text.h"
 
 namespace fs = std::filesystem;
 
@@ -127,7 +127,7 @@ bool passwordIsSet(const fs::path& classFolder) {
 
 std::string passwordProblem(const std::string& password) {
   // Bytes of another coding (a terminal set to EUC-JP, say) would be a password no browser can type.
-  if (validUtf8(password) != password)
+  if (!machine::isValidUtf8(password))
     return "パスワードの文字が UTF-8 ではないので読めません。端末の文字コードを UTF-8 にして、入れなおしてください。";
   if (utf8Characters(password) < ShortestPassword)
     return "パスワードは " + std::to_string(ShortestPassword) + " 文字以上にしてください。";

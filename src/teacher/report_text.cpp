@@ -3,46 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
-namespace {
+#include "machine/utf8.h"
 
-// The length of the UTF-8 character starting at `i`, 0 when none starts there.
-size_t characterLength(std::string_view text, size_t i) {
-  const auto byte = static_cast<unsigned char>(text[i]);
-  size_t length = 0;
-  unsigned minimum = 0;
-  if (byte < 0x80) return 1;
-  if (byte >= 0xC2 && byte <= 0xDF) length = 2, minimum = 0x80;
-  else if (byte >= 0xE0 && byte <= 0xEF) length = 3, minimum = 0x800;
-  else if (byte >= 0xF0 && byte <= 0xF4) length = 4, minimum = 0x10000;
-  else return 0;
-  if (i + length > text.size()) return 0;
-  unsigned code = byte & (0x7F >> length);
-  for (size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
-
-}  // namespace
-
-std::string validUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const size_t length = characterLength(text, i);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
+using machine::validUtf8;
 
 std::string htmlEscaped(std::string_view text) {
   std::string out;

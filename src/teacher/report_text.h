@@ -8,9 +8,6 @@
 
 #include "teacher/catalogue.h"
 
-// Valid UTF-8: a byte that starts no character becomes U+FFFD, so that a
-// name or date from a file can never break the page.
-std::string validUtf8(std::string_view text);
 // For HTML text and attribute values alike.
 std::string htmlEscaped(std::string_view text);
 // A JSON string with its quotes.

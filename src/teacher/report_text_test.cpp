@@ -7,6 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "machine/utf8.h"
+
+using machine::validUtf8;
+
 namespace {
 
 const std::string Replacement = "\xEF\xBF\xBD";  // U+FFFD
