@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "desktop/class_folder.h"
 #include "desktop/settings.h"
 #include "host/headless/script.h"
@@ -18,7 +19,6 @@
 #include "machine/machine.h"
 #include "program/shell/program.h"
 #include "teacher/report_file.h"
-#include "version.h"
 
 using namespace machine;
 
@@ -203,25 +203,14 @@ int runReport(const std::vector<std::string>& args, const std::optional<std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string optionError;
-  const std::optional<std::string> dataOption = takeDataOption(args, optionError);
-  if (!optionError.empty()) {
-    std::cerr << "velkora: " << optionError << "\n";
-    return 2;
-  }
+  const CommandLine line = readCommandLine("velkora", argc, argv, printUsage);
+  if (line.answered) return *line.answered;
+  const std::vector<std::string>& args = line.args;
+  const std::optional<std::string>& dataOption = line.dataOption;
   if (args.empty()) return runWindow(dataOption, false);
   if (args.size() == 1 && args[0] == "--launcher") return runWindow(dataOption, true);
   if (args[0] == "report") return runReport(args, dataOption);
   if (args[0] == "serve" || args[0] == "password") return runClassServer(args, dataOption);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    printUsage(std::cout);
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "velkora " VELKORA_VERSION "\n";
-    return 0;
-  }
   if (args.size() == 3) {
     std::string script;
     if (args[0] == "--headless" && args[1] == "--script") script = args[2];

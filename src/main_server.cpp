@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "desktop/class_folder.h"
+#include "command_line.h"
 #include "server/password_command.h"
 #include "server/roster_command.h"
 #include "server/serve_command.h"
-#include "version.h"
 
 namespace {
 
@@ -32,24 +31,13 @@ void printUsage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string optionError;
-  const std::optional<std::string> dataOption = takeDataOption(args, optionError);
-  if (!optionError.empty()) {
-    std::cerr << "velkora-server: " << optionError << "\n";
-    return 2;
-  }
+  const CommandLine line = readCommandLine("velkora-server", argc, argv, printUsage);
+  if (line.answered) return *line.answered;
+  const std::vector<std::string>& args = line.args;
+  const std::optional<std::string>& dataOption = line.dataOption;
   if (!args.empty() && args[0] == "serve") return runServe(args, dataOption);
   if (!args.empty() && args[0] == "password") return runPasswordCommand(args, dataOption);
   if (!args.empty() && args[0] == "roster") return runRosterCommand(args, dataOption);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    printUsage(std::cout);
-    return 0;
-  }
-  if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "velkora-server " VELKORA_VERSION "\n";
-    return 0;
-  }
   printUsage(std::cerr);
   return 2;
 }
