@@ -5,11 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <system_error>
 
-#include "machine/plain_text.h"
 #include "machine/run_time.h"
 #include "server/folder_access.h"
 #include "server/folder_file.h"
