@@ -20,11 +20,12 @@ import {connect} from 'node:net';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
-import {nativeProgram} from '../../src/test_support/browser.mjs';
+import {nativeProgram, wrongAnswerRecord} from '../../src/test_support/browser.mjs';
 
 const Pupils = 300;
 const Held = 4000;
 const KeyMs = 2000;
+const Record = wrongAnswerRecord('2024-06-03', 352, 7);  // one wrong answer, 352 - 7
 const AttackerAddress = '127.0.0.66';
 
 // The attacker's process: holds `count` slow heads on the port until killed, and reports how many are open.
@@ -72,14 +73,6 @@ function startServer(data, options) {
   });
 }
 
-function record(minuend, subtrahend) {
-  const bytes = Buffer.alloc(14);
-  bytes.write('2024-06-03', 0, 'latin1');
-  bytes.writeInt16LE(minuend, 10);
-  bytes.writeInt16LE(subtrahend, 12);
-  return bytes;
-}
-
 function sync(port, agent, from, body) {
   return new Promise((resolve, reject) => {
     const sent = request({host: '127.0.0.1', port, path: '/4b/api/sync', method: 'POST', agent, localAddress: from,
@@ -105,7 +98,7 @@ async function pupil(port, index, until, run) {
     const started = performance.now();
     const line = Buffer.from(`2024-06-03,10:20:30,key,test,,,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
     const parts = [Buffer.from(`velkora-sync 1 ${device}\n${++sequence} lines ${name.length + 8} ${line.length}\nHLOG${name}.csv`), line];
-    if (sequence % 5 === 0) parts.push(Buffer.from(`${++sequence} records ${name.length + 5} 14\nHDATA${name}`), record(352, 7));
+    if (sequence % 5 === 0) parts.push(Buffer.from(`${++sequence} records ${name.length + 5} 14\nHDATA${name}`), Record);
     try {
       const answer = await sync(port, agent, from, Buffer.concat(parts));
       if (answer.status !== 200) ++run.errors;

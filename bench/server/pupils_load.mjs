@@ -28,11 +28,12 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {Agent, request} from 'node:http';
 
-import {nativeProgram, SourceDir} from '../../src/test_support/browser.mjs';
+import {nativeProgram, SourceDir, wrongAnswerRecord} from '../../src/test_support/browser.mjs';
 
 const Pupils = Number(process.argv[2] || 1000);
 const Seconds = Number(process.argv[3] || 60);
 const KeyMs = 2000;
+const Record = wrongAnswerRecord('2024-06-03', 352, 7);  // one wrong answer, 352 - 7
 const StartMs = Number(process.argv[4] || KeyMs / 1000) * 1000;
 const Connections = 10000;
 
@@ -61,14 +62,6 @@ function serverUsage() {
   const status = readFileSync(`/proc/${serverPid()}/status`, 'utf8');
   const kib = (field) => Number(status.match(new RegExp(`${field}:\\s+(\\d+)`))[1]);
   return {cpuSeconds: (Number(stat[11]) + Number(stat[12])) / 100, rssKiB: kib('VmRSS'), peakKiB: kib('VmHWM')};
-}
-
-function record(minuend, subtrahend) {
-  const bytes = Buffer.alloc(14);
-  bytes.write('2024-06-03', 0, 'latin1');
-  bytes.writeInt16LE(minuend, 10);
-  bytes.writeInt16LE(subtrahend, 12);
-  return bytes;
 }
 
 // A request over the pupil's own kept-alive connection: {status, headers, body}.
@@ -107,7 +100,7 @@ async function pupil(index, until) {
     const line = Buffer.from(`2024-06-03,10:20:30,key,test,,,${sequence},352,7,900,ones,5,5,right,normal,,,,\n`);
     const parts = [Buffer.from(`velkora-sync 1 ${device}\n${++sequence} lines ${name.length + 8} ${line.length}\nHLOG${name}.csv`), line];
     if (sequence % 5 === 0) {
-      parts.push(Buffer.from(`${++sequence} records ${name.length + 5} 14\nHDATA${name}`), record(352, 7));
+      parts.push(Buffer.from(`${++sequence} records ${name.length + 5} 14\nHDATA${name}`), Record);
     }
     try {
       const response = await send(agent, '/4b/api/sync',
@@ -149,7 +142,7 @@ async function floorPupil(index, until, folder) {
   await new Promise((done) => setTimeout(done, Math.random() * StartMs));
   while (Date.now() < until) {
     const started = performance.now();
-    for (const [path, bytes] of ++sequence % 5 === 0 ? [[log, line], [records, record(352, 7)]] : [[log, line]]) {
+    for (const [path, bytes] of ++sequence % 5 === 0 ? [[log, line], [records, Record]] : [[log, line]]) {
       await journal.write(entry, 0, entry.length, 0);
       await journal.datasync();
       const file = await files.open(path, 'a');
