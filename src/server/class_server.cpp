@@ -207,6 +207,7 @@ bool isLearnersFile(const LearnerFileName& file, const std::string& learner) {
 void ClassServer::keepStatements(const Launched& pupil, const PupilSync& sync, uint64_t applied) const {
   for (const PupilWrite& write : sync.writes) {
     if (write.kind != WriteKind::AppendLines || write.sequence > applied) continue;
+    if (!statements_->makesStatements(pupil, write.data)) continue;
     const std::optional<std::string> log = readRegularFile(pupil.served.folder / write.file.utf8, LongestAnswerLog);
     if (log) statements_->keepStatementsOf(pupil, write.data, *log);
   }

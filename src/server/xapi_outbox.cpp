@@ -47,6 +47,10 @@ int number(const std::string& text) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+bool endsActivity(const std::vector<std::string>& fields) {
+  return field(fields, AnswerLogFormat::Event) == AnswerLogFormat::End;
+}
+
 // The errors the teacher's report names for the pupil from the log up to the
 // end of this activity: the same decision, so that the portal and the report
 // agree, and a statement made again from the same line is the same.
@@ -128,6 +132,16 @@ const LtiPlatform* XapiOutbox::platformOf(const std::string& issuer) const {
   return nullptr;
 }
 
+bool XapiOutbox::makesStatements(const Launched& pupil, std::string_view lines) const {
+  if (!platformOf(pupil.issuer)) return false;
+  for (size_t begin = 0; begin < lines.size();) {
+    const size_t end = std::min(lines.find('\n', begin), lines.size());
+    if (endsActivity(fieldsOf(lines.substr(begin, end - begin)))) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
 void XapiOutbox::keepStatementsOf(const Launched& pupil, std::string_view lines, std::string_view log) {
   using namespace AnswerLogFormat;
   if (!platformOf(pupil.issuer)) return;
@@ -138,7 +152,7 @@ void XapiOutbox::keepStatementsOf(const Launched& pupil, std::string_view lines,
     const std::string_view line = lines.substr(begin, end - begin);
     begin = end + 1;
     const std::vector<std::string> fields = fieldsOf(line);
-    if (field(fields, Event) != AnswerLogFormat::End) continue;
+    if (!endsActivity(fields)) continue;
     // The activity's start: the last start line before this end in the log.
     std::string started;
     const size_t at = log.rfind(line);

@@ -30,6 +30,9 @@ class XapiOutbox {
   XapiOutbox(const XapiOutbox&) = delete;
   XapiOutbox& operator=(const XapiOutbox&) = delete;
 
+  // Whether the answer log lines just written finish an activity whose
+  // statement goes to the pupil's portal: only then is the whole log read.
+  bool makesStatements(const Launched& pupil, std::string_view lines) const;
   // The activities that the answer log lines just written finish, kept as
   // statements; `log` is the learner's whole answer log as it is now.
   void keepStatementsOf(const Launched& pupil, std::string_view lines, std::string_view log);
