@@ -103,14 +103,18 @@ const std::string& answerLogHeader() {
   return header;
 }
 
-bool isAnswerLogLine(std::string_view line) {
+std::vector<std::string_view> answerLogFields(std::string_view line) {
   std::vector<std::string_view> fields;
   for (size_t start = 0;;) {
     const size_t comma = line.find(',', start);
     fields.push_back(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) break;
+    if (comma == std::string_view::npos) return fields;
     start = comma + 1;
   }
+}
+
+bool isAnswerLogLine(std::string_view line) {
+  const std::vector<std::string_view> fields = answerLogFields(line);
   if (fields.size() != F::ColumnCount || !isDrillDate(fields[F::Date]) || !isTime(fields[F::Time])) return false;
   if (!isOneOf(fields[F::Kind], {F::TestKind, F::ReplayKind})) return false;
   for (const EventColumns& event : eventColumns()) {

@@ -5,9 +5,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The header line, without its line end.
 const std::string& answerLogHeader();
+
+// The line's fields (without its line end), as the drill separates them: by
+// commas, none of its own fields holding one. Views into `line`.
+std::vector<std::string_view> answerLogFields(std::string_view line);
 
 // Whether the line (without its line end) is an event line the drill writes:
 // every column there, a real date and time, an event it knows with only the

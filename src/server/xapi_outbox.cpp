@@ -7,6 +7,7 @@
 #include <set>
 
 #include "files/answer_log_format.h"
+#include "files/answer_log_line.h"
 #include "platform/xapi_statement.h"
 #include "server/folder_file.h"
 #include "teacher/learner_files.h"
@@ -22,19 +23,8 @@ constexpr long SendSeconds = 10;
 constexpr int FirstRetryMs = 1000;
 constexpr int LongestRetryMs = 5 * 60 * 1000;
 
-std::vector<std::string> fieldsOf(std::string_view line) {
-  std::vector<std::string> fields;
-  size_t begin = 0;
-  while (true) {
-    const size_t comma = line.find(',', begin);
-    fields.emplace_back(line.substr(begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin));
-    if (comma == std::string_view::npos) return fields;
-    begin = comma + 1;
-  }
-}
-
-std::string field(const std::vector<std::string>& fields, AnswerLogFormat::Column column) {
-  return column < fields.size() ? fields[column] : "";
+std::string field(const std::vector<std::string_view>& fields, AnswerLogFormat::Column column) {
+  return column < fields.size() ? std::string(fields[column]) : "";
 }
 
 int number(const std::string& text) {
@@ -47,7 +37,7 @@ int number(const std::string& text) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-bool endsActivity(const std::vector<std::string>& fields) {
+bool endsActivity(const std::vector<std::string_view>& fields) {
   return field(fields, AnswerLogFormat::Event) == AnswerLogFormat::End;
 }
 
@@ -136,7 +126,7 @@ bool XapiOutbox::makesStatements(const Launched& pupil, std::string_view lines) 
   if (!platformOf(pupil.issuer)) return false;
   for (size_t begin = 0; begin < lines.size();) {
     const size_t end = std::min(lines.find('\n', begin), lines.size());
-    if (endsActivity(fieldsOf(lines.substr(begin, end - begin)))) return true;
+    if (endsActivity(answerLogFields(lines.substr(begin, end - begin)))) return true;
     begin = end + 1;
   }
   return false;
@@ -151,14 +141,14 @@ void XapiOutbox::keepStatementsOf(const Launched& pupil, std::string_view lines,
     const size_t end = std::min(lines.find('\n', begin), lines.size());
     const std::string_view line = lines.substr(begin, end - begin);
     begin = end + 1;
-    const std::vector<std::string> fields = fieldsOf(line);
+    const std::vector<std::string_view> fields = answerLogFields(line);
     if (!endsActivity(fields)) continue;
     // The activity's start: the last start line before this end in the log.
     std::string started;
     const size_t at = log.rfind(line);
     for (size_t from = 0; at != std::string_view::npos && from < at;) {
       const size_t next = std::min(log.find('\n', from), at);
-      const std::vector<std::string> earlier = fieldsOf(log.substr(from, next - from));
+      const std::vector<std::string_view> earlier = answerLogFields(log.substr(from, next - from));
       if (field(earlier, Event) == AnswerLogFormat::Start) started = field(earlier, Date) + " " + field(earlier, Time);
       from = next + 1;
     }
